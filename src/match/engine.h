@@ -1,0 +1,58 @@
+// The rules of a match as a pure, deterministic engine: one frame step at a time.
+#pragma once
+
+#include <cstdint>
+
+#include "match/keys.h"
+#include "match/match_state.h"
+#include "match/sound_sink.h"
+
+namespace marule {
+
+// The time of day, in ms, that reseeds the random generator; the headless runner
+// answers from its virtual clock.
+class TimeOfDaySource {
+ public:
+  virtual ~TimeOfDaySource() = default;
+  virtual uint32_t TimeOfDayMs() = 0;
+};
+
+// What a frame step needs from outside the match state.
+struct MatchIo {
+  KeyInput& keys;          // polled at the moment of each key test
+  SoundSink& sound;        // every event plays its sound here
+  TimeOfDaySource& clock;  // for the reseeds "from the time of day"
+};
+
+// Start-up: the demonstration tables and the digit script.
+void FillDemoTables(MatchState& s);
+
+// Match start, first half: clocks, board and per-player state back to their start values.
+void ResetMatch(MatchState& s);
+// Match start, second half (after the quit check): round number, the first round's
+// Countdown, MatchStartTime, the reseed, both players' first targets, HeldKeys,
+// ReadyClock and TargetScore.
+void BeginMatch(MatchState& s, MatchIo& io, uint32_t clockMs);
+
+// One logic frame of the match. Returns true when Esc asks to leave the match.
+bool FrameStep(MatchState& s, MatchIo& io);
+// Decides the result once a score reaches TargetScore; afterwards counts ResultClock.
+void DecideResult(MatchState& s);
+
+// The pieces of the frame step, exposed for tests.
+void WindowClose(MatchState& s, MatchIo& io);
+void RoundStart(MatchState& s, MatchIo& io);
+void InputStep(MatchState& s, MatchIo& io, int player);
+void ComputerStep(MatchState& s, MatchIo& io, int player);
+void Press(MatchState& s, MatchIo& io, int player);
+
+// Scoring.
+void CheckBingo(MatchState& s, SoundSink& sound, int cell);
+// mode 1 pays the standing-line bonus; any other mode adds planning weights.
+void EvaluateLine(MatchState& s, SoundSink& sound, int cellA, int cellB, int cellC, int player,
+                  int mode);
+
+// Target selection for a computer-steered player.
+void PlanTarget(MatchState& s, MatchIo& io, int player);
+
+}  // namespace marule

@@ -1,0 +1,116 @@
+// The match state: the board, the per-player arrays, the clocks, the round phase and
+// the fixed tables of the rules demonstration. Every procedure of the engine works on
+// one MatchState given to it by reference, so two matches can run side by side.
+//
+// Widths follow the game's own rules: byte = uint8_t, int16 = int16_t, int32 = int32_t.
+// Times are logic frames (60 a second) unless a name says "Ms".
+#pragma once
+
+#include <cstdint>
+
+#include "match/random.h"
+
+namespace marule {
+
+constexpr int kPlayers = 2;
+constexpr int kCells = 9;
+
+// Owner values of a cell. The piece value of player p is p + 1.
+enum : uint8_t { kEmpty = 0, kPieceO = 1, kPieceX = 2, kUnusable = 3 };
+
+// Action codes: the virtual-key codes of the keys that cause them.
+enum : uint8_t {
+  kActionNone = 0,
+  kActionLeft = 37,
+  kActionUp = 38,
+  kActionRight = 39,
+  kActionDown = 40,
+  kActionPress = 90,  // the action key, Z or space: set or remove a piece
+};
+
+// Bits of HeldKeys: keys treated as still held.
+enum : uint8_t {
+  kHeldLeft = 1,
+  kHeldUp = 2,
+  kHeldRight = 4,
+  kHeldDown = 8,
+  kHeldAction = 16,
+};
+
+// Cell effect kinds (EffectKind).
+enum : uint8_t {
+  kEffectSet = 0,       // a piece was set (20 frames) or a standing line scored (30 frames)
+  kEffectLine = 1,      // a line was completed (30 frames)
+  kEffectVanish = 2,    // a piece disappeared, removed or vanished (30 frames)
+  kEffectReopen = 3,    // an unusable cell became free (20 frames)
+};
+
+// TargetCell value meaning "press the action key now, at the cursor".
+constexpr uint8_t kTargetPress = 9;
+
+struct BoardCell {
+  uint8_t Owner = 0;         // kEmpty, kPieceO, kPieceX or kUnusable
+  int16_t Weight = 0;        // target-selection weight; only the target selection uses it
+  uint8_t LockRounds = 0;    // while unusable: window closes left before the cell frees (0 or 1)
+  uint8_t Fresh = 0;         // 1 while the piece was set in the current round
+  uint8_t Age = 0;           // round starts lived through, 0..10; blinks at 9, vanishes at 10
+  uint8_t EffectKind = 0;    // kEffect*
+  uint8_t EffectFrame = 0;   // frame of the running effect, 0 = none; in frames
+  uint8_t EffectLength = 1;  // modulus of EffectFrame: the effect's length in frames
+  uint8_t EffectPlayer = 0;  // the player whose colour the effect shows
+  uint8_t BlockFlash = 0;    // frames left of the shake after a blocked removal, 0..18
+};
+
+struct MatchState {
+  // Board[column][row]; cell n is Board[n % 3][n / 3].
+  BoardCell Board[3][3];
+  BoardCell& Cell(int n) { return Board[n % 3][n / 3]; }
+  const BoardCell& Cell(int n) const { return Board[n % 3][n / 3]; }
+
+  // Per player: index 0 is the user (blue, O), 1 the computer (red, X).
+  uint8_t CursorCell[kPlayers] = {};      // cell under the cursor, 0..8
+  uint8_t TargetCell[kPlayers] = {};      // cell a computer cursor heads for, 0..8, or kTargetPress
+  uint8_t PressState[kPlayers] = {};      // 0 may press, 1 false start, 2 set or removed this round
+  uint8_t ReactionFrames[kPlayers] = {};  // frames since "SET!!" while PressState is 0, 0..59
+  int32_t Score[kPlayers] = {};           // points
+  int32_t ShownScore[kPlayers] = {};      // displayed points, trailing Score
+  uint8_t PiecesOnBoard[kPlayers] = {};   // the player's pieces on the board, 0..9
+  uint8_t KeyDelay[kPlayers] = {};        // action repeat countdown, in frames (title uses [0])
+  uint8_t LastAction[kPlayers] = {};      // the action code last begun
+  uint8_t HeldKeys[kPlayers] = {};        // kHeld* bits
+  uint8_t IsComputer[kPlayers] = {};      // 1 the computer steers this player
+  uint8_t MatchChoice[kPlayers] = {};     // level: 0 easy, 1 normal, 2 hard
+
+  // Match scalars.
+  int16_t Countdown = 0;        // frames left in the current round
+  int16_t ReadyClock = 0;       // frames since the round started, capped at 295; -48 at match start
+  int32_t MatchClock = 0;       // frames since the match started, while there is no result.
+                                // Wider than 16 bits so a very long match cannot overflow it.
+  uint8_t RoundNumber = 0;      // rounds started in this match; saturates at 255
+  uint8_t MatchResult = 0;      // 0 running, 1 player 0 won, 2 player 1 won, 3 draw
+  int16_t ResultClock = 0;      // 0 until the result, then 1, 2, ...; the match ends at 240
+  int32_t TargetScore = 0;      // points needed to win
+  uint8_t Action = 0;           // action chosen for the player being processed this frame
+  uint8_t MoveSoundDelay = 0;   // frames until the Move sound; it plays when this is 1
+  int32_t MatchStartTime = 0;   // millisecond clock, in ms, at match start (music restart, tie-break seed)
+  uint8_t MusicLatch = 0;       // 1 after the tune was (re)started in this 192 s period
+  int16_t Scratch[2] = {};      // temporaries; no meaning between procedures
+
+  // Match parameters, set by the title before a match.
+  uint8_t Mode = 0;       // 0 a game, 1 the rules demonstration
+  uint8_t ExtraGame = 0;  // 1 the extra game (double speed)
+
+  // Fixed tables of the rules demonstration, filled once at start-up.
+  int16_t DemoDelayTable[10] = {};     // frames from round start to "SET!!"
+  int16_t DemoPressTable[kPlayers][10] = {};  // press frame counted from "SET!!", per player
+  char CpuDigits[kPlayers][10] = {};   // the digit script: a cell per round, as '0'..'8'
+
+  // The one random generator of the program; the match drawing draws from it too.
+  Rng rng;
+
+  int SetMark() const { return 120 - 60 * ExtraGame; }
+  int CloseMark() const { return 60 - 30 * ExtraGame; }
+  int ActionPeriod(int p) const { return (16 - 6 * MatchChoice[p]) * IsComputer[p] + 2; }
+};
+
+}  // namespace marule
