@@ -1,0 +1,160 @@
+#include "app/surface.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace marule {
+
+void Surface::Resize(int width, int height) {
+  width_ = std::max(width, 0);
+  height_ = std::max(height, 0);
+  pixels_.assign(static_cast<size_t>(width_) * height_, 0);
+}
+
+void Surface::Clear(Rgb colour) { std::fill(pixels_.begin(), pixels_.end(), colour.Packed()); }
+
+void FillBox(Surface& s, int x1, int y1, int x2, int y2, Rgb colour) {
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  x1 = std::max(x1, 0);
+  y1 = std::max(y1, 0);
+  x2 = std::min(x2, s.width() - 1);
+  y2 = std::min(y2, s.height() - 1);
+  if (x1 > x2 || y1 > y2) return;
+  const uint32_t p = colour.Packed();
+  for (int y = y1; y <= y2; ++y) std::fill(s.Row(y) + x1, s.Row(y) + x2 + 1, p);
+}
+
+void BoxOutline(Surface& s, int x1, int y1, int x2, int y2, Rgb colour) {
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  FillBox(s, x1, y1, x2, y1, colour);
+  FillBox(s, x1, y2, x2, y2, colour);
+  FillBox(s, x1, y1, x1, y2, colour);
+  FillBox(s, x2, y1, x2, y2, colour);
+}
+
+namespace {
+
+// Bresenham from (x1, y1) towards (x2, y2); the end point is drawn only when asked.
+template <typename Plot>
+void Trace(int x1, int y1, int x2, int y2, bool includeEnd, Plot plot) {
+  const int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
+  const int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
+  int err = dx + dy;
+  for (;;) {
+    if (x1 == x2 && y1 == y2) {
+      if (includeEnd) plot(x1, y1);
+      return;
+    }
+    plot(x1, y1);
+    const int e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x1 += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y1 += sy;
+    }
+  }
+}
+
+}  // namespace
+
+void Line(Surface& s, int x1, int y1, int x2, int y2, Rgb colour) {
+  // Long axis-aligned lines are common (curtain, backdrop, stripes): fill them directly.
+  if (x1 == x2) {
+    if (y1 == y2) return;
+    const int yEnd = y2 > y1 ? y2 - 1 : y2 + 1;
+    FillBox(s, x1, y1, x1, yEnd, colour);
+    return;
+  }
+  if (y1 == y2) {
+    const int xEnd = x2 > x1 ? x2 - 1 : x2 + 1;
+    FillBox(s, x1, y1, xEnd, y1, colour);
+    return;
+  }
+  Trace(x1, y1, x2, y2, false, [&](int x, int y) { s.Set(x, y, colour); });
+}
+
+void BlockCopy(Surface& dst, int dx, int dy, int w, int h, const Surface& src, int sx, int sy,
+               Rop rop) {
+  // Clip against both surfaces, moving source and destination together.
+  if (sx < 0) { dx -= sx; w += sx; sx = 0; }
+  if (sy < 0) { dy -= sy; h += sy; sy = 0; }
+  if (dx < 0) { sx -= dx; w += dx; dx = 0; }
+  if (dy < 0) { sy -= dy; h += dy; dy = 0; }
+  w = std::min({w, src.width() - sx, dst.width() - dx});
+  h = std::min({h, src.height() - sy, dst.height() - dy});
+  if (w <= 0 || h <= 0) return;
+
+  // Copying a surface onto itself must read the rows before they are overwritten.
+  const bool same = &dst == &src;
+  const bool bottomUp = same && dy > sy;
+  std::vector<uint32_t> rowCopy;
+  if (same) rowCopy.resize(w);
+  for (int i = 0; i < h; ++i) {
+    const int row = bottomUp ? h - 1 - i : i;
+    const uint32_t* in = src.Row(sy + row) + sx;
+    if (same) {
+      std::copy(in, in + w, rowCopy.begin());
+      in = rowCopy.data();
+    }
+    uint32_t* out = dst.Row(dy + row) + dx;
+    switch (rop) {
+      case Rop::Copy: std::copy(in, in + w, out); break;
+      case Rop::And: for (int x = 0; x < w; ++x) out[x] &= in[x]; break;
+      case Rop::Or: for (int x = 0; x < w; ++x) out[x] |= in[x]; break;
+    }
+  }
+}
+
+void Polygon(Surface& s, const Point* points, int count) {
+  if (count < 2) return;
+  if (s.fillSolid && count >= 3) {
+    // Scanline fill by pixel centres, with the non-zero winding rule.
+    int yMin = points[0].y, yMax = points[0].y;
+    for (int i = 1; i < count; ++i) {
+      yMin = std::min(yMin, points[i].y);
+      yMax = std::max(yMax, points[i].y);
+    }
+    yMin = std::max(yMin, 0);
+    yMax = std::min(yMax, s.height() - 1);
+    std::vector<std::pair<double, int>> crossings;
+    const uint32_t fill = s.fillColour.Packed();
+    for (int y = yMin; y <= yMax; ++y) {
+      const double cy = y + 0.5;
+      crossings.clear();
+      for (int i = 0; i < count; ++i) {
+        const Point a = points[i], b = points[(i + 1) % count];
+        if ((a.y <= cy) == (b.y <= cy)) continue;
+        const double x = a.x + (cy - a.y) * (b.x - a.x) / double(b.y - a.y);
+        crossings.emplace_back(x, b.y > a.y ? 1 : -1);
+      }
+      std::sort(crossings.begin(), crossings.end());
+      int winding = 0;
+      for (size_t k = 0; k + 1 < crossings.size(); ++k) {
+        winding += crossings[k].second;
+        if (winding == 0) continue;
+        const int x1 = std::max(int(std::ceil(crossings[k].first - 0.5)), 0);
+        const int x2 = std::min(int(std::ceil(crossings[k + 1].first - 0.5)) - 1, s.width() - 1);
+        if (x1 <= x2) std::fill(s.Row(y) + x1, s.Row(y) + x2 + 1, fill);
+      }
+    }
+  }
+  // The outline: a square brush of the pen's width along every edge.
+  const int w = std::max(s.penWidth, 1);
+  const int lo = -(w - 1) / 2;
+  const Rgb pen = s.penColour;
+  for (int i = 0; i < count; ++i) {
+    const Point a = points[i], b = points[(i + 1) % count];
+    Trace(a.x, a.y, b.x, b.y, true, [&](int x, int y) {
+      for (int oy = 0; oy < w; ++oy)
+        for (int ox = 0; ox < w; ++ox) s.Set(x + lo + ox, y + lo + oy, pen);
+    });
+  }
+}
+
+}  // namespace marule
