@@ -1,1 +1,22 @@
-int main() { return 0; }
+// marule: the game in its real window.
+#include <SDL.h>
+
+#include "app/game_window.h"
+#include "platform/null_media.h"
+#include "platform/sdl/sdl_platform.h"
+
+int main() {
+  SDL_SetMainReady();
+  std::error_code ec;
+  const std::filesystem::path data =
+      marule::FindDataDir(std::filesystem::read_symlink("/proc/self/exe", ec));
+  int code;
+  {
+    marule::NullMediaDevice media;
+    marule::SdlPlatform platform(media);
+    marule::GameWindow window(platform, data);
+    code = window.Run();
+  }
+  SDL_Quit();
+  return code;
+}

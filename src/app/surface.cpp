@@ -12,7 +12,9 @@ void Surface::Resize(int width, int height) {
   pixels_.assign(static_cast<size_t>(width_) * height_, 0);
 }
 
-void Surface::Clear(Rgb colour) { std::fill(pixels_.begin(), pixels_.end(), colour.Packed()); }
+void Surface::Clear(Rgb colour) {
+  std::fill(pixels_.begin(), pixels_.end(), colour.Packed());
+}
 
 void FillBox(Surface& s, int x1, int y1, int x2, int y2, Rgb colour) {
   if (x1 > x2) std::swap(x1, x2);
@@ -82,10 +84,26 @@ void Line(Surface& s, int x1, int y1, int x2, int y2, Rgb colour) {
 void BlockCopy(Surface& dst, int dx, int dy, int w, int h, const Surface& src, int sx, int sy,
                Rop rop) {
   // Clip against both surfaces, moving source and destination together.
-  if (sx < 0) { dx -= sx; w += sx; sx = 0; }
-  if (sy < 0) { dy -= sy; h += sy; sy = 0; }
-  if (dx < 0) { sx -= dx; w += dx; dx = 0; }
-  if (dy < 0) { sy -= dy; h += dy; dy = 0; }
+  if (sx < 0) {
+    dx -= sx;
+    w += sx;
+    sx = 0;
+  }
+  if (sy < 0) {
+    dy -= sy;
+    h += sy;
+    sy = 0;
+  }
+  if (dx < 0) {
+    sx -= dx;
+    w += dx;
+    dx = 0;
+  }
+  if (dy < 0) {
+    sy -= dy;
+    h += dy;
+    dy = 0;
+  }
   w = std::min({w, src.width() - sx, dst.width() - dx});
   h = std::min({h, src.height() - sy, dst.height() - dy});
   if (w <= 0 || h <= 0) return;
@@ -104,9 +122,15 @@ void BlockCopy(Surface& dst, int dx, int dy, int w, int h, const Surface& src, i
     }
     uint32_t* out = dst.Row(dy + row) + dx;
     switch (rop) {
-      case Rop::Copy: std::copy(in, in + w, out); break;
-      case Rop::And: for (int x = 0; x < w; ++x) out[x] &= in[x]; break;
-      case Rop::Or: for (int x = 0; x < w; ++x) out[x] |= in[x]; break;
+      case Rop::Copy:
+        std::copy(in, in + w, out);
+        break;
+      case Rop::And:
+        for (int x = 0; x < w; ++x) out[x] &= in[x];
+        break;
+      case Rop::Or:
+        for (int x = 0; x < w; ++x) out[x] |= in[x];
+        break;
     }
   }
 }

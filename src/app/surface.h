@@ -3,8 +3,8 @@
 // 0x00RRGGBB; coordinates are pixels, origin top left, y downwards. Everything clips.
 #pragma once
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace marule {

@@ -1,1 +1,210 @@
-int main() { return 0; }
+// marule-headless: the very same game on the headless platform, as fast as the machine
+// allows, with scripted keys, a virtual clock, a fixed seed, frame captures, a sound log
+// and a state trace. It is what makes every timing rule of the game checkable.
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/game_window.h"
+#include "platform/headless/headless_platform.h"
+#include "platform/null_media.h"
+#include "trace.h"
+
+namespace {
+
+using namespace marule;
+
+constexpr const char* kUsage =
+    "usage: marule-headless [--frames N] [--keys FILE] [--seed S] [--clock MS]\n"
+    "                       [--lag N:MS]... [--capture N:FILE.png]... [--sound-log FILE]\n"
+    "                       [--trace FILE] [--data DIR]\n"
+    "  keys file lines: FRAME KEY down|up|press, KEY one of Left Up Right Down Z Space Esc,\n"
+    "                   or FRAME Close\n";
+
+struct Options {
+  HeadlessConfig config;
+  std::map<uint32_t, std::string> captures;
+  std::string soundLog, trace, data;
+};
+
+template <typename T>
+bool ParseNumber(std::string_view text, T* out) {
+  if (text.empty()) return false;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *out);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+// "N:REST" with N a frame number.
+bool ParsePair(std::string_view text, uint32_t* frame, std::string* rest) {
+  const auto colon = text.find(':');
+  if (colon == std::string_view::npos) return false;
+  *rest = std::string(text.substr(colon + 1));
+  return ParseNumber(text.substr(0, colon), frame) && !rest->empty();
+}
+
+std::optional<Key> KeyNamed(std::string_view name) {
+  static constexpr std::pair<const char*, Key> kNames[] = {
+      {"Left", Key::Left}, {"Up", Key::Up},       {"Right", Key::Right}, {"Down", Key::Down},
+      {"Z", Key::Z},       {"Space", Key::Space}, {"Esc", Key::Esc}};
+  for (auto [n, k] : kNames)
+    if (name == n) return k;
+  return std::nullopt;
+}
+
+bool ReadKeys(const std::string& file, std::vector<KeyEvent>* events, std::string* why) {
+  std::ifstream in(file);
+  if (!in) return *why = "cannot read " + file, false;
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    std::istringstream words(line);
+    std::string frame, key, kind, extra;
+    if (!(words >> frame)) continue;  // blank line
+    if (frame[0] == '#') continue;
+    KeyEvent e;
+    words >> key >> kind >> extra;
+    const std::string where = file + ":" + std::to_string(number) + ": ";
+    if (!ParseNumber(frame, &e.frame) || e.frame == 0)
+      return *why = where + "bad frame number", false;
+    if (key == "Close" && kind.empty()) {
+      e.kind = KeyEventKind::Close;
+    } else {
+      auto k = KeyNamed(key);
+      if (!k) return *why = where + "unknown key '" + key + "'", false;
+      e.key = *k;
+      if (kind == "down")
+        e.kind = KeyEventKind::Down;
+      else if (kind == "up")
+        e.kind = KeyEventKind::Up;
+      else if (kind == "press")
+        e.kind = KeyEventKind::Press;
+      else
+        return *why = where + "expected down, up or press", false;
+    }
+    if (!extra.empty()) return *why = where + "too many words", false;
+    events->push_back(e);
+  }
+  return true;
+}
+
+bool ParseArgs(int argc, char** argv, Options* o, std::string* why) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    auto value = [&]() -> std::optional<std::string_view> {
+      if (i + 1 >= argc) return std::nullopt;
+      return std::string_view(argv[++i]);
+    };
+    auto v = value();
+    if (!v) return *why = std::string(arg) + " needs a value", false;
+    if (arg == "--frames") {
+      if (!ParseNumber(*v, &o->config.closeAfterFrames) || o->config.closeAfterFrames == 0)
+        return *why = "--frames takes a positive number", false;
+    } else if (arg == "--keys") {
+      if (!ReadKeys(std::string(*v), &o->config.events, why)) return false;
+    } else if (arg == "--seed") {
+      int32_t seed;
+      if (!ParseNumber(*v, &seed)) return *why = "--seed takes a 32-bit number", false;
+      o->config.timeOfDaySeed = static_cast<uint32_t>(seed);
+    } else if (arg == "--clock") {
+      if (!ParseNumber(*v, &o->config.clockStartMs))
+        return *why = "--clock takes a number of ms below 2^32", false;
+    } else if (arg == "--lag") {
+      uint32_t frame, ms;
+      std::string rest;
+      if (!ParsePair(*v, &frame, &rest) || !ParseNumber(std::string_view(rest), &ms))
+        return *why = "--lag takes N:MS", false;
+      o->config.lagMs[frame] += ms;
+    } else if (arg == "--capture") {
+      uint32_t frame;
+      std::string file;
+      if (!ParsePair(*v, &frame, &file)) return *why = "--capture takes N:FILE.png", false;
+      o->captures[frame] = file;
+    } else if (arg == "--sound-log") {
+      o->soundLog = *v;
+    } else if (arg == "--trace") {
+      o->trace = *v;
+    } else if (arg == "--data") {
+      o->data = *v;
+    } else {
+      return *why = "unknown option " + std::string(arg), false;
+    }
+  }
+  return true;
+}
+
+// Records every media command as "FRAME COMMAND", FRAME being the last frame wait.
+class SoundLog final : public MediaDevice {
+ public:
+  SoundLog(const HeadlessPlatform* platform, std::ostream* out) : platform_(platform), out_(out) {}
+  void Send(std::string_view command) override {
+    if (out_) *out_ << (platform_ ? platform_->frame() : 0) << ' ' << command << '\n';
+  }
+  const HeadlessPlatform* platform_;
+  std::ostream* out_;
+};
+
+bool SavePng(const Surface& picture, const std::string& file) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(picture.data()),
+                                                      picture.width(), picture.height(), 32,
+                                                      picture.width() * 4, SDL_PIXELFORMAT_RGB888);
+  if (!s) return false;
+  const bool ok = IMG_SavePNG(s, file.c_str()) == 0;
+  SDL_FreeSurface(s);
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  std::string why;
+  if (!ParseArgs(argc, argv, &options, &why)) {
+    std::cerr << "marule-headless: " << why << "\n" << kUsage;
+    return 2;
+  }
+  std::ofstream soundFile, traceFile;
+  if (!options.soundLog.empty()) {
+    soundFile.open(options.soundLog);
+    if (!soundFile)
+      return std::cerr << "marule-headless: cannot write " << options.soundLog << "\n", 2;
+  }
+  if (!options.trace.empty()) {
+    traceFile.open(options.trace);
+    if (!traceFile)
+      return std::cerr << "marule-headless: cannot write " << options.trace << "\n", 2;
+  }
+  std::error_code ec;
+  const std::filesystem::path data =
+      options.data.empty() ? FindDataDir(std::filesystem::read_symlink("/proc/self/exe", ec))
+                           : std::filesystem::path(options.data);
+
+  SoundLog media(nullptr, soundFile.is_open() ? &soundFile : nullptr);
+  HeadlessPlatform platform(options.config, media);
+  media.platform_ = &platform;
+  int code;
+  {
+    GameWindow window(platform, data);
+    bool captureFailed = false;
+    platform.onFrameEnd = [&](uint32_t frame) {
+      if (traceFile.is_open()) traceFile << TraceLine(window, frame) << '\n';
+      if (auto it = options.captures.find(frame); it != options.captures.end())
+        if (!SavePng(platform.shown(), it->second)) {
+          std::cerr << "marule-headless: cannot write " << it->second << "\n";
+          captureFailed = true;
+        }
+    };
+    code = window.Run();
+    platform.Finish();
+    if (captureFailed && code == 0) code = 2;
+  }
+  SDL_Quit();
+  return code;
+}

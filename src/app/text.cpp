@@ -1,0 +1,198 @@
+#include "app/text.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace marule {
+
+namespace {
+
+// A few characters every screen of the game uses: kana, kanji and full-width forms.
+constexpr FcChar32 kJapaneseProbe[] = {0x30B2, 0x30FC, 0x30E0, 0x958B, 0x8A2D,
+                                       0x5B9A, 0x3053, 0x3002, 0xFF08, 0xFF61};
+
+bool CoversJapanese(FcPattern* font) {
+  FcCharSet* charset = nullptr;
+  if (FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) != FcResultMatch) return false;
+  for (FcChar32 c : kJapaneseProbe)
+    if (!FcCharSetHasChar(charset, c)) return false;
+  return true;
+}
+
+// The file of the best font for a fontconfig pattern, and whether it draws Japanese.
+std::string MatchFont(FcConfig* config, const char* pattern, bool* japanese) {
+  std::string file;
+  FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
+  if (!pat) return file;
+  FcConfigSubstitute(config, pat, FcMatchPattern);
+  FcDefaultSubstitute(pat);
+  FcResult result;
+  FcPattern* match = FcFontMatch(config, pat, &result);
+  if (match) {
+    FcChar8* path = nullptr;
+    if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path)
+      file = reinterpret_cast<const char*>(path);
+    *japanese = CoversJapanese(match);
+    FcPatternDestroy(match);
+  }
+  FcPatternDestroy(pat);
+  return file;
+}
+
+}  // namespace
+
+TextRenderer::TextRenderer() {
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  if (config) {
+    // fontconfig answers every query with some font, DejaVu when nothing Japanese is
+    // installed, which draws boxes: check what it hands back.
+    std::string fallback;
+    for (const char* pattern : {"IPAPGothic", "IPAGothic", ":lang=ja", "sans-serif"}) {
+      bool japanese = false;
+      std::string file = MatchFont(config, pattern, &japanese);
+      if (file.empty()) continue;
+      if (fallback.empty()) fallback = file;
+      if (japanese) {
+        fontFile_ = file;
+        coversJapanese_ = true;
+        break;
+      }
+    }
+    if (fontFile_.empty()) fontFile_ = fallback;
+    FcConfigDestroy(config);
+  }
+  if (!coversJapanese_)
+    std::fprintf(stderr,
+                 "marule: no Japanese font found (install fonts-ipafont-gothic); "
+                 "menu texts will not show properly\n");
+  ttfReady_ = TTF_Init() == 0;
+  if (!ttfReady_) std::fprintf(stderr, "marule: cannot start SDL_ttf: %s\n", TTF_GetError());
+}
+
+TextRenderer::~TextRenderer() {
+  for (auto& [size, font] : fonts_)
+    if (font) TTF_CloseFont(font);
+  if (ttfReady_) TTF_Quit();
+}
+
+TTF_Font* TextRenderer::Font(int size) {
+  auto it = fonts_.find(size);
+  if (it != fonts_.end()) return it->second;
+  TTF_Font* font = nullptr;
+  if (ttfReady_ && !fontFile_.empty() && size > 0) {
+    font = TTF_OpenFontDPI(fontFile_.c_str(), size, 96, 96);
+    if (!font)
+      std::fprintf(stderr, "marule: cannot open font %s: %s\n", fontFile_.c_str(), TTF_GetError());
+    else
+      TTF_SetFontKerning(font, 0);  // so glyph-by-glyph numbers match whole strings
+  }
+  fonts_[size] = font;
+  return font;
+}
+
+TextMask TextRenderer::Render(std::string_view text, int size) {
+  TextMask mask;
+  TTF_Font* font = Font(size);
+  if (!font || text.empty()) return mask;
+  const std::string str(text);
+  SDL_Surface* rendered = TTF_RenderUTF8_Blended(font, str.c_str(), SDL_Color{255, 255, 255, 255});
+  if (!rendered) return mask;
+  SDL_Surface* argb = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(rendered);
+  if (!argb) return mask;
+  mask.width = argb->w;
+  mask.height = argb->h;
+  mask.coverage.resize(static_cast<size_t>(mask.width) * mask.height);
+  SDL_LockSurface(argb);
+  for (int y = 0; y < argb->h; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) +
+                                                        static_cast<size_t>(y) * argb->pitch);
+    for (int x = 0; x < argb->w; ++x)
+      mask.coverage[static_cast<size_t>(y) * mask.width + x] = static_cast<uint8_t>(row[x] >> 24);
+  }
+  SDL_UnlockSurface(argb);
+  SDL_FreeSurface(argb);
+  return mask;
+}
+
+const TextMask& TextRenderer::CachedString(std::string_view text, int size) {
+  Key key{std::string(text), size};
+  auto it = strings_.find(key);
+  if (it != strings_.end()) {
+    order_.splice(order_.begin(), order_, it->second.second);
+    return it->second.first;
+  }
+  if (strings_.size() >= kMaxStrings) {
+    strings_.erase(order_.back());
+    order_.pop_back();
+  }
+  order_.push_front(key);
+  auto [pos, inserted] =
+      strings_.emplace(std::move(key), std::make_pair(Render(text, size), order_.begin()));
+  return pos->second.first;
+}
+
+const TextRenderer::Glyph& TextRenderer::CachedGlyph(char c, int size) {
+  auto it = glyphs_.find({c, size});
+  if (it != glyphs_.end()) return it->second;
+  Glyph glyph;
+  glyph.mask = Render(std::string_view(&c, 1), size);
+  int minx, maxx, miny, maxy, advance = 0;
+  if (TTF_Font* font = Font(size);
+      font && TTF_GlyphMetrics32(font, static_cast<unsigned char>(c), &minx, &maxx, &miny, &maxy,
+                                 &advance) == 0)
+    glyph.advance = advance;
+  else
+    glyph.advance = glyph.mask.width;
+  return glyphs_.emplace(std::make_pair(c, size), std::move(glyph)).first->second;
+}
+
+void TextRenderer::Prewarm(std::string_view text, int size) {
+  CachedString(text, size);
+}
+
+void TextRenderer::Draw(Surface& surface, std::string_view text, int x, int y, Rgb colour,
+                        int size) {
+  const bool numeric =
+      !text.empty() && text.size() <= 16 && std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= '0' && c <= '9') || c == '.' || c == '-';
+      });
+  if (!numeric) {
+    BlendMask(surface, CachedString(text, size), x, y, colour);
+    return;
+  }
+  for (char c : text) {
+    const Glyph& glyph = CachedGlyph(c, size);
+    BlendMask(surface, glyph.mask, x, y, colour);
+    x += glyph.advance;
+  }
+}
+
+void BlendMask(Surface& surface, const TextMask& mask, int x, int y, Rgb colour) {
+  const int x0 = std::max(x, 0), x1 = std::min(x + mask.width, surface.width());
+  const int y0 = std::max(y, 0), y1 = std::min(y + mask.height, surface.height());
+  for (int py = y0; py < y1; ++py) {
+    const uint8_t* cov = &mask.coverage[static_cast<size_t>(py - y) * mask.width - x];
+    uint32_t* out = surface.Row(py);
+    for (int px = x0; px < x1; ++px) {
+      const uint32_t a = cov[px];
+      if (a == 0) continue;
+      if (a == 255) {
+        out[px] = colour.Packed();
+        continue;
+      }
+      const uint32_t d = out[px];
+      auto mix = [a](uint32_t dst, uint32_t src) {
+        return (dst * (255 - a) + src * a + 127) / 255;
+      };
+      out[px] = (mix((d >> 16) & 255, colour.r) << 16) | (mix((d >> 8) & 255, colour.g) << 8) |
+                mix(d & 255, colour.b);
+    }
+  }
+}
+
+}  // namespace marule

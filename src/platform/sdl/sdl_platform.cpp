@@ -1,0 +1,151 @@
+#include "platform/sdl/sdl_platform.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <optional>
+#include <thread>
+
+#include "app/surface.h"
+#include "platform/clock.h"
+
+namespace marule {
+
+namespace {
+
+std::optional<Key> MapKey(const SDL_Keysym& sym) {
+  switch (sym.sym) {
+    case SDLK_LEFT:
+      return Key::Left;
+    case SDLK_UP:
+      return Key::Up;
+    case SDLK_RIGHT:
+      return Key::Right;
+    case SDLK_DOWN:
+      return Key::Down;
+    case SDLK_z:
+      return Key::Z;  // the key that types Z, whatever the layout
+    case SDLK_SPACE:
+      return Key::Space;
+    case SDLK_ESCAPE:
+      return Key::Esc;
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+SdlPlatform::SdlPlatform(MediaDevice& media) : media_(media) {}
+
+SdlPlatform::~SdlPlatform() {
+  Close();
+  if (videoReady_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+uint32_t SdlPlatform::NowMs() {
+  return SteadyMs();
+}
+uint32_t SdlPlatform::TimeOfDayMs() {
+  return TimeOfDayMsNow();
+}
+
+bool SdlPlatform::OpenWindow(const char* caption, int width, int height, std::string* error) {
+  // SDL turns SIGINT and SIGTERM into a quit event, which arrives as a close request.
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    *error = SDL_GetError();
+    return false;
+  }
+  videoReady_ = true;
+  window_ = SDL_CreateWindow(caption, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
+                             height, SDL_WINDOW_SHOWN);
+  if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (renderer_)
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 width, height);
+  if (!texture_) {
+    *error = SDL_GetError();
+    Close();
+    return false;
+  }
+  SDL_RenderSetLogicalSize(renderer_, width, height);
+  return true;
+}
+
+void SdlPlatform::Close() {
+  if (texture_) SDL_DestroyTexture(texture_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  texture_ = nullptr;
+  renderer_ = nullptr;
+  window_ = nullptr;
+}
+
+void SdlPlatform::CloseWindow() {
+  if (events_) events_->OnCloseRequest();
+  if (events_) events_->OnUnload();
+  Close();
+}
+
+void SdlPlatform::PumpMessages() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        if (window_) CloseWindow();
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE && window_) {
+          CloseWindow();
+        } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+          Repaint();
+        } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+          keys_.ReleaseAll();
+        }
+        break;
+      case SDL_KEYDOWN:
+        if (auto k = MapKey(e.key.keysym)) keys_.Press(*k);
+        break;
+      case SDL_KEYUP:
+        if (auto k = MapKey(e.key.keysym)) keys_.Release(*k);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void SdlPlatform::WaitForMessagesUntil(uint32_t deadlineMs) {
+  const auto deadline = SteadyDeadline(deadlineMs);
+  auto left = deadline - std::chrono::steady_clock::now();
+  // Block in the event queue for all but the last millisecond, then sleep to the exact
+  // deadline: a frame starts on time without a busy processor.
+  const auto wholeMs = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
+  if (wholeMs > 1) {
+    if (SDL_WaitEventTimeout(nullptr, static_cast<int>(wholeMs - 1)) == 1) return;
+  }
+  std::this_thread::sleep_until(deadline);
+}
+
+void SdlPlatform::Present(const Surface& picture) {
+  if (!texture_) return;
+  SDL_UpdateTexture(texture_, nullptr, picture.data(), picture.width() * 4);
+  havePicture_ = true;
+  Repaint();
+}
+
+void SdlPlatform::Repaint() {
+  if (!renderer_ || !havePicture_) return;
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  SDL_RenderPresent(renderer_);
+}
+
+void SdlPlatform::ShowFatalError(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  // A message box only where a display exists; without one SDL simply fails here.
+  if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"))
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "marule", message.c_str(), window_);
+}
+
+}  // namespace marule

@@ -1,0 +1,95 @@
+#include "trace.h"
+
+#include <sstream>
+
+#include "app/game_window.h"
+
+namespace marule {
+
+namespace {
+
+class Json {
+ public:
+  template <typename T>
+  Json& Field(const char* name, T value) {
+    Name(name);
+    out_ << +value;
+    return *this;
+  }
+  Json& Text(const char* name, const char* value) {
+    Name(name);
+    out_ << '"' << value << '"';
+    return *this;
+  }
+  template <typename T, size_t N>
+  Json& List(const char* name, const T (&values)[N]) {
+    Name(name);
+    out_ << '[';
+    for (size_t i = 0; i < N; ++i) out_ << (i ? "," : "") << +values[i];
+    out_ << ']';
+    return *this;
+  }
+  template <typename Get>
+  Json& Cells(const char* name, const MatchState& s, Get get) {
+    Name(name);
+    out_ << '[';
+    for (int n = 0; n < kCells; ++n) out_ << (n ? "," : "") << +get(s.Cell(n));
+    out_ << ']';
+    return *this;
+  }
+  std::string Close() { return out_.str() + "}"; }
+
+ private:
+  void Name(const char* name) {
+    out_ << (first_ ? "{" : ",") << '"' << name << "\":";
+    first_ = false;
+  }
+  std::ostringstream out_;
+  bool first_ = true;
+};
+
+}  // namespace
+
+std::string TraceLine(const GameWindow& w, uint32_t frame) {
+  const MatchState& s = w.state;
+  Json j;
+  j.Field("frame", frame).Field("clock", w.LastFrameTime).Text("loop", LoopName(w.loop));
+  if (w.loop == LoopKind::Title) j.Field("screen", w.titleScreen).Field("cursor", w.titleCursor);
+  j.Field("MatchClock", s.MatchClock)
+      .Field("Countdown", s.Countdown)
+      .Field("ReadyClock", s.ReadyClock)
+      .Field("RoundNumber", s.RoundNumber)
+      .Field("MatchResult", s.MatchResult)
+      .Field("ResultClock", s.ResultClock)
+      .Field("TargetScore", s.TargetScore)
+      .Field("Mode", s.Mode)
+      .Field("ExtraGame", s.ExtraGame)
+      .Field("MoveSoundDelay", s.MoveSoundDelay)
+      .List("Score", s.Score)
+      .List("ShownScore", s.ShownScore)
+      .List("CursorCell", s.CursorCell)
+      .List("TargetCell", s.TargetCell)
+      .List("PressState", s.PressState)
+      .List("PiecesOnBoard", s.PiecesOnBoard)
+      .List("ReactionFrames", s.ReactionFrames)
+      .List("HeldKeys", s.HeldKeys)
+      .List("KeyDelay", s.KeyDelay)
+      .List("LastAction", s.LastAction)
+      .List("MatchChoice", s.MatchChoice)
+      .List("IsComputer", s.IsComputer)
+      .Cells("Owner", s, [](const BoardCell& c) { return c.Owner; })
+      .Cells("Fresh", s, [](const BoardCell& c) { return c.Fresh; })
+      .Cells("Age", s, [](const BoardCell& c) { return c.Age; })
+      .Cells("LockRounds", s, [](const BoardCell& c) { return c.LockRounds; })
+      .Cells("EffectKind", s, [](const BoardCell& c) { return c.EffectKind; })
+      .Cells("EffectFrame", s, [](const BoardCell& c) { return c.EffectFrame; })
+      .Field("MusicSetting", w.MusicSetting)
+      .Field("SoundSetting", w.SoundSetting)
+      .Field("HalfFrameRate", w.HalfFrameRate)
+      .Field("ExtraUnlocked", w.ExtraUnlocked)
+      .Field("QuitRequested", w.QuitRequested)
+      .List("FpsMeter", w.FpsMeter);
+  return j.Close();
+}
+
+}  // namespace marule
