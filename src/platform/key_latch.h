@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 #include "match/keys.h"
 
@@ -24,7 +25,7 @@ class KeyLatch {
   }
 
  private:
-  static size_t Index(Key k) { return static_cast<size_t>(k); }
+  static std::size_t Index(Key k) { return static_cast<std::size_t>(k); }
   std::array<bool, kKeyCount> down_{};
   std::array<bool, kKeyCount> latched_{};
 };

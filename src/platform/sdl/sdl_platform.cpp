@@ -121,8 +121,8 @@ void SdlPlatform::WaitForMessagesUntil(uint32_t deadlineMs) {
   // Block in the event queue for all but the last millisecond, then sleep to the exact
   // deadline: a frame starts on time without a busy processor.
   const auto wholeMs = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
-  if (wholeMs > 1) {
-    if (SDL_WaitEventTimeout(nullptr, static_cast<int>(wholeMs - 1)) == 1) return;
+  if (wholeMs > 3) {
+    if (SDL_WaitEventTimeout(nullptr, static_cast<int>(wholeMs - 3)) == 1) return;
   }
   std::this_thread::sleep_until(deadline);
 }

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "test_support.h"
+
+namespace marule {
+namespace {
+
+using test::Headless;
+
+// Runs `frames` iterations of the game's cadence and returns the length of every wait
+// after the first (the first one is measured from the clock's zero mark).
+std::vector<uint32_t> Periods(Headless& h, int frames) {
+  std::vector<uint32_t> periods;
+  GameWindow& w = h.window;
+  uint32_t previous = 0;
+  for (int i = 0; i < frames; ++i) {
+    w.WaitFrame(w.FramePeriod());
+    if (i > 0) periods.push_back(w.LastFrameTime - previous);
+    previous = w.LastFrameTime;
+    w.AdvanceCadence();
+  }
+  return periods;
+}
+
+TEST(FramePacing, WaitsRunSeventeenSeventeenSixteen) {
+  Headless h;
+  const auto periods = Periods(h, 7);
+  EXPECT_EQ(periods, (std::vector<uint32_t>{17, 16, 17, 17, 16, 17}));
+}
+
+TEST(FramePacing, ALateFrameIsNotCaughtUp) {
+  HeadlessConfig config;
+  config.lagMs[3] = 40;  // frame 3's logic and drawing take 40 ms
+  Headless h(config);
+  const auto periods = Periods(h, 6);
+  // Frame 4's wait returns at once, 40 ms after frame 3's ended; frame 5 keeps its
+  // full period instead of being shortened.
+  EXPECT_EQ(periods, (std::vector<uint32_t>{17, 16, 40, 17, 16}));
+}
+
+TEST(FramePacing, TheClockWrapsWithoutStallingOrShortening) {
+  for (uint32_t start : {4294967290u, 2147483640u, 4294960000u}) {
+    HeadlessConfig config;
+    config.clockStartMs = start;
+    Headless h(config);
+    const auto periods = Periods(h, 7);
+    EXPECT_EQ(periods, (std::vector<uint32_t>{17, 16, 17, 17, 16, 17})) << start;
+  }
+}
+
+TEST(FramePacing, DrawnFramesFollowTheFrameRateSetting) {
+  for (uint8_t half : {0, 1}) {
+    Headless h;
+    GameWindow& w = h.window;
+    w.HalfFrameRate = half;
+    w.FpsMeter[0] = w.platform.NowMs();
+    int drawn = 0;
+    for (int i = 0; i < 300; ++i) {  // five seconds
+      w.WaitFrame(w.FramePeriod());
+      if (w.AdvanceCadence()) {
+        ++drawn;
+        w.UpdateFpsMeter();
+      }
+    }
+    EXPECT_EQ(drawn, half ? 150 : 300);
+    EXPECT_NEAR(w.FpsMeter[3], half ? 30 : 60, 1) << int(half);
+  }
+}
+
+TEST(FramePacing, ClampHelpers) {
+  EXPECT_EQ(MinSingle(3, 3), 3);
+  EXPECT_EQ(MaxSingle(3, 3), 3);
+  EXPECT_EQ(MinSingle(-1, 2), -1);
+  EXPECT_EQ(MaxSingle(-1, 2), 2);
+}
+
+TEST(Curtain, ImageShadesBothEdgesWithTintedOddColumns) {
+  Headless h;
+  h.window.OnLoad();
+  const Surface& c = h.window.PicCurtain;
+  struct Probe {
+    int x;
+    Rgb colour;
+  } probes[] = {
+      {0, RGB(130, 130, 130)},   {1, RGB(126, 126, 136)},   {2, RGB(132, 132, 132)},
+      {99, RGB(224, 224, 234)},  {100, RGB(230, 230, 230)}, {240, RGB(230, 230, 230)},
+      {380, RGB(230, 230, 230)}, {381, RGB(234, 224, 224)}, {479, RGB(136, 126, 126)},
+  };
+  for (const Probe& p : probes)
+    for (int y : {0, 180, 359}) EXPECT_EQ(c.At(p.x, y), p.colour) << p.x << "," << y;
+}
+
+TEST(Curtain, StripsCoverFromBothSides) {
+  Headless h;
+  GameWindow& w = h.window;
+  w.OnLoad();
+  struct Case {
+    int width;
+    int firstBare, lastBare;  // columns that keep the picture, or firstBare > lastBare
+  } cases[] = {{0, 0, 479}, {5, 5, 474}, {240, 1, 0}, {245, 1, 0}};
+  for (const Case& c : cases) {
+    w.PicBack.Clear(RGB(1, 2, 3));
+    w.DrawCurtain(c.width);
+    for (int x = 0; x < kScreenWidth; ++x) {
+      const bool bare = x >= c.firstBare && x <= c.lastBare;
+      EXPECT_EQ(w.PicBack.At(x, 100) == RGB(1, 2, 3), bare) << c.width << " at " << x;
+      if (!bare) {
+        EXPECT_EQ(w.PicBack.At(x, 100), w.PicCurtain.At(x, 100));
+      }
+    }
+  }
+}
+
+TEST(StartAndEnd, TheFirstPictureIsTheClosedCurtainAndAClosePutsAllAway) {
+  HeadlessConfig config;
+  config.closeAfterFrames = 3;
+  Headless h(config);
+  EXPECT_EQ(h.window.Run(), 0);
+  EXPECT_GE(h.platform.presents(), 1u);
+  for (int x : {0, 1, 200, 479}) {
+    EXPECT_EQ(h.platform.shown().At(x, 10), h.window.PicCurtain.At(x, 10));
+  }
+  EXPECT_EQ(h.platform.periodsBegun(), 1);
+  EXPECT_EQ(h.platform.periodsEnded(), 1);
+  EXPECT_FALSE(h.platform.presentedAfterClose());
+  ASSERT_FALSE(h.media.commands.empty());
+  EXPECT_EQ(h.media.commands.back(), "close BGM");
+}
+
+}  // namespace
+}  // namespace marule

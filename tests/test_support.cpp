@@ -1,0 +1,20 @@
+#include "test_support.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace marule::test {
+
+int RunProgram(const std::string& command, std::string* err) {
+  TempDir dir;
+  const auto errFile = dir.path() / "stderr";
+  const std::string full = command + " 2>" + errFile.string();
+  const int status = std::system(full.c_str());
+  std::ifstream in(errFile);
+  err->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace marule::test

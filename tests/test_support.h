@@ -1,0 +1,59 @@
+// Shared by the game's tests: a headless window on the generated data, and a media
+// device that records what it is told.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/game_window.h"
+#include "platform/headless/headless_platform.h"
+
+namespace marule::test {
+
+inline std::filesystem::path BuildDir() {
+  return MARULE_BUILD_DIR;
+}
+
+class RecordedMedia final : public MediaDevice {
+ public:
+  void Send(std::string_view command) override { commands.emplace_back(command); }
+  std::vector<std::string> commands;
+};
+
+// A headless platform and a window on it, not yet started.
+struct Headless {
+  explicit Headless(HeadlessConfig config = {}, std::filesystem::path data = BuildDir())
+      : platform(std::move(config), media), window(platform, std::move(data)) {}
+  RecordedMedia media;
+  HeadlessPlatform platform;
+  GameWindow window;
+};
+
+// A fresh folder under the system's temporary folder, removed at the end of the test.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "marule-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& path() const { return path_; }
+  void Write(const std::string& name, std::string_view bytes) const {
+    std::ofstream(path_ / name, std::ios::binary).write(bytes.data(), bytes.size());
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Runs a program, returns its exit code; its standard error goes to *err.
+int RunProgram(const std::string& command, std::string* err);
+
+}  // namespace marule::test

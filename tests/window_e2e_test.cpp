@@ -1,0 +1,38 @@
+// The real program in a real X server, looked at from outside as a player would.
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+#include "x11_support.h"
+
+namespace marule {
+namespace {
+
+TEST(RealWindow, OpensAtItsSizeShowsTheCurtainAndClosesCleanly) {
+  test::XServer x;
+  ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+  test::Child game({(test::BuildDir() / "marule").string()},
+                   {"DISPLAY=" + x.name(), "SDL_AUDIODRIVER=dummy"});
+  ASSERT_GT(game.pid(), 0);
+
+  const auto window = test::WaitForWindow(x.display(), "marule", 10000);
+  ASSERT_TRUE(window) << "no window named marule appeared";
+  EXPECT_EQ(window->width, 480);
+  EXPECT_EQ(window->height, 360);
+
+  test::SleepMs(500);
+  const Surface shot = test::Capture(x.display(), window->id, 480, 360);
+  // The curtain's shaded edges: blue-tinted odd columns on the left, red on the right.
+  for (int y : {60, 200, 359}) {
+    EXPECT_EQ(shot.At(0, y), RGB(130, 130, 130)) << y;
+    EXPECT_EQ(shot.At(1, y), RGB(126, 126, 136)) << y;
+    EXPECT_EQ(shot.At(479, y), RGB(136, 126, 126)) << y;
+  }
+
+  test::RequestClose(x.display(), window->id);
+  const auto code = game.Wait(10000);
+  ASSERT_TRUE(code) << "the game did not end after the close request";
+  EXPECT_EQ(*code, 0);
+}
+
+}  // namespace
+}  // namespace marule

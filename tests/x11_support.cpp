@@ -1,0 +1,153 @@
+#include "x11_support.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+extern char** environ;
+
+namespace marule::test {
+
+void SleepMs(int ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+XServer::XServer() {
+  int fds[2];
+  if (pipe(fds) != 0) return;
+  const std::string fd = std::to_string(fds[1]);
+  pid_ = fork();
+  if (pid_ == 0) {
+    close(fds[0]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten",
+           "tcp", "-noreset", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  // Xvfb writes its display number once it accepts clients.
+  std::string number;
+  pollfd p{fds[0], POLLIN, 0};
+  char c;
+  while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  if (number.empty()) return;
+  name_ = ":" + number;
+  display_ = XOpenDisplay(name_.c_str());
+}
+
+XServer::~XServer() {
+  if (display_) XCloseDisplay(display_);
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+Child::Child(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+  std::vector<std::string> environment;
+  for (char** e = environ; *e; ++e) environment.emplace_back(*e);
+  for (const auto& e : env) environment.push_back(e);
+  std::vector<char*> args, envp;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  for (const auto& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+  args.push_back(nullptr);
+  envp.push_back(nullptr);
+  if (posix_spawn(&pid_, args[0], nullptr, nullptr, args.data(), envp.data()) != 0) pid_ = -1;
+}
+
+Child::~Child() {
+  if (pid_ > 0 && !code_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+std::optional<int> Child::Wait(int timeoutMs) {
+  if (code_ || pid_ <= 0) return code_;
+  for (int waited = 0; waited <= timeoutMs; waited += 10) {
+    int status;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      return code_;
+    }
+    SleepMs(10);
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+Window FindNamed(Display* d, Window w, const std::string& title) {
+  char* name = nullptr;
+  if (XFetchName(d, w, &name) && name) {
+    const bool match = title == name;
+    XFree(name);
+    XWindowAttributes a;
+    if (match && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable) return w;
+  }
+  Window root, parent, *children = nullptr;
+  unsigned count = 0;
+  Window found = 0;
+  if (XQueryTree(d, w, &root, &parent, &children, &count)) {
+    for (unsigned i = 0; i < count && !found; ++i) found = FindNamed(d, children[i], title);
+    if (children) XFree(children);
+  }
+  return found;
+}
+
+}  // namespace
+
+std::optional<WindowInfo> WaitForWindow(Display* d, const std::string& title, int timeoutMs) {
+  for (int waited = 0; waited <= timeoutMs; waited += 50) {
+    if (Window w = FindNamed(d, DefaultRootWindow(d), title)) {
+      XWindowAttributes a;
+      XGetWindowAttributes(d, w, &a);
+      return WindowInfo{w, a.width, a.height};
+    }
+    SleepMs(50);
+  }
+  return std::nullopt;
+}
+
+Surface Capture(Display* d, unsigned long window, int width, int height) {
+  Surface s(width, height);
+  XImage* image = XGetImage(d, window, 0, 0, width, height, AllPlanes, ZPixmap);
+  if (!image) return s;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) s.Row(y)[x] = XGetPixel(image, x, y) & 0xFFFFFF;
+  XDestroyImage(image);
+  return s;
+}
+
+void RequestClose(Display* d, unsigned long window) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = window;
+  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, window, False, NoEventMask, &e);
+  XFlush(d);
+}
+
+void TypeKey(Display* d, const char* keysym, int holdMs) {
+  const KeyCode code = XKeysymToKeycode(d, XStringToKeysym(keysym));
+  XTestFakeKeyEvent(d, code, True, CurrentTime);
+  XFlush(d);
+  SleepMs(holdMs);
+  XTestFakeKeyEvent(d, code, False, CurrentTime);
+  XFlush(d);
+}
+
+}  // namespace marule::test

@@ -1,0 +1,63 @@
+// A private X server for the real-window tests, and the few X requests they need:
+// find the game's window, read its size and pixels, ask it to close, type keys.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/surface.h"
+
+typedef struct _XDisplay Display;
+
+namespace marule::test {
+
+// Xvfb on a display number it picks itself (-displayfd), stopped by the destructor.
+class XServer {
+ public:
+  XServer();
+  ~XServer();
+  bool ok() const { return display_ != nullptr; }
+  const std::string& name() const { return name_; }
+  Display* display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+  Display* display_ = nullptr;
+};
+
+// A child process with extra environment variables.
+class Child {
+ public:
+  Child(const std::vector<std::string>& argv, const std::vector<std::string>& env);
+  ~Child();
+  // The exit code, or nullopt when it has not ended within timeoutMs.
+  std::optional<int> Wait(int timeoutMs);
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> code_;
+};
+
+struct WindowInfo {
+  unsigned long id = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// The top-level window whose name is `title`, once it is mapped.
+std::optional<WindowInfo> WaitForWindow(Display* d, const std::string& title, int timeoutMs);
+// The window's client area as the screen shows it.
+Surface Capture(Display* d, unsigned long window, int width, int height);
+// What the window manager's close button would send.
+void RequestClose(Display* d, unsigned long window);
+// A key press and release through XTEST, by key name ("z", "Down", "Escape").
+void TypeKey(Display* d, const char* keysym, int holdMs = 60);
+void SleepMs(int ms);
+
+}  // namespace marule::test
