@@ -150,12 +150,12 @@ class Composer {
     tracks_[0].Name("marule");
     tracks_[0].Tempo(0, 60'000'000 / kBeatsPerMinute);
     tracks_[0].TimeSignature(0, 4, 2);
-    Setup(1, kLead, "lead", 100, 64, 40);
-    Setup(2, kChords, "chords", 78, 40, 50);
-    Setup(3, kBass, "bass", 108, 64, 10);
-    Setup(4, kArp, "arpeggio", 62, 90, 50);
-    Setup(5, kDouble, "double", 52, 76, 60);
-    Setup(6, kDrums, "drums", 100, 64, 30);
+    Setup(1, kLead, "lead", 76, 64, 40);
+    Setup(2, kChords, "chords", 58, 40, 50);
+    Setup(3, kBass, "bass", 82, 64, 10);
+    Setup(4, kArp, "arpeggio", 46, 90, 50);
+    Setup(5, kDouble, "double", 38, 76, 60);
+    Setup(6, kDrums, "drums", 76, 64, 30);
   }
 
   void Play(const Section& s) {
