@@ -2,7 +2,7 @@
 #include <SDL.h>
 
 #include "app/game_window.h"
-#include "platform/null_media.h"
+#include "platform/sdl/sdl_media.h"
 #include "platform/sdl/sdl_platform.h"
 
 int main() {
@@ -12,7 +12,7 @@ int main() {
       marule::FindDataDir(std::filesystem::read_symlink("/proc/self/exe", ec));
   int code;
   {
-    marule::NullMediaDevice media;
+    marule::SdlMediaDevice media(data);
     marule::SdlPlatform platform(media);
     marule::GameWindow window(platform, data);
     code = window.Run();

@@ -1,24 +1,46 @@
-// Placeholder until the sound layer lands: the channels as command strings.
+// The sixteen sound channels: their aliases, their files, and the only command strings
+// the game ever sends to the media device.
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "match/sound_sink.h"
-#include "platform/platform.h"
 
 namespace marule {
+
+class MediaDevice;
+
+// The alias as the commands spell it ("SetO") and its file, relative to the data folder
+// ("snd/seto.wav").
+std::string_view AliasName(Alias alias);
+std::string_view AliasFile(Alias alias);
+// The alias called `name`, exactly as spelt; none for any other word.
+std::optional<Alias> AliasFromName(std::string_view name);
+// True for the one music channel (`BGM`), false for the fifteen effects.
+constexpr bool IsMusic(Alias alias) {
+  return alias == Alias::BGM;
+}
 
 class SoundChannels : public SoundSink {
  public:
   explicit SoundChannels(MediaDevice& media) : media_(media) {}
-  void ApplyMusicSetting(uint8_t) {}
-  void ApplySoundSetting(uint8_t) {}
-  void Play(Alias) override {}
-  void StopMusic() {}
-  void CloseAll() {}
+
+  // Reopens `BGM` on its tune (0 = music ON) or on nothing (1 = OFF).
+  void ApplyMusicSetting(uint8_t musicSetting);
+  // Reopens the fifteen effect channels on their files (0 = effects ON) or on nothing.
+  void ApplySoundSetting(uint8_t soundSetting);
+  void Play(Alias alias) override;
+  void StopMusic();
+  // Closes every channel, the music last.
+  void CloseAll();
 
  private:
-  [[maybe_unused]] MediaDevice& media_;
+  void Close(Alias alias);
+  void Open(Alias alias, bool on);
+
+  MediaDevice& media_;
 };
 
 }  // namespace marule

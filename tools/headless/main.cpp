@@ -16,7 +16,7 @@
 
 #include "app/game_window.h"
 #include "platform/headless/headless_platform.h"
-#include "platform/null_media.h"
+#include "platform/headless/recording_media.h"
 #include "trace.h"
 
 namespace {
@@ -140,17 +140,6 @@ bool ParseArgs(int argc, char** argv, Options* o, std::string* why) {
   return true;
 }
 
-// Records every media command as "FRAME COMMAND", FRAME being the last frame wait.
-class SoundLog final : public MediaDevice {
- public:
-  SoundLog(const HeadlessPlatform* platform, std::ostream* out) : platform_(platform), out_(out) {}
-  void Send(std::string_view command) override {
-    if (out_) *out_ << (platform_ ? platform_->frame() : 0) << ' ' << command << '\n';
-  }
-  const HeadlessPlatform* platform_;
-  std::ostream* out_;
-};
-
 bool SavePng(const Surface& picture, const std::string& file) {
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(picture.data()),
                                                       picture.width(), picture.height(), 32,
@@ -186,9 +175,9 @@ int main(int argc, char** argv) {
       options.data.empty() ? FindDataDir(std::filesystem::read_symlink("/proc/self/exe", ec))
                            : std::filesystem::path(options.data);
 
-  SoundLog media(nullptr, soundFile.is_open() ? &soundFile : nullptr);
+  RecordingMediaDevice media;
   HeadlessPlatform platform(options.config, media);
-  media.platform_ = &platform;
+  platform.onFrameBegin = [&](uint32_t frame) { media.SetFrame(frame); };
   int code;
   {
     GameWindow window(platform, data);
@@ -203,6 +192,9 @@ int main(int argc, char** argv) {
     };
     code = window.Run();
     platform.Finish();
+    // Each line: the last frame wait before the command, then the command.
+    for (const auto& entry : media.Entries())
+      if (soundFile.is_open()) soundFile << entry.frame << ' ' << entry.command << '\n';
     if (captureFailed && code == 0) code = 2;
   }
   SDL_Quit();

@@ -28,6 +28,7 @@ void HeadlessPlatform::BeginFrameWait() {
     if (auto lag = config_.lagMs.find(frame_); lag != config_.lagMs.end()) clock_ += lag->second;
   }
   ++frame_;
+  if (onFrameBegin) onFrameBegin(frame_);
 }
 
 void HeadlessPlatform::Finish() {

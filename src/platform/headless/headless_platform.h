@@ -56,6 +56,8 @@ class HeadlessPlatform final : public Platform {
   // Called when a frame's iteration is over (at the next frame wait, and at the end of
   // the run for the last one): where captures and traces are taken.
   std::function<void(uint32_t frame)> onFrameEnd;
+  // Called when frame wait number `frame` (1, 2, ...) begins.
+  std::function<void(uint32_t frame)> onFrameBegin;
   // Ends the run: the last frame's iteration is over.
   void Finish();
 

@@ -1,0 +1,40 @@
+// A media device that writes down every command it is sent, with the frame it came in,
+// and can pass each one on to a real device behind it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace marule {
+
+class RecordingMediaDevice : public MediaDevice {
+ public:
+  struct Entry {
+    uint32_t frame;
+    std::string command;
+    bool operator==(const Entry&) const = default;
+  };
+
+  // `inner`, if given, carries out every command after it is recorded; it must outlive this.
+  explicit RecordingMediaDevice(MediaDevice* inner = nullptr) : inner_(inner) {}
+
+  void Send(std::string_view command) override;
+
+  // The frame number stamped on the commands that follow.
+  void SetFrame(uint32_t frame) { frame_ = frame; }
+  const std::vector<Entry>& Entries() const { return entries_; }
+  // Just the command strings, in the order they came.
+  std::vector<std::string> Commands() const;
+  void Clear() { entries_.clear(); }
+
+ private:
+  MediaDevice* inner_;
+  uint32_t frame_ = 0;
+  std::vector<Entry> entries_;
+};
+
+}  // namespace marule

@@ -1,0 +1,123 @@
+#include "platform/media_check.h"
+
+#include <cstring>
+#include <fstream>
+
+namespace marule {
+
+namespace {
+
+uint32_t Le32(const uint8_t* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+uint16_t Le16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+uint32_t Be32(const uint8_t* p) {
+  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
+}
+uint16_t Be16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] << 8 | p[1]);
+}
+bool Tag(const uint8_t* p, const char* tag) {
+  return std::memcmp(p, tag, 4) == 0;
+}
+
+bool Fail(std::string* why, const char* reason) {
+  if (why) *why = reason;
+  return false;
+}
+
+constexpr uint16_t kFormatPcm = 1;
+constexpr uint16_t kFormatFloat = 3;
+
+}  // namespace
+
+bool CheckWave(std::span<const uint8_t> bytes, std::string* why) {
+  const size_t size = bytes.size();
+  const uint8_t* b = bytes.data();
+  if (size < 12 || !Tag(b, "RIFF") || !Tag(b + 8, "WAVE")) return Fail(why, "not a RIFF WAVE file");
+  // Walk the chunks that both the RIFF header and the file hold.
+  const uint64_t riffEnd = uint64_t{Le32(b + 4)} + 8;
+  const uint64_t end = riffEnd < size ? riffEnd : size;
+
+  bool haveFormat = false;
+  uint16_t channels = 0, bits = 0, blockAlign = 0;
+  uint32_t rate = 0;
+  uint64_t pos = 12;
+  while (pos + 8 <= end) {
+    const uint8_t* chunk = b + pos;
+    const uint64_t length = Le32(chunk + 4);
+    const uint64_t body = pos + 8;
+    if (length > end - body) return Fail(why, "a chunk runs past the end of the file");
+    if (Tag(chunk, "fmt ")) {
+      if (length < 16) return Fail(why, "format chunk too short");
+      const uint8_t* f = b + body;
+      const uint16_t format = Le16(f);
+      channels = Le16(f + 2);
+      rate = Le32(f + 4);
+      blockAlign = Le16(f + 12);
+      bits = Le16(f + 14);
+      const bool pcm = format == kFormatPcm && (bits == 8 || bits == 16);
+      const bool flt = format == kFormatFloat && bits == 32;
+      if (!pcm && !flt) return Fail(why, "unsupported sample format");
+      if (channels < 1 || channels > 2) return Fail(why, "unsupported channel count");
+      if (rate < 8000 || rate > 192000) return Fail(why, "sample rate out of range");
+      if (blockAlign != channels * bits / 8) return Fail(why, "inconsistent block alignment");
+      haveFormat = true;
+    } else if (Tag(chunk, "data")) {
+      if (!haveFormat) return Fail(why, "data before the format chunk");
+      if (length == 0) return Fail(why, "no samples");
+      const double seconds = static_cast<double>(length) / blockAlign / rate;
+      if (seconds > kMaxWaveSeconds) return Fail(why, "too long");
+      return true;
+    }
+    pos = body + length + (length & 1);  // chunks are padded to even sizes
+  }
+  return Fail(why, haveFormat ? "no data chunk" : "no format chunk");
+}
+
+bool CheckMidi(std::span<const uint8_t> bytes, std::string* why) {
+  const size_t size = bytes.size();
+  const uint8_t* b = bytes.data();
+  if (size < 14 || !Tag(b, "MThd")) return Fail(why, "not a MIDI file");
+  const uint32_t headerLength = Be32(b + 4);
+  if (headerLength < 6 || headerLength > size - 8) return Fail(why, "bad header length");
+  const uint16_t format = Be16(b + 8);
+  const uint16_t tracks = Be16(b + 10);
+  const uint16_t division = Be16(b + 12);
+  if (format > 1) return Fail(why, "unsupported MIDI format");
+  if (tracks == 0 || (format == 0 && tracks != 1)) return Fail(why, "bad track count");
+  if (division == 0) return Fail(why, "bad time division");
+
+  uint64_t pos = 8 + uint64_t{headerLength};
+  int found = 0;
+  while (found < tracks) {
+    if (pos + 8 > size) return Fail(why, "missing track chunks");
+    const uint64_t length = Be32(b + pos + 4);
+    if (length > size - (pos + 8)) return Fail(why, "a track runs past the end of the file");
+    if (Tag(b + pos, "MTrk")) {
+      if (length == 0) return Fail(why, "empty track");
+      ++found;
+    }
+    pos += 8 + length;
+  }
+  return true;
+}
+
+std::optional<std::vector<uint8_t>> ReadFileCapped(const std::filesystem::path& path, size_t cap) {
+  // Only a plain file: a pipe or device node under that name could block or never end.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return std::nullopt;
+  const std::streamoff size = in.tellg();
+  if (size < 0 || static_cast<uint64_t>(size) > cap) return std::nullopt;
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), size);
+  if (in.gcount() != size) return std::nullopt;
+  return bytes;
+}
+
+}  // namespace marule

@@ -1,0 +1,106 @@
+#include "sound/channels.h"
+
+#include <array>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace marule {
+
+namespace {
+
+struct Channel {
+  std::string_view name;
+  std::string_view file;
+};
+
+// Indexed by Alias.
+constexpr std::array<Channel, kAliasCount> kChannels = {{
+    {"BGM", "snd/bgm.mid"},
+    {"Move", "snd/move.wav"},
+    {"SetO", "snd/seto.wav"},
+    {"SetX", "snd/setx.wav"},
+    {"Ready", "snd/rdy.wav"},
+    {"Attack", "snd/attack.wav"},
+    {"Block", "snd/block.wav"},
+    {"Vanish", "snd/vanish.wav"},
+    {"Penalty", "snd/penalty.wav"},
+    {"BingoO", "snd/bgo_o.wav"},
+    {"BingoX", "snd/bgo_x.wav"},
+    {"WinO", "snd/win_o.wav"},
+    {"WinX", "snd/win_x.wav"},
+    {"Sus", "snd/sus.wav"},
+    {"Crs", "snd/crs.wav"},
+    {"Dec", "snd/dec.wav"},
+}};
+
+// The effects are closed in this order (Ready after Sus) ...
+constexpr std::array<Alias, kAliasCount - 1> kEffectCloseOrder = {
+    Alias::Move,   Alias::SetO,    Alias::SetX,   Alias::Attack, Alias::Block,
+    Alias::Vanish, Alias::Penalty, Alias::BingoO, Alias::BingoX, Alias::WinO,
+    Alias::WinX,   Alias::Sus,     Alias::Ready,  Alias::Crs,    Alias::Dec};
+// ... and opened in the order of the table.
+constexpr std::array<Alias, kAliasCount - 1> kEffectOpenOrder = {
+    Alias::Move,  Alias::SetO,   Alias::SetX,    Alias::Ready,  Alias::Attack,
+    Alias::Block, Alias::Vanish, Alias::Penalty, Alias::BingoO, Alias::BingoX,
+    Alias::WinO,  Alias::WinX,   Alias::Sus,     Alias::Crs,    Alias::Dec};
+
+std::string Command(std::string_view verb, std::string_view a, std::string_view b = {},
+                    std::string_view c = {}) {
+  std::string s(verb);
+  for (std::string_view part : {a, b, c}) {
+    if (part.empty()) continue;
+    s += ' ';
+    s += part;
+  }
+  return s;
+}
+
+}  // namespace
+
+std::string_view AliasName(Alias alias) {
+  return kChannels[static_cast<size_t>(alias)].name;
+}
+std::string_view AliasFile(Alias alias) {
+  return kChannels[static_cast<size_t>(alias)].file;
+}
+
+std::optional<Alias> AliasFromName(std::string_view name) {
+  for (size_t i = 0; i < kChannels.size(); ++i) {
+    if (kChannels[i].name == name) return static_cast<Alias>(i);
+  }
+  return std::nullopt;
+}
+
+void SoundChannels::Close(Alias alias) {
+  media_.Send(Command("close", AliasName(alias)));
+}
+
+void SoundChannels::Open(Alias alias, bool on) {
+  media_.Send(Command("open", on ? AliasFile(alias) : "null", "alias", AliasName(alias)));
+}
+
+void SoundChannels::ApplyMusicSetting(uint8_t musicSetting) {
+  Close(Alias::BGM);
+  Open(Alias::BGM, musicSetting == 0);
+}
+
+void SoundChannels::ApplySoundSetting(uint8_t soundSetting) {
+  for (Alias a : kEffectCloseOrder) Close(a);
+  for (Alias a : kEffectOpenOrder) Open(a, soundSetting == 0);
+}
+
+void SoundChannels::Play(Alias alias) {
+  media_.Send(Command("play", AliasName(alias), "notify from 0"));
+}
+
+void SoundChannels::StopMusic() {
+  media_.Send(Command("stop", AliasName(Alias::BGM)));
+}
+
+void SoundChannels::CloseAll() {
+  for (Alias a : kEffectCloseOrder) Close(a);
+  Close(Alias::BGM);
+}
+
+}  // namespace marule
