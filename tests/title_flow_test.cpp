@@ -72,9 +72,11 @@ TEST(TitleHandOver, CurtainClosesOverTheLastMenuFrameThenPausesOneSecond) {
   EXPECT_FALSE(InkIn(run.platform.shown(), run.window.PicCurtain, 0, 0, 479, 359));
 }
 
-TEST(TitleHandOver, CloseRequestDuringTheClosingCurtainOrThePauseStartsNoMatch) {
-  for (uint32_t closeAt : {kChosen + 20, kPause}) {
-    SCOPED_TRACE(closeAt == kPause ? "during the pause" : "during the closing curtain");
+TEST(TitleHandOver, CloseRequestInTheMenusTheClosingCurtainOrThePauseStartsNoMatch) {
+  for (uint32_t closeAt : {kChosen - 1, kChosen + 20, kPause}) {
+    SCOPED_TRACE(closeAt == kPause   ? "during the pause"
+                 : closeAt > kChosen ? "during the closing curtain"
+                                     : "on the level select");
     HeadlessConfig config;
     config.events = {Press(10, Key::Z), Press(kChosen, Key::Z), Close(closeAt)};
     MediaRecorder media;

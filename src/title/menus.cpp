@@ -143,11 +143,13 @@ void DrawRowText(GameWindow& w, std::string_view text, int i) {
 
 void DrawLevelSelect(GameWindow& w, const Menu& m) {
   const int extra = w.state.ExtraGame ? 1 : 0;
+  // Once per frame: our text is anti-aliased, and drawing it again with every row would
+  // thicken it beyond the other bold texts.
+  if (extra) DrawBold(w, kExtraNote, 82, 110, kNoteInk, kValueSize);
   for (int i = 0; i <= 4; ++i) {
     // The bar of cursor value i lies under row i + 1, the row it selects.
     if (i == m.cursor)
       FillBox(w.PicBack, 130, 213 + 30 * i, i == 3 ? 340 : 360, 218 + 30 * i, kBar);
-    if (extra) DrawBold(w, kExtraNote, 82, 110, kNoteInk, kValueSize);
     DrawRowText(w, kLevelRows[i], i);
     if (i >= 1 && i <= 3)
       DrawBold(w, kTargets[extra][i - 1], 240, 202 + 30 * (i - 1), kInk, kValueSize);
