@@ -1,23 +1,144 @@
 #include "title/title.h"
 
 #include "app/game_window.h"
+#include "title/menus.h"
 
 namespace marule {
 
-// Until the menus exist the title shows the closed curtain and waits for a close.
+namespace {
+
+using title::Menu;
+
+constexpr std::string_view kLogo = "marule";
+constexpr int kLogoSize = 64;
+constexpr int kLogoHeight = 180;  // the gradient band, and the mask below it
+constexpr int kOpeningFrames = 50;
+constexpr uint8_t kRepeatDelay = 9;    // an arrow key held repeats every 9 frames
+constexpr uint8_t kConfirmDelay = 60;  // after a choice no key counts for a second
+
+// The logo: the gradient is cut out by a mask of the lettering on the scratch surface and
+// laid over black lettering on the screen. Mask and lettering are drawn with the same face
+// and size at the same places, so the gradient lands exactly on the letters and the white
+// offset copies around them stay white.
+void BuildLogo(GameWindow& w) {
+  Surface& scratch = w.PicChara;
+  for (int i = 0; i <= 120; ++i)
+    FillBox(scratch, 4 * i, 0, 4 * i + 4, kLogoHeight, RGB(2 * i + 80, 80, 320 - 2 * i));
+  FillBox(scratch, 0, kLogoHeight, kScreenWidth, kScreenHeight, RGB(0, 0, 0));
+  const Rgb white = RGB(255, 255, 255);
+  w.DrawText(scratch, kLogo, 110, kLogoHeight, white, kLogoSize);
+  w.DrawText(scratch, kLogo, 105, kLogoHeight - 5, white, kLogoSize);
+  w.DrawText(scratch, kLogo, 115, kLogoHeight + 5, white, kLogoSize);
+  BlockCopy(scratch, 0, 0, kScreenWidth, kLogoHeight, scratch, 0, kLogoHeight, Rop::And);
+
+  w.DrawText(w.PicBack, kLogo, 105, -5, white, kLogoSize);
+  w.DrawText(w.PicBack, kLogo, 115, 5, white, kLogoSize);
+  w.DrawText(w.PicBack, kLogo, 110, 0, RGB(0, 0, 0), kLogoSize);
+  BlockCopy(w.PicBack, 0, 0, kScreenWidth, kLogoHeight, scratch, 0, 0, Rop::Or);
+}
+
+// The title picture behind every menu screen, then the closed curtain over it.
+void EnterTitle(GameWindow& w) {
+  w.sound.StopMusic();
+  // The sprite sheet makes room for the logo's scratch work; the match reloads it.
+  w.PicChara.Resize(kScreenWidth, kScreenHeight);
+  w.DrawPhase = 0;
+  title::PrewarmMenuTexts(w.text());
+  w.text().Prewarm(kLogo, kLogoSize);
+  BlockCopy(w.PicBack, 0, 0, kScreenWidth, kScreenHeight, w.PicCurtain, 0, 0);
+  BuildLogo(w);
+  BlockCopy(w.PicWall, 0, 0, kScreenWidth, kScreenHeight, w.PicBack, 0, 0);
+  w.DrawCurtain(240);
+  w.Present();
+}
+
+// One key per iteration, in a fixed order. Returns true when the menus are to end.
+bool HandleKeys(GameWindow& w, Menu& m) {
+  Platform& keys = w.platform;
+  uint8_t& delay = w.state.KeyDelay[0];
+
+  // Letting go of every key lifts the delay at once.
+  bool anyDown = false;
+  for (Key k : {Key::Left, Key::Up, Key::Right, Key::Down, Key::Z, Key::Space, Key::Esc})
+    anyDown = keys.KeyDown(k) || anyDown;  // every key is queried
+  if (!anyDown) delay = 0;
+
+  // Each key is queried before the delay is looked at, so while the delay runs every key
+  // is polled; once one is taken the keys after it are left alone.
+  const bool ready = delay == 0;
+  auto taken = [&](Key k) { return keys.KeyDown(k) && ready; };
+  auto takenAction = [&] {
+    const bool z = keys.KeyDown(Key::Z);
+    const bool space = keys.KeyDown(Key::Space);
+    return (z || space) && ready;
+  };
+
+  if (taken(Key::Left)) {
+    delay = kRepeatDelay;
+    title::ChangeSetting(w, m);
+  } else if (taken(Key::Up)) {
+    delay = kRepeatDelay;
+    title::MoveCursor(w, m, -1);
+  } else if (taken(Key::Right)) {
+    delay = kRepeatDelay;
+    title::ChangeSetting(w, m);
+  } else if (taken(Key::Down)) {
+    delay = kRepeatDelay;
+    title::MoveCursor(w, m, +1);
+  } else if (takenAction()) {
+    delay = kConfirmDelay;
+    title::Confirm(w, m);
+    return m.startMatch;
+  } else if (taken(Key::Esc)) {
+    // Ends the program from any screen, without the closing curtain.
+    w.QuitRequested = 1;
+    w.platform.CloseWindow();
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void RunTitle(GameWindow& w) {
   w.loop = LoopKind::Title;
-  w.sound.StopMusic();
-  BlockCopy(w.PicBack, 0, 0, kScreenWidth, kScreenHeight, w.PicCurtain, 0, 0);
-  w.Present();
+  EnterTitle(w);
+  Menu m;
+  m.cursor = title::DefaultRow(w);
+  w.titleScreen = m.screen;
+  w.titleCursor = m.cursor;
+
   while (true) {
     w.WaitFrame(w.FramePeriod());
     if (w.QuitRequested) return;
+    uint8_t& delay = w.state.KeyDelay[0];
+    delay = delay > 0 ? static_cast<uint8_t>(delay - 1) : 0;
+    m.opening = m.opening < kOpeningFrames ? m.opening + 1 : kOpeningFrames;
+    const bool leave = HandleKeys(w, m);
+    w.titleScreen = m.screen;
+    w.titleCursor = m.cursor;
+    if (leave) break;
+    if (!w.AdvanceCadence()) continue;
+    w.UpdateFpsMeter();
+    BlockCopy(w.PicBack, 0, 0, kScreenWidth, kScreenHeight, w.PicWall, 0, 0);
+    title::DrawMenu(w, m);
+    w.DrawCurtain((kOpeningFrames - m.opening) * 5);
+    w.Present();
+  }
+  if (w.QuitRequested) return;
+
+  // The curtain closes over the last menu frame, which is not composed again.
+  w.loop = LoopKind::TitleClosing;
+  for (int width = 0; width <= 245; width += 5) {
+    w.WaitFrame(w.FramePeriod());
+    if (w.QuitRequested) return;
     if (w.AdvanceCadence()) {
-      w.UpdateFpsMeter();
+      w.DrawCurtain(width);
       w.Present();
     }
   }
+  w.loop = LoopKind::Pause;
+  w.WaitFrame(1000);
 }
 
 }  // namespace marule

@@ -1,0 +1,259 @@
+#include "title/menus.h"
+
+#include <string_view>
+
+#include "app/game_window.h"
+
+namespace marule::title {
+
+namespace {
+
+constexpr Rgb kInk = RGB(80, 80, 80);
+constexpr Rgb kBar = RGB(180, 180, 180);
+constexpr Rgb kNoteInk = RGB(50, 80, 50);
+
+// Main menu rows; row 0 exists only once the extra game is unlocked.
+constexpr std::string_view kMainItems[4] = {"エクストラゲーム", "ゲーム開始", "ルール説明", "設定"};
+
+// Level select: the heading, the three levels and the way back, with the targets they
+// announce for the normal and the extra game. The match works out its own target.
+constexpr std::string_view kLevelRows[5] = {"ゲームレベル選択", "易しい", "普通", "難しい", "戻る"};
+constexpr std::string_view kTargets[2][3] = {
+    {"（ 5000点先取 ）", "（ 8000点先取 ）", "（ 10000点先取 ）"},
+    {"（ 10000点先取 ）", "（ 16000点先取 ）", "（ 20000点先取 ）"},
+};
+constexpr std::string_view kExtraNote = "通常の約2倍のスピードでゲームが進行します。";
+
+constexpr std::string_view kSettingRows[5] = {"設定", "音楽", "効果音", "フレームレート", "完了"};
+constexpr std::string_view kOnOff[2] = {"ON", "OFF"};
+constexpr std::string_view kFrameRates[2] = {"60 FPS", "30 FPS"};
+// Brackets the value of the selected setting.
+constexpr std::string_view kSelector = "<               >";
+
+struct GuideLine {
+  std::string_view text;
+  int x, y;
+};
+constexpr GuideLine kMenuGuide[4] = {
+    {"カーソルキー上下", 355, 290},
+    {": 項目の選択", 400, 305},
+    {"Z or スペースキー", 355, 325},
+    {": 項目の決定", 400, 340},
+};
+constexpr std::string_view kGuideLeftRight = "カーソルキー左右";
+constexpr std::string_view kGuideChange = ": 設定の変更";
+
+constexpr int kHeadingSize = 18;
+constexpr int kMainItemSize = 18;
+constexpr int kRowSize = 16;
+constexpr int kValueSize = 12;
+constexpr int kGuideSize = 10;
+
+// Bold-looking text: the same text twice, one pixel apart.
+void DrawBold(GameWindow& w, std::string_view text, int x, int y, Rgb colour, int size) {
+  w.DrawText(w.PicBack, text, x, y, colour, size);
+  w.DrawText(w.PicBack, text, x + 1, y, colour, size);
+}
+
+void BackToMainMenu(GameWindow& w, Menu& m) {
+  m.cursor = DefaultRow(w);
+  m.screen = kMainMenu;
+  w.sound.Play(Alias::Sus);
+}
+
+void ConfirmMainMenu(GameWindow& w, Menu& m) {
+  MatchState& s = w.state;
+  switch (m.cursor) {
+    case 0:  // "エクストラゲーム"
+    case 1:  // "ゲーム開始"
+      s.ExtraGame = static_cast<uint8_t>(1 - m.cursor);
+      m.screen = kLevelSelect;
+      m.cursor = 0;
+      w.sound.Play(Alias::Dec);
+      break;
+    case 2:  // "ルール説明": the computer plays both sides
+      w.sound.Play(Alias::Dec);
+      s.ExtraGame = 0;
+      s.Mode = 1;
+      s.MatchChoice[0] = 1;
+      s.MatchChoice[1] = 1;
+      s.IsComputer[0] = 1;
+      s.IsComputer[1] = 1;
+      m.startMatch = true;
+      break;
+    default:  // "設定", opened on its last row "完了"
+      m.screen = kSettings;
+      w.sound.Play(Alias::Dec);
+      break;
+  }
+}
+
+void ConfirmLevel(GameWindow& w, Menu& m) {
+  if (m.cursor == 3) {  // "戻る"
+    BackToMainMenu(w, m);
+    return;
+  }
+  MatchState& s = w.state;
+  w.sound.Play(Alias::Dec);
+  s.Mode = 0;
+  s.MatchChoice[1] = static_cast<uint8_t>(m.cursor);
+  s.IsComputer[0] = 0;
+  s.IsComputer[1] = 1;
+  m.startMatch = true;
+}
+
+// Flips the setting under the cursor. The channels are reopened before the sound plays,
+// so switching the effects off silences this very sound and switching them on plays it.
+void FlipSetting(GameWindow& w, const Menu& m) {
+  switch (m.cursor) {
+    case 0:
+      w.MusicSetting = static_cast<uint8_t>(1 - w.MusicSetting);
+      w.sound.ApplyMusicSetting(w.MusicSetting);
+      break;
+    case 1:
+      w.SoundSetting = static_cast<uint8_t>(1 - w.SoundSetting);
+      w.sound.ApplySoundSetting(w.SoundSetting);
+      break;
+    case 2:
+      w.HalfFrameRate = static_cast<uint8_t>(1 - w.HalfFrameRate);
+      break;
+    default:
+      return;
+  }
+  w.sound.Play(Alias::Move);
+}
+
+void DrawMainMenu(GameWindow& w, const Menu& m) {
+  for (int i = w.ExtraUnlocked ? 0 : 1; i <= 3; ++i) {
+    if (i == m.cursor) FillBox(w.PicBack, 120, 170 + 48 * i, 340, 175 + 48 * i, kBar);
+    w.DrawText(w.PicBack, kMainItems[i], 140, 150 + 48 * i, kInk, kMainItemSize);
+  }
+}
+
+void DrawMenuGuide(GameWindow& w) {
+  for (const GuideLine& g : kMenuGuide) DrawBold(w, g.text, g.x, g.y, kInk, kGuideSize);
+}
+
+void DrawRowText(GameWindow& w, std::string_view text, int i) {
+  if (i == 0)
+    DrawBold(w, text, 140, 150, kInk, kHeadingSize);
+  else
+    DrawBold(w, text, 170, 198 + 30 * (i - 1), kInk, kRowSize);
+}
+
+void DrawLevelSelect(GameWindow& w, const Menu& m) {
+  const int extra = w.state.ExtraGame ? 1 : 0;
+  // Once per frame: our text is anti-aliased, and drawing it again with every row would
+  // thicken it beyond the other bold texts.
+  if (extra) DrawBold(w, kExtraNote, 82, 110, kNoteInk, kValueSize);
+  for (int i = 0; i <= 4; ++i) {
+    // The bar of cursor value i lies under row i + 1, the row it selects.
+    if (i == m.cursor)
+      FillBox(w.PicBack, 130, 213 + 30 * i, i == 3 ? 340 : 360, 218 + 30 * i, kBar);
+    DrawRowText(w, kLevelRows[i], i);
+    if (i >= 1 && i <= 3)
+      DrawBold(w, kTargets[extra][i - 1], 240, 202 + 30 * (i - 1), kInk, kValueSize);
+  }
+  DrawMenuGuide(w);
+}
+
+void DrawSettings(GameWindow& w, const Menu& m) {
+  const uint8_t values[3] = {w.MusicSetting, w.SoundSetting, w.HalfFrameRate};
+  for (int i = 0; i <= 4; ++i) {
+    if (i == m.cursor) {
+      FillBox(w.PicBack, 130, 213 + 30 * i, 430, 218 + 30 * i, kBar);
+      if (i != 3) DrawBold(w, kSelector, 324, 202 + 30 * i, kInk, kValueSize);
+    }
+    DrawRowText(w, kSettingRows[i], i);
+    if (i >= 1 && i <= 3) {
+      const uint8_t v = values[i - 1] ? 1 : 0;
+      const std::string_view text = i == 3 ? kFrameRates[v] : kOnOff[v];
+      DrawBold(w, text, 340, 202 + 30 * (i - 1), kInk, kValueSize);
+    }
+  }
+  // The settings' own key guide, at the left.
+  const bool onSetting = m.cursor != 3;
+  if (onSetting) {
+    DrawBold(w, kGuideLeftRight, 5, 255, kInk, kGuideSize);
+    DrawBold(w, kGuideChange, 50, 270, kInk, kGuideSize);
+  }
+  DrawBold(w, kMenuGuide[0].text, 5, 290, kInk, kGuideSize);
+  DrawBold(w, kMenuGuide[1].text, 50, 305, kInk, kGuideSize);
+  DrawBold(w, kMenuGuide[2].text, 5, 325, kInk, kGuideSize);
+  DrawBold(w, onSetting ? kGuideChange : kMenuGuide[3].text, 50, 340, kInk, kGuideSize);
+}
+
+}  // namespace
+
+int DefaultRow(const GameWindow& w) {
+  return 1 - (w.ExtraUnlocked ? 1 : 0);
+}
+
+void MoveCursor(GameWindow& w, Menu& m, int step) {
+  if (m.screen == kMainMenu) {
+    // The available rows are U to 3; both directions wrap around them.
+    const int u = w.ExtraUnlocked ? 1 : 0;
+    if (step < 0)
+      m.cursor = ((m.cursor - u + 4) % (u + 3)) - u + 1;
+    else
+      m.cursor = ((m.cursor + u) % (u + 3)) - u + 1;
+  } else {
+    m.cursor = (m.cursor + (step < 0 ? 3 : 1)) % 4;
+  }
+  w.sound.Play(Alias::Move);
+}
+
+void ChangeSetting(GameWindow& w, Menu& m) {
+  if (m.screen == kSettings) FlipSetting(w, m);
+}
+
+void Confirm(GameWindow& w, Menu& m) {
+  switch (m.screen) {
+    case kMainMenu:
+      ConfirmMainMenu(w, m);
+      break;
+    case kLevelSelect:
+      ConfirmLevel(w, m);
+      break;
+    default:
+      if (m.cursor == 3)  // "完了"
+        BackToMainMenu(w, m);
+      else
+        FlipSetting(w, m);
+      break;
+  }
+}
+
+void DrawMenu(GameWindow& w, const Menu& m) {
+  switch (m.screen) {
+    case kMainMenu:
+      DrawMainMenu(w, m);
+      DrawMenuGuide(w);
+      break;
+    case kLevelSelect:
+      DrawLevelSelect(w, m);
+      break;
+    default:
+      DrawSettings(w, m);
+      break;
+  }
+}
+
+void PrewarmMenuTexts(TextRenderer& text) {
+  for (auto item : kMainItems) text.Prewarm(item, kMainItemSize);
+  text.Prewarm(kLevelRows[0], kHeadingSize);
+  text.Prewarm(kSettingRows[0], kHeadingSize);
+  for (int i = 1; i <= 4; ++i) {
+    text.Prewarm(kLevelRows[i], kRowSize);
+    text.Prewarm(kSettingRows[i], kRowSize);
+  }
+  for (const auto& column : kTargets)
+    for (auto target : column) text.Prewarm(target, kValueSize);
+  for (auto v : {kExtraNote, kSelector, kOnOff[0], kOnOff[1], kFrameRates[0], kFrameRates[1]})
+    text.Prewarm(v, kValueSize);
+  for (const GuideLine& g : kMenuGuide) text.Prewarm(g.text, kGuideSize);
+  text.Prewarm(kGuideLeftRight, kGuideSize);
+  text.Prewarm(kGuideChange, kGuideSize);
+}
+
+}  // namespace marule::title

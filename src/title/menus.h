@@ -1,0 +1,44 @@
+// The three menu screens of the title: their rows, what the keys do on them and how they
+// are drawn. The title loop picks the key; these functions carry it out.
+#pragma once
+
+#include <cstdint>
+
+namespace marule {
+
+class GameWindow;
+class TextRenderer;
+
+namespace title {
+
+enum Screen : int {
+  kMainMenu = 0,
+  kLevelSelect = 1,
+  kSettings = 2,
+};
+
+// The menus' own state, reset every time the title starts.
+struct Menu {
+  int screen = kMainMenu;
+  int cursor = 0;           // the selected row of the current screen, 0..3
+  int opening = 0;          // logic frames since the title started, up to 50: the opening curtain
+  bool startMatch = false;  // a level or the rules demonstration was chosen
+};
+
+// The main menu's default row: "ゲーム開始", or "エクストラゲーム" once unlocked.
+int DefaultRow(const GameWindow& w);
+
+// Up (-1) or Down (+1) on the current screen, with its sound.
+void MoveCursor(GameWindow& w, Menu& m, int step);
+// Left or Right: flips the setting under the cursor; elsewhere they do nothing.
+void ChangeSetting(GameWindow& w, Menu& m);
+// Z or Space on the row under the cursor.
+void Confirm(GameWindow& w, Menu& m);
+
+// The rows and the key guide of the current screen, onto PicBack.
+void DrawMenu(GameWindow& w, const Menu& m);
+// Renders every menu text into the cache, so no frame renders one from scratch.
+void PrewarmMenuTexts(TextRenderer& text);
+
+}  // namespace title
+}  // namespace marule

@@ -1,0 +1,158 @@
+// The title's transitions: the opening curtain, the hand-over to the match, and the
+// title and the match taking turns for a long run.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+
+#include "title_harness.h"
+
+namespace marule::title_test {
+namespace {
+
+constexpr Rgb kBar = RGB(180, 180, 180);
+
+TEST(TitleCurtain, OpensInFiftyLogicFramesAtBothFrameRates) {
+  // Row y = 220 crosses the bar under "ゲーム開始" (120..340); these columns hold only the
+  // bar, so each shows either a curtain strip or the bar.
+  std::vector<int> columns;
+  for (int x = 120; x < 140; ++x) columns.push_back(x);
+  for (int x = 262; x <= 340; ++x) columns.push_back(x);
+  constexpr int y = 220;
+
+  for (uint8_t half : {0, 1}) {
+    SCOPED_TRACE(half ? "30 FPS" : "60 FPS");
+    TitleRun run({}, 60);
+    int checked = 0;
+    run.onFrame = [&](uint32_t frame) {
+      if (frame > 60) return;
+      // With 30 FPS only even frames are drawn (the title restarts the draw phase); the
+      // first is then the closed curtain shown on entry.
+      const int drawn = half ? static_cast<int>(frame & ~1u) : static_cast<int>(frame);
+      const int width = drawn == 0 ? 240 : std::max(50 - drawn, 0) * 5;
+      const Surface& shown = run.platform.shown();
+      for (int x : columns) {
+        const bool strip = x < width || x >= kScreenWidth - width;
+        const Rgb want = strip ? run.window.PicCurtain.At(x, y) : kBar;
+        if (shown.At(x, y) != want) {
+          ADD_FAILURE() << "frame " << frame << ", x " << x << ": curtain " << width;
+          return;
+        }
+      }
+      ++checked;
+    };
+    run.RunOnce([&](GameWindow& w) {
+      w.HalfFrameRate = half;
+      w.DrawPhase = 1;  // as a match may leave it
+    });
+    EXPECT_EQ(checked, 60);
+  }
+}
+
+// Z on "ゲーム開始" at 10 and on "易しい" at 12: the curtain closes over frames 13..62
+// and frame 63 is the one-second pause.
+constexpr uint32_t kChosen = 12, kClosingEnd = 62, kPause = 63;
+
+TEST(TitleHandOver, CurtainClosesOverTheLastMenuFrameThenPausesOneSecond) {
+  TitleRun run({Press(10, Key::Z), Press(kChosen, Key::Z)}, 400);
+  std::map<uint32_t, uint32_t> clock;
+  run.onFrame = [&](uint32_t frame) { clock[frame] = run.window.LastFrameTime; };
+  run.RunOnce();
+  if (!run.ChannelsSilent()) {
+    ASSERT_GT(run.media.sent.size(), run.startupCommands);
+    EXPECT_EQ(run.media.sent[run.startupCommands].command, "stop BGM");  // on entry
+  }
+  EXPECT_EQ(run.window.QuitRequested, 0);
+  EXPECT_EQ(run.platform.frame(), kPause);
+  EXPECT_EQ(run.At(kChosen + 1).loop, LoopKind::TitleClosing);
+  EXPECT_EQ(run.At(kClosingEnd - 1).loop, LoopKind::TitleClosing);
+  EXPECT_EQ(run.window.LastFrameTime - clock.at(kClosingEnd), 1000u);
+  // Closed: the whole picture is the curtain image.
+  EXPECT_FALSE(InkIn(run.platform.shown(), run.window.PicCurtain, 0, 0, 479, 359));
+}
+
+TEST(TitleHandOver, CloseRequestInTheMenusTheClosingCurtainOrThePauseStartsNoMatch) {
+  for (uint32_t closeAt : {kChosen - 1, kChosen + 20, kPause}) {
+    SCOPED_TRACE(closeAt == kPause   ? "during the pause"
+                 : closeAt > kChosen ? "during the closing curtain"
+                                     : "on the level select");
+    HeadlessConfig config;
+    config.events = {Press(10, Key::Z), Press(kChosen, Key::Z), Close(closeAt)};
+    MediaRecorder media;
+    DataDir data;
+    HeadlessPlatform platform(config, media);
+    media.platform = &platform;
+    GameWindow window(platform, data.path());
+    uint32_t presentsAtClose = 0;
+    platform.onFrameEnd = [&](uint32_t frame) {
+      if (frame == closeAt - 1) presentsAtClose = platform.presents();
+    };
+    EXPECT_EQ(window.Run(), 0);
+    platform.Finish();
+    EXPECT_EQ(window.QuitRequested, 1);
+    // Nothing after the close: no further frame, no picture, no sound.
+    EXPECT_EQ(platform.frame(), closeAt);
+    EXPECT_EQ(platform.presents(), presentsAtClose);
+    EXPECT_FALSE(platform.presentedAfterClose());
+    for (const Sent& s : media.sent)
+      EXPECT_TRUE(s.frame < closeAt || s.command.starts_with("close")) << s.command;
+  }
+}
+
+long ResidentPages() {
+  long size = 0, resident = 0;
+  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &size, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident;
+}
+
+TEST(TitleHandOver, AThousandTitleAndMatchTurnsKeepTheStackFlatAndMemorySteady) {
+  // Each turn: Z, Z on the title's second and fourth frames (the delay of the last choice
+  // lasts until the keys are seen released), 50 closing frames, the pause; the match
+  // returns at once for now, so the next title starts 55 frames later.
+  constexpr uint32_t kTurn = 55, kTurns = 1000;
+  HeadlessConfig config;
+  for (uint32_t t = 0; t < kTurns; ++t) {
+    config.events.push_back(Press(2 + kTurn * t, Key::Z));
+    config.events.push_back(Press(4 + kTurn * t, Key::Z));
+  }
+  config.events.push_back(Close(1 + kTurn * kTurns));
+  MediaRecorder media;
+  DataDir data;
+  HeadlessPlatform platform(config, media);
+  GameWindow window(platform, data.path());
+
+  uintptr_t lowest = UINTPTR_MAX, highest = 0;
+  uint32_t closings = 0;
+  LoopKind last = LoopKind::Title;
+  long residentEarly = 0;
+  bool running = true;
+  platform.onFrameEnd = [&](uint32_t frame) {
+    if (!running) return;
+    // How deep the title's frame wait sits on the stack.
+    int marker = 0;
+    const auto depth = reinterpret_cast<uintptr_t>(&marker);
+    if (window.loop == LoopKind::Title) {
+      lowest = std::min(lowest, depth);
+      highest = std::max(highest, depth);
+    }
+    if (window.loop == LoopKind::TitleClosing && last == LoopKind::Title) ++closings;
+    last = window.loop;
+    if (frame == kTurn * 100) residentEarly = ResidentPages();
+  };
+  EXPECT_EQ(window.Run(), 0);
+  running = false;
+  platform.Finish();
+
+  EXPECT_EQ(closings, kTurns);
+  EXPECT_EQ(platform.frame(), 1 + kTurn * kTurns);
+  EXPECT_LT(highest - lowest, 256u);
+  const long grownKb = (ResidentPages() - residentEarly) * (sysconf(_SC_PAGESIZE) / 1024);
+  EXPECT_LT(grownKb, 4096) << "resident memory grew by " << grownKb << " KiB";
+}
+
+}  // namespace
+}  // namespace marule::title_test
