@@ -59,10 +59,8 @@ TEST(TitleHandOver, CurtainClosesOverTheLastMenuFrameThenPausesOneSecond) {
   std::map<uint32_t, uint32_t> clock;
   run.onFrame = [&](uint32_t frame) { clock[frame] = run.window.LastFrameTime; };
   run.RunOnce();
-  if (!run.ChannelsSilent()) {
-    ASSERT_GT(run.media.sent.size(), run.startupCommands);
-    EXPECT_EQ(run.media.sent[run.startupCommands].command, "stop BGM");  // on entry
-  }
+  ASSERT_GT(run.media.sent.size(), run.startupCommands);
+  EXPECT_EQ(run.media.sent[run.startupCommands].command, "stop BGM");  // on entry
   EXPECT_EQ(run.window.QuitRequested, 0);
   EXPECT_EQ(run.platform.frame(), kPause);
   EXPECT_EQ(run.At(kChosen + 1).loop, LoopKind::TitleClosing);

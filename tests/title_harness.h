@@ -117,8 +117,6 @@ class TitleRun {
       if (s.frame == frame) out.push_back(s.command);
     return out;
   }
-  // True while the sound channels are a stand-in that sends nothing.
-  bool ChannelsSilent() const { return startupCommands == 0; }
 
   DataDir data;
   MediaRecorder media;

@@ -292,7 +292,6 @@ TEST(TitleSettings, FlipsReopenTheChannelsBeforeTheirSound) {
     EXPECT_EQ(s.run->At(f).presents, s.run->At(f - 1).presents + 1) << f;
   EXPECT_EQ(s.run->At(rate - 1).presents, s.run->At(rate - 3).presents + 1);
 
-  if (s.run->ChannelsSilent()) GTEST_SKIP() << "the sound channels send no commands yet";
   const std::string play = "play Move notify from 0";
   struct Flip {
     uint32_t frame;
