@@ -24,7 +24,8 @@ bool CoversJapanese(FcPattern* font) {
 }
 
 // The file of the best font for a fontconfig pattern, and whether it draws Japanese.
-std::string MatchFont(FcConfig* config, const char* pattern, bool* japanese) {
+std::string MatchFont(FcConfig* config, const char* pattern, bool* japanese,
+                      std::string* family = nullptr) {
   std::string file;
   FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
   if (!pat) return file;
@@ -37,6 +38,9 @@ std::string MatchFont(FcConfig* config, const char* pattern, bool* japanese) {
     if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path)
       file = reinterpret_cast<const char*>(path);
     *japanese = CoversJapanese(match);
+    FcChar8* name = nullptr;
+    if (family && FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch && name)
+      *family = reinterpret_cast<const char*>(name);
     FcPatternDestroy(match);
   }
   FcPatternDestroy(pat);
@@ -63,6 +67,10 @@ TextRenderer::TextRenderer() {
       }
     }
     if (fontFile_.empty()) fontFile_ = fallback;
+    bool unused;
+    std::string family;
+    digitFontFile_ = MatchFont(config, "IPAGothic", &unused, &family);
+    if (family != "IPAGothic") digitFontFile_ = fontFile_;
     FcConfigDestroy(config);
   }
   if (!coversJapanese_)
@@ -79,24 +87,25 @@ TextRenderer::~TextRenderer() {
   if (ttfReady_) TTF_Quit();
 }
 
-TTF_Font* TextRenderer::Font(int size) {
-  auto it = fonts_.find(size);
+TTF_Font* TextRenderer::Font(int size, bool digits) {
+  auto it = fonts_.find({size, digits});
   if (it != fonts_.end()) return it->second;
   TTF_Font* font = nullptr;
-  if (ttfReady_ && !fontFile_.empty() && size > 0) {
-    font = TTF_OpenFontDPI(fontFile_.c_str(), size, 96, 96);
+  const std::string& file = digits ? digitFontFile_ : fontFile_;
+  if (ttfReady_ && !file.empty() && size > 0) {
+    font = TTF_OpenFontDPI(file.c_str(), size, 96, 96);
     if (!font)
-      std::fprintf(stderr, "marule: cannot open font %s: %s\n", fontFile_.c_str(), TTF_GetError());
+      std::fprintf(stderr, "marule: cannot open font %s: %s\n", file.c_str(), TTF_GetError());
     else
-      TTF_SetFontKerning(font, 0);  // so glyph-by-glyph numbers match whole strings
+      TTF_SetFontKerning(font, 0);  // text is set glyph after glyph, without pair kerning
   }
-  fonts_[size] = font;
+  fonts_[{size, digits}] = font;
   return font;
 }
 
-TextMask TextRenderer::Render(std::string_view text, int size) {
+TextMask TextRenderer::Render(std::string_view text, int size, bool digits) {
   TextMask mask;
-  TTF_Font* font = Font(size);
+  TTF_Font* font = Font(size, digits);
   if (!font || text.empty()) return mask;
   const std::string str(text);
   SDL_Surface* rendered = TTF_RenderUTF8_Blended(font, str.c_str(), SDL_Color{255, 255, 255, 255});
@@ -104,15 +113,31 @@ TextMask TextRenderer::Render(std::string_view text, int size) {
   SDL_Surface* argb = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0);
   SDL_FreeSurface(rendered);
   if (!argb) return mask;
-  mask.width = argb->w;
-  mask.height = argb->h;
-  mask.coverage.resize(static_cast<size_t>(mask.width) * mask.height);
   SDL_LockSurface(argb);
-  for (int y = 0; y < argb->h; ++y) {
+  auto alpha = [argb](int x, int y) {
     const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) +
                                                         static_cast<size_t>(y) * argb->pitch);
+    return static_cast<uint8_t>(row[x] >> 24);
+  };
+  // Keep only the box that holds ink: most of a text cell is empty ground.
+  int x0 = argb->w, y0 = argb->h, x1 = -1, y1 = -1;
+  for (int y = 0; y < argb->h; ++y)
     for (int x = 0; x < argb->w; ++x)
-      mask.coverage[static_cast<size_t>(y) * mask.width + x] = static_cast<uint8_t>(row[x] >> 24);
+      if (alpha(x, y)) {
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+      }
+  if (x1 >= 0) {
+    mask.left = x0;
+    mask.top = y0;
+    mask.width = x1 - x0 + 1;
+    mask.height = y1 - y0 + 1;
+    mask.coverage.resize(static_cast<size_t>(mask.width) * mask.height);
+    for (int y = 0; y < mask.height; ++y)
+      for (int x = 0; x < mask.width; ++x)
+        mask.coverage[static_cast<size_t>(y) * mask.width + x] = alpha(x0 + x, y0 + y);
   }
   SDL_UnlockSurface(argb);
   SDL_FreeSurface(argb);
@@ -140,14 +165,14 @@ const TextRenderer::Glyph& TextRenderer::CachedGlyph(char c, int size) {
   auto it = glyphs_.find({c, size});
   if (it != glyphs_.end()) return it->second;
   Glyph glyph;
-  glyph.mask = Render(std::string_view(&c, 1), size);
+  glyph.mask = Render(std::string_view(&c, 1), size, true);
   int minx, maxx, miny, maxy, advance = 0;
-  if (TTF_Font* font = Font(size);
+  if (TTF_Font* font = Font(size, true);
       font && TTF_GlyphMetrics32(font, static_cast<unsigned char>(c), &minx, &maxx, &miny, &maxy,
                                  &advance) == 0)
     glyph.advance = advance;
   else
-    glyph.advance = glyph.mask.width;
+    glyph.advance = glyph.mask.left + glyph.mask.width;
   return glyphs_.emplace(std::make_pair(c, size), std::move(glyph)).first->second;
 }
 
@@ -173,6 +198,8 @@ void TextRenderer::Draw(Surface& surface, std::string_view text, int x, int y, R
 }
 
 void BlendMask(Surface& surface, const TextMask& mask, int x, int y, Rgb colour) {
+  x += mask.left;
+  y += mask.top;
   const int x0 = std::max(x, 0), x1 = std::min(x + mask.width, surface.width());
   const int y0 = std::max(y, 0), y1 = std::min(y + mask.height, surface.height());
   for (int py = y0; py < y1; ++py) {

@@ -22,7 +22,11 @@ typedef struct _TTF_Font TTF_Font;
 
 namespace marule {
 
+// Coverage of rendered text, trimmed to its ink: (left, top) is where the kept box lies
+// within the text cell.
 struct TextMask {
+  int left = 0;
+  int top = 0;
   int width = 0;
   int height = 0;
   std::vector<uint8_t> coverage;  // 0 = ground, 255 = glyph
@@ -60,15 +64,18 @@ class TextRenderer {
     int advance = 0;
   };
 
-  TTF_Font* Font(int size);
-  TextMask Render(std::string_view text, int size);
+  TTF_Font* Font(int size, bool digits = false);
+  TextMask Render(std::string_view text, int size, bool digits = false);
   const TextMask& CachedString(std::string_view text, int size);
   const Glyph& CachedGlyph(char c, int size);
 
   std::string fontFile_;
   bool coversJapanese_ = false;
   bool ttfReady_ = false;
-  std::map<int, TTF_Font*> fonts_;
+  // Digits come from the family's fixed-pitch face where there is one: its narrower
+  // figures keep six-digit scores inside the screen at the places the layout gives them.
+  std::string digitFontFile_;
+  std::map<std::pair<int, bool>, TTF_Font*> fonts_;
 
   // Least recently used strings leave the cache first once it is full.
   static constexpr size_t kMaxStrings = 1024;

@@ -1,0 +1,85 @@
+#include "app/text.h"
+
+#include <gtest/gtest.h>
+
+namespace marule {
+namespace {
+
+struct Ink {
+  int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+  bool any() const { return right >= 0; }
+};
+
+Ink InkOf(const Surface& s, Rgb ground) {
+  Ink ink;
+  for (int y = 0; y < s.height(); ++y)
+    for (int x = 0; x < s.width(); ++x)
+      if (s.At(x, y) != ground) {
+        ink.left = std::min(ink.left, x);
+        ink.right = std::max(ink.right, x);
+        ink.top = std::min(ink.top, y);
+        ink.bottom = std::max(ink.bottom, y);
+      }
+  return ink;
+}
+
+class TextTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { text_ = new TextRenderer(); }
+  static void TearDownTestSuite() { delete text_; }
+  static TextRenderer* text_;
+};
+TextRenderer* TextTest::text_ = nullptr;
+
+TEST_F(TextTest, TheFontDrawsJapanese) {
+  EXPECT_TRUE(text_->coversJapanese()) << text_->fontFile();
+}
+
+TEST_F(TextTest, GlyphsLandBelowAndRightOfThePointOnAnUntouchedGround) {
+  Surface s(200, 80);
+  const Rgb ground = RGB(230, 230, 230);
+  s.Clear(ground);
+  text_->Draw(s, "ゲーム開始", 40, 20, RGB(80, 80, 80), 18);
+  const Ink ink = InkOf(s, ground);
+  ASSERT_TRUE(ink.any());
+  EXPECT_GE(ink.left, 40);
+  EXPECT_GE(ink.top, 20);
+  EXPECT_LT(ink.top, 20 + 12);         // the glyphs start near the top of the text cell
+  EXPECT_LT(ink.bottom, 20 + 24 + 4);  // 18 points at 96 DPI is a 24-pixel em
+  // Only the ground and blends towards the text colour, never another colour.
+  for (int y = 0; y < s.height(); ++y)
+    for (int x = 0; x < s.width(); ++x) {
+      const Rgb c = s.At(x, y);
+      EXPECT_TRUE(c.r == c.g && c.g == c.b && c.r >= 80 && c.r <= 230) << x << "," << y;
+    }
+}
+
+TEST_F(TextTest, NumbersFitTheScoreLayoutAndDoNotFillTheCache) {
+  // Player 1's six-digit score is drawn at x 325 in 36 points: it must end on screen.
+  Surface s(480, 60);
+  s.Clear(RGB(0, 0, 0));
+  const size_t cached = text_->cachedStrings();
+  for (int score = 0; score < 20000; score += 10) {
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%06d", score);
+    text_->Draw(s, digits, 325, 10, RGB(100, 60, 60), 36);
+  }
+  EXPECT_EQ(text_->cachedStrings(), cached);
+  s.Clear(RGB(0, 0, 0));
+  text_->Draw(s, "888888", 325, 10, RGB(100, 60, 60), 36);
+  const Ink ink = InkOf(s, RGB(0, 0, 0));
+  ASSERT_TRUE(ink.any());
+  EXPECT_LT(ink.right, 479);
+}
+
+TEST_F(TextTest, OffScreenTextIsClippedNotACrash) {
+  Surface s(50, 20);
+  for (int x : {-500, -10, 45, 5000})
+    for (int y : {-100, -5, 15, 900}) text_->Draw(s, "Ready...", x, y, RGB(1, 2, 3), 48);
+  text_->Draw(s, "", 0, 0, RGB(1, 2, 3), 12);
+  text_->Draw(s, "x", 0, 0, RGB(1, 2, 3), 0);
+  SUCCEED();
+}
+
+}  // namespace
+}  // namespace marule
