@@ -1,5 +1,4 @@
 // Match start, the result decision and the start-up tables of the demonstration.
-#include <algorithm>
 #include <cstring>
 
 #include "match/arith.h"

@@ -163,7 +163,7 @@ TEST(MatchStart, EscIsIgnoredOnTheFirstFrameAndTakenOnTheSecond) {
   EXPECT_TRUE(FrameStep(s, w.io));
   // The frame ends at the test: no input is taken on it.
   EXPECT_EQ(s.MatchClock, clock + 1);
-  EXPECT_EQ(w.keys.Queries(Key::Left), 2);  // only the first frame's refresh
+  EXPECT_EQ(w.keys.Queries(Key::Left), 2);  // the first frame's refresh and chain only
 }
 
 TEST(MatchStart, TheDemonstrationsPlayerZeroHoldsTheActionBitUntilOnTarget) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes.h"
+#include "match/arith.h"
 
 namespace marule::test {
 namespace {
@@ -94,9 +95,7 @@ TEST(CheckBingo, RestartsARunningEffectOnTheLine) {
 
 // Standing lines, as the window close checks them: all eight lines for one player.
 void CheckStandingLines(MatchState& s, SoundSink& sound, int player) {
-  const int lines[8][3] = {{0, 1, 2}, {3, 4, 5}, {6, 7, 8}, {0, 3, 6},
-                           {1, 4, 7}, {2, 5, 8}, {0, 4, 8}, {2, 4, 6}};
-  for (const auto& l : lines) EvaluateLine(s, sound, l[0], l[1], l[2], player, 1);
+  for (const auto& l : kLines) EvaluateLine(s, sound, l[0], l[1], l[2], player, 1);
 }
 
 struct StandingCase {

@@ -278,7 +278,11 @@ TEST_P(DemonstrationScriptTest, GivesTheScriptedTarget) {
   EXPECT_EQ(w.clock.readings, readings);
 }
 
-INSTANTIATE_TEST_SUITE_P(Clocks, DemonstrationScriptTest, ::testing::ValuesIn(kScriptCases));
+INSTANTIATE_TEST_SUITE_P(Clocks, DemonstrationScriptTest, ::testing::ValuesIn(kScriptCases),
+                         [](const auto& info) {
+                           return "Player" + std::to_string(info.param.player) + "Clock" +
+                                  std::to_string(info.param.clock);
+                         });
 
 TEST(DemonstrationScript, DigitScriptByRound) {
   const int expected[2][13] = {{0, 1, 1, 2, 4, 5, 7, 6, 3, 2, 2, 2, 2},
