@@ -1,0 +1,279 @@
+// The frame step: clocks, cell effects, the round cycle and both players' input.
+#include <algorithm>
+
+#include "match/arith.h"
+#include "match/engine.h"
+
+namespace marule {
+namespace {
+
+uint8_t LowerToZero(uint8_t v) {
+  return static_cast<uint8_t>(std::max(v - 1, 0));
+}
+
+// "SET!!": the reaction window opens.
+void OpenWindow(MatchState& s, SoundSink& sound) {
+  sound.Play(Alias::Crs);
+  s.ReactionFrames[0] = s.ReactionFrames[1] = 0;
+}
+
+// Z or space: both keys are queried every time.
+bool ActionKeyDown(KeyInput& keys) {
+  const bool z = keys.KeyDown(Key::Z);
+  const bool space = keys.KeyDown(Key::Space);
+  return z || space;
+}
+
+// The keyboard player's held-key refresh: once all cursor keys are up, the cursor bits
+// clear and the action bit stays only while an action key is still down.
+void RefreshHeldKeys(MatchState& s, KeyInput& keys, int p) {
+  // All four cursor keys are queried, in this order.
+  const bool left = keys.KeyDown(Key::Left);
+  const bool up = keys.KeyDown(Key::Up);
+  const bool right = keys.KeyDown(Key::Right);
+  const bool down = keys.KeyDown(Key::Down);
+  if (left || up || right || down || s.HeldKeys[p] == 0) return;
+  s.LastAction[p] = kActionNone;
+  s.HeldKeys[p] = ActionKeyDown(keys) ? kHeldAction : 0;
+}
+
+// The keyboard player's action: the first test that holds; each test queries its key.
+uint8_t KeyboardAction(const MatchState& s, KeyInput& keys, int p) {
+  const int col = s.CursorCell[p] % 3, row = s.CursorCell[p] / 3;
+  const int held = s.HeldKeys[p];
+  if (keys.KeyDown(Key::Left) && col > 0 && (held & kHeldLeft) == 0) return kActionLeft;
+  if (keys.KeyDown(Key::Up) && row > 0 && (held & kHeldUp) == 0) return kActionUp;
+  if (keys.KeyDown(Key::Right) && col < 2 && (held & kHeldRight) == 0) return kActionRight;
+  if (keys.KeyDown(Key::Down) && row < 2 && (held & kHeldDown) == 0) return kActionDown;
+  if (ActionKeyDown(keys) && (held & kHeldAction) == 0) return kActionPress;
+  return kActionNone;
+}
+
+void Move(MatchState& s, int p, int delta, uint8_t bit) {
+  if (s.MoveSoundDelay == 0) s.MoveSoundDelay = 3;
+  s.CursorCell[p] = static_cast<uint8_t>(s.CursorCell[p] + delta);
+  s.HeldKeys[p] = static_cast<uint8_t>(s.HeldKeys[p] | bit);
+}
+
+}  // namespace
+
+bool FrameStep(MatchState& s, MatchIo& io) {
+  const bool running = s.MatchResult == 0;
+
+  // 1. Clocks.
+  if (running) {
+    if (s.MatchClock < INT32_MAX) ++s.MatchClock;
+    s.Countdown = static_cast<int16_t>(s.Countdown - 1);
+    s.ReadyClock = static_cast<int16_t>(std::min(s.ReadyClock + 1, 295));
+    if (s.ReadyClock == 0) io.sound.Play(Alias::Ready);
+  }
+
+  // 2. Cell effects, also after the result.
+  for (int row = 0; row < 3; ++row) {
+    for (int col = 0; col < 3; ++col) {
+      BoardCell& c = s.Board[col][row];
+      if (c.EffectFrame != 0)
+        c.EffectFrame = static_cast<uint8_t>((c.EffectFrame + 1) % c.EffectLength);
+      c.BlockFlash = LowerToZero(c.BlockFlash);
+    }
+  }
+
+  // 3. The round event.
+  if (running) {
+    const int countdown = s.Countdown;
+    if (countdown == s.SetMark()) {
+      OpenWindow(s, io.sound);
+    } else if (countdown > s.CloseMark() && countdown < s.SetMark()) {
+      for (int p = 0; p < kPlayers; ++p) {
+        if (s.PressState[p] == 0) ++s.ReactionFrames[p];
+      }
+    } else if (countdown == s.CloseMark()) {
+      WindowClose(s, io);
+    } else if (countdown == 0) {
+      RoundStart(s, io);
+      // An extra-game round may start right at the mark, with no "Ready..." frame: its
+      // window opens on this frame, or it would never see its "SET!!".
+      if (s.Countdown == s.SetMark()) OpenWindow(s, io.sound);
+    }
+  }
+
+  // 4. The move sound, three frames after a move.
+  if (s.MoveSoundDelay == 1) io.sound.Play(Alias::Move);
+  s.MoveSoundDelay = LowerToZero(s.MoveSoundDelay);
+
+  // 5. Esc, queried every frame, leaves the match unless an action key counts as held.
+  const bool esc = io.keys.KeyDown(Key::Esc);
+  if ((s.HeldKeys[0] & kHeldAction) == 0 && esc) return true;
+
+  // 6. Input, also after the result.
+  InputStep(s, io, 0);
+  InputStep(s, io, 1);
+  return false;
+}
+
+void WindowClose(MatchState& s, MatchIo& io) {
+  for (int p = 0; p < kPlayers; ++p) {
+    for (const auto& line : kLines) EvaluateLine(s, io.sound, line[0], line[1], line[2], p, 1);
+  }
+  for (int n = 0; n < kCells; ++n) {
+    BoardCell& c = s.Cell(n);
+    c.Fresh = 0;
+    if (c.Owner == kUnusable && c.LockRounds == 0) {
+      c.Owner = kEmpty;
+      c.EffectFrame = 1;
+      c.EffectLength = 20;
+      c.EffectKind = kEffectReopen;
+    } else if (c.Owner == kUnusable) {
+      --c.LockRounds;
+    }
+  }
+}
+
+void RoundStart(MatchState& s, MatchIo& io) {
+  // Ageing; Scratch[0] records that this round start already played Vanish.
+  s.Scratch[0] = 0;
+  for (int row = 0; row < 3; ++row) {
+    for (int col = 0; col < 3; ++col) {
+      BoardCell& c = s.Board[col][row];
+      c.Fresh = 0;
+      if (c.Owner != kPieceO && c.Owner != kPieceX) continue;
+      ++c.Age;
+      if (c.Age != 10) continue;
+      if (s.Scratch[0] == 0) {
+        io.sound.Play(Alias::Vanish);
+        s.Scratch[0] = 1;
+      }
+      --s.PiecesOnBoard[c.Owner - 1];
+      c.EffectFrame = 1;
+      c.EffectLength = 30;
+      c.EffectPlayer = static_cast<uint8_t>(c.Owner - 1);
+      c.EffectKind = kEffectVanish;
+      c.Age = 0;
+      c.Owner = kUnusable;  // free again at this round's window close
+      c.LockRounds = 0;
+    }
+  }
+
+  io.sound.Play(Alias::Ready);
+  if (s.RoundNumber < 255) ++s.RoundNumber;
+
+  // The new round's length.
+  const int L = s.MatchChoice[1];
+  int countdown;
+  if (s.Mode == 0) {
+    countdown = IntOf(s.rng.Next() * static_cast<float>(60 * L + 120)) + 240 - 45 * L;
+  } else {
+    countdown = s.DemoDelayTable[std::min<int>(s.RoundNumber, 9)] + 120;
+  }
+  s.ReadyClock = 0;
+  if (s.ExtraGame == 1) countdown = IntOf(s.rng.Next() * 60.0f) + 60;
+  s.Countdown = static_cast<int16_t>(countdown);
+
+  // New targets: at random, then planned for computer players.
+  s.TargetCell[0] = static_cast<uint8_t>(IntOf(s.rng.Next() * 8.0f));
+  s.TargetCell[1] = static_cast<uint8_t>(IntOf(s.rng.Next() * 8.0f));
+  for (int p = 0; p < kPlayers; ++p) {
+    if (s.IsComputer[p] == 1) PlanTarget(s, io, p);
+  }
+
+  s.PressState[0] = s.PressState[1] = 0;
+}
+
+void InputStep(MatchState& s, MatchIo& io, int player) {
+  const int p = player;
+  s.Action = kActionNone;
+  s.KeyDelay[p] = LowerToZero(s.KeyDelay[p]);
+
+  // The shown score climbs towards the score.
+  if (s.ShownScore[p] < s.Score[p]) s.ShownScore[p] += s.MatchResult != 0 ? 50 : 10;
+
+  // Held-key refresh and the choice of the action.
+  if (s.IsComputer[p] == 0) {
+    RefreshHeldKeys(s, io.keys, p);
+    s.Action = KeyboardAction(s, io.keys, p);
+  } else {
+    if (s.CursorCell[p] == s.TargetCell[p]) {
+      s.LastAction[p] = kActionNone;
+      s.HeldKeys[p] = 0;
+    }
+    if (s.MatchClock > 120) ComputerStep(s, io, p);
+  }
+
+  // One accepted action per key stroke, at most one per ActionPeriod.
+  const int period = s.ActionPeriod(p);
+  if (s.Action == s.LastAction[p]) {
+    s.Action = kActionNone;
+  } else if (s.Action != kActionNone) {
+    s.LastAction[p] = s.Action;
+    if (s.KeyDelay[p] == 0) s.KeyDelay[p] = static_cast<uint8_t>(period);
+  }
+
+  if (s.KeyDelay[p] % period != 0) return;
+  switch (s.Action) {
+    case kActionLeft:
+      Move(s, p, -1, kHeldLeft);
+      break;
+    case kActionUp:
+      Move(s, p, -3, kHeldUp);
+      break;
+    case kActionRight:
+      Move(s, p, +1, kHeldRight);
+      break;
+    case kActionDown:
+      Move(s, p, +3, kHeldDown);
+      break;
+    case kActionPress:
+      s.HeldKeys[p] = static_cast<uint8_t>(s.HeldKeys[p] | kHeldAction);
+      Press(s, io, p);
+      break;
+    default:
+      break;
+  }
+}
+
+void Press(MatchState& s, MatchIo& io, int player) {
+  const int p = player;
+  const int o = 1 - p;
+  const int cell = s.CursorCell[p];
+  BoardCell& c = s.Cell(cell);
+
+  if (s.Countdown > s.SetMark() && s.PressState[p] == 0) {
+    // A false start: nothing more for this player in this round.
+    io.sound.Play(Alias::Penalty);
+    s.PressState[p] = 1;
+    return;
+  }
+  if (s.Countdown <= s.CloseMark() || s.PressState[p] != 0) return;
+
+  if (c.Owner == kEmpty) {
+    io.sound.Play(p == 0 ? Alias::SetO : Alias::SetX);
+    c.Age = 0;
+    c.Owner = static_cast<uint8_t>(p + 1);
+    c.Fresh = 1;
+    s.PressState[p] = 2;
+    c.EffectFrame = 1;
+    c.EffectLength = 20;
+    c.EffectPlayer = static_cast<uint8_t>(p);
+    c.EffectKind = kEffectSet;
+    s.Score[p] += 100;
+    CheckBingo(s, io.sound, cell);
+    ++s.PiecesOnBoard[p];
+  } else if (c.Owner == o + 1 && c.Fresh == 1) {
+    // Blocked: the player may still set or remove elsewhere in this window.
+    io.sound.Play(Alias::Block);
+    c.BlockFlash = 18;
+  } else if (c.Owner == o + 1 && s.PiecesOnBoard[o] >= 3) {
+    io.sound.Play(Alias::Attack);
+    c.Owner = kUnusable;  // unusable through the next round
+    c.LockRounds = 1;
+    s.PressState[p] = 2;
+    c.EffectFrame = 1;
+    c.EffectLength = 30;
+    c.EffectPlayer = static_cast<uint8_t>(p);
+    c.EffectKind = kEffectVanish;
+    --s.PiecesOnBoard[o];
+  }
+  // Anything else (own piece, unusable cell, a protected piece): nothing at all.
+}
+
+}  // namespace marule
