@@ -27,9 +27,10 @@ const char* LevelName(int level) {
 
 // Closes the curtain over the last match frame. Nothing else is drawn and no logic runs.
 void CloseCurtain(GameWindow& w) {
-  w.loop = LoopKind::MatchClosing;
   for (int width = 0; width <= 245; width += 5) {
     w.WaitFrame(w.FramePeriod());
+    // Set after the wait, so the trace of the frame before still names its own loop.
+    w.loop = LoopKind::MatchClosing;
     if (w.QuitRequested) return;
     if (w.AdvanceCadence()) {
       w.DrawCurtain(width);
@@ -92,9 +93,9 @@ void RunMatch(GameWindow& w) {
   w.sound.Play(Alias::BGM);
   s.MusicLatch = 1;
 
-  w.loop = LoopKind::Match;
   for (;;) {
     w.WaitFrame(w.FramePeriod());
+    w.loop = LoopKind::Match;
     if (w.QuitRequested) return;  // a close: no curtain, no title
     if (w.MusicSetting == 0) RestartMusicIfDue(s, w.sound, w.platform.NowMs());
     if (FrameStep(s, w.io)) break;  // Esc
