@@ -1,0 +1,365 @@
+#include "render/draw_match.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "app/game_window.h"
+#include "render/rules_text.h"
+
+namespace marule {
+
+namespace {
+
+constexpr int kCell = 80;
+constexpr Rgb kPanel = RGB(230, 230, 230);
+constexpr Rgb kGrid = RGB(100, 100, 100);
+
+// Source x of the tile columns on the sprite sheet; masks lie 80 pixels below.
+constexpr int kCursorColumn = 0;  // + 80 x player
+constexpr int kCellColumn = 320;  // free cell on top, unusable cell below
+
+// Fractions become pixels rounding halves to even.
+int Nearest(double v) {
+  return static_cast<int>(std::nearbyint(v));
+}
+int Floor(double v) {
+  return static_cast<int>(std::floor(v));
+}
+
+int CellX(int column) {
+  return 118 + 82 * column;
+}
+int CellY(int row) {
+  return 58 + 82 * row;
+}
+
+Rgb EffectColour(int k) {
+  return RGB(100 + 100 * k, 100, 200 - 100 * k);
+}
+Rgb LightColour(int k) {
+  return RGB(150 + 30 * k, 150, 180 - 30 * k);
+}
+Rgb DarkColour(int k) {
+  return RGB(50 + 100 * k, 50, 150 - 100 * k);
+}
+
+// A sprite whose mask (80 pixels below the image) is OR-ed in first, then the image
+// AND-ed over it: white ground in the image leaves what lies beneath.
+void MaskedSprite(GameWindow& w, int x, int y, int sourceX) {
+  BlockCopy(w.PicBack, x, y, kCell, kCell, w.PicChara, sourceX, kCell, Rop::Or);
+  BlockCopy(w.PicBack, x, y, kCell, kCell, w.PicChara, sourceX, 0, Rop::And);
+}
+
+// The grid box of a cell grown by t on every side.
+void Ring(Surface& s, int i, int j, int t, Rgb colour) {
+  BoxOutline(s, 117 + 82 * i - t, 57 + 82 * j - t, 199 + 82 * i + t, 139 + 82 * j + t, colour);
+}
+
+// A square around the cell centre: corners at distance radius, turned by angle degrees
+// (clockwise on screen, 0 upright), drawn with the surface's current pen and fill.
+void Square(Surface& s, int i, int j, int radius, int angle) {
+  constexpr double kDegree = 0.017453292519943278;
+  Point points[4];
+  for (int v = 0; v < 4; ++v) {
+    const double a = (angle - 135 + 90 * v) * kDegree;
+    points[v].x = Nearest(158 + 82 * i + radius * std::cos(a));
+    points[v].y = Nearest(98 + 82 * j + radius * std::sin(a));
+  }
+  Polygon(s, points, 4);
+}
+
+void DrawBurst(Surface& s, int countdown) {
+  const int c = countdown;
+  for (int k = 0; k <= 9; ++k) {
+    const int d = 120 - c - 5 * k;
+    const int a = std::max(120 - c - k, 0);
+    const int g = std::min(480 - 3 * c - 5 * k, 230);
+    const int x1 = Nearest(5.5 * d), x2 = Nearest(480 - 5.5 * d);
+    for (const double divisor : {20.0, 25.0}) {
+      const int h = Nearest(a * a / divisor);
+      BoxOutline(s, x1, 343 - h, x2, 303 + h, RGB(g, g, g));
+    }
+  }
+}
+
+void DrawCellBackground(GameWindow& w, int i, int j) {
+  const BoardCell& cell = w.state.Board[i][j];
+  const int x = CellX(i), y = CellY(j);
+  BoxOutline(w.PicBack, 117 + 82 * i, 57 + 82 * j, 199 + 82 * i, 139 + 82 * j, kGrid);
+  const int f = cell.EffectFrame;
+  if (cell.EffectKind == kEffectReopen && f != 0) {
+    // The free-cell picture closes in over the unusable one from top and bottom.
+    BlockCopy(w.PicBack, x, y, kCell, kCell, w.PicChara, kCellColumn, kCell);
+    const int t = 2 * f;
+    BlockCopy(w.PicBack, x, y, kCell, t, w.PicChara, kCellColumn, 40 - t);
+    BlockCopy(w.PicBack, x, y + kCell - t, kCell, t, w.PicChara, kCellColumn, 40);
+    return;
+  }
+  BlockCopy(w.PicBack, x, y, kCell, kCell, w.PicChara, kCellColumn, (cell.Owner / 3) * kCell);
+}
+
+void DrawCellEffect(Surface& s, const BoardCell& cell, int i, int j) {
+  const int f = cell.EffectFrame;
+  const int k = cell.EffectPlayer;
+  switch (cell.EffectKind) {
+    case kEffectSet: {
+      const Rgb c = EffectColour(k);
+      Ring(s, i, j, Nearest(1.2 * f), c);
+      Ring(s, i, j, Nearest(f * f / 15.0), c);
+      Ring(s, i, j, Nearest(f * f / 20.0), c);
+      break;
+    }
+    case kEffectLine: {
+      const Rgb c = EffectColour(k);
+      s.penColour = c;
+      s.fillSolid = false;
+      s.penWidth = 2;
+      Square(s, i, j, Nearest(f * f / 6.0), Nearest(2.5 * f) % 360);
+      Square(s, i, j, Nearest(f * f / 6.0), Nearest(2.5 * f + 45) % 360);
+      Square(s, i, j, Nearest(f * f / 7.0), (4 * f) % 360);
+      s.penWidth = 1;
+      Square(s, i, j, 3 * f, Nearest(3.5 * f) % 360);
+      Square(s, i, j, Nearest(f * f / 10.0), Nearest(1.7 * f) % 360);
+      Ring(s, i, j, 2 * f, c);
+      Ring(s, i, j, Nearest(f * f / 7.0), c);
+      Ring(s, i, j, Nearest(f * f / 8.0), c);
+      break;
+    }
+    case kEffectVanish: {
+      s.penColour = s.fillColour = LightColour(k);
+      s.fillSolid = true;
+      Square(s, i, j, 60 - 2 * f, Nearest(2.5 * f) % 360);
+      s.fillSolid = false;
+      s.penColour = s.fillColour = DarkColour(k);
+      Square(s, i, j, 60 - 2 * f, (3 * f) % 360);
+      s.penWidth = 1;
+      break;
+    }
+    default:  // the reopening is drawn as the cell's background
+      break;
+  }
+}
+
+void DrawCellPieceAndEffect(GameWindow& w, int i, int j) {
+  MatchState& s = w.state;
+  const BoardCell& cell = s.Board[i][j];
+  const int f = cell.EffectFrame;
+  const bool hasPiece = cell.Owner == kPieceO || cell.Owner == kPieceX;
+  const bool blinkedOut = cell.Age == 9 && (s.Countdown / 8) % 2 == 1;
+  if (hasPiece && !blinkedOut) {
+    // Four numbers on every drawn piece, shaking or not, keep the sequence in step.
+    const double r1 = s.rng.Next(), r2 = s.rng.Next();
+    const double r3 = s.rng.Next(), r4 = s.rng.Next();
+    int dx = 0, dy = 0;
+    if (f != 0 && cell.EffectKind == kEffectLine) {
+      dx += 4 - Floor(8 * r2);
+      dy += 4 - Floor(8 * r4);
+    }
+    if (cell.BlockFlash != 0) {
+      dx += Floor(8 * r1) - 4;
+      dy += Floor(8 * r3) - 4;
+    }
+    MaskedSprite(w, CellX(i) + dx, CellY(j) + dy, 80 + 80 * cell.Owner);
+  }
+  if (f != 0) DrawCellEffect(w.PicBack, cell, i, j);
+}
+
+void DrawReveal(GameWindow& w) {
+  const int t = Nearest(std::min(120 - w.state.MatchClock, 41));
+  const int side = 2 * t + 1;
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) {
+      const int x = 158 + 82 * i - t, y = 98 + 82 * j - t;
+      BlockCopy(w.PicBack, x, y, side, side, w.PicWall, x, y);
+    }
+}
+
+void DrawReadyOrSet(GameWindow& w) {
+  MatchState& s = w.state;
+  if (s.Countdown > s.SetMark()) {
+    const int r = s.ReadyClock;
+    const int a = std::max(20 - r, 0);
+    w.DrawText(w.PicBack, "Ready...", Nearest(146 - 15 * a), 296,
+               RGB(std::min(r + 50, 230), std::min(r + 60, 230), std::min(r + 50, 230)), 48);
+    w.DrawText(w.PicBack, "Ready...", Nearest(148 + 15 * a), 296,
+               RGB(std::min(r + 70, 230), std::min(r + 80, 230), std::min(r + 70, 230)), 48);
+  } else if (s.Countdown > s.CloseMark()) {
+    const int t = s.Countdown - 60;
+    const int m = s.MatchResult == 0 ? -1 : 0;
+    const double r1 = s.rng.Next(), r2 = s.rng.Next();
+    const int x = Nearest((Floor(t * r1) - t / 2.0) * m + 147);
+    const int y = Nearest((Floor(t * r2) - t / 2.0) * m + 273);
+    w.DrawText(w.PicBack, "SET!!", x, y, RGB(80, 90, 80), 64);
+  }
+}
+
+void FormatTime(char (&out)[16], int frames) {
+  std::snprintf(out, sizeof out, "%.2f", frames / 60.0);
+}
+
+void DrawPlayerTexts(GameWindow& w, int k) {
+  MatchState& s = w.state;
+  const Rgb timeColour = RGB(60 + 100 * k, 60, 160 - 100 * k);
+
+  const int32_t d = s.ShownScore[k] - s.Score[k];
+  const int m = s.Score[k] != s.ShownScore[k] && s.MatchResult == 0 ? -1 : 0;
+  const double r1 = s.rng.Next(), r2 = s.rng.Next();
+  const int dx = Nearest((Floor(r1 * d / 50.0) - d / 100.0) * m);
+  const int dy = Nearest((Floor(r2 * d / 50.0) - d / 100.0) * m);
+  char text[16];
+  std::snprintf(text, sizeof text, "%06d", static_cast<int>(std::max(s.ShownScore[k], 0)));
+  w.DrawText(w.PicBack, text, 10 + 315 * k + dx, 10 + dy, RGB(60 + 40 * k, 60, 100 - 40 * k), 36);
+
+  if (s.Countdown > s.SetMark()) return;
+  const int p = s.PressState[k];
+  if (s.Countdown > s.CloseMark() && p == 0) {
+    FormatTime(text, s.ReactionFrames[k]);
+    w.DrawText(w.PicBack, text, 50 + 325 * k, 80, RGB(60, 60, 60), 24);
+  } else if (p == 2) {
+    FormatTime(text, s.ReactionFrames[k]);
+    w.DrawText(w.PicBack, text, 25 + 350 * k, 70, timeColour, 36);
+  } else if (s.Countdown <= s.CloseMark() && p == 0) {
+    w.DrawText(w.PicBack, "Miss", 45 + 330 * k, (60 - s.Countdown) / 2 + 80, timeColour, 24);
+  }
+}
+
+// The key legend goes into the backdrop, so it stays for the rest of the match.
+void DrawKeyLegend(GameWindow& w) {
+  w.DrawText(w.PicWall, "カーソルキー", 15, 220, RGB(60, 60, 90), 10);
+  w.DrawText(w.PicWall, "カーソルキー", 16, 220, RGB(50, 50, 80), 10);
+  w.DrawText(w.PicWall, ": 移動", 65, 235, RGB(50, 50, 80), 10);
+  w.DrawText(w.PicWall, ": 移動", 66, 235, RGB(50, 50, 80), 10);
+  w.DrawText(w.PicWall, "Z キー", 49, 260, RGB(60, 60, 90), 10);
+  w.DrawText(w.PicWall, "Z キー", 50, 260, RGB(50, 50, 80), 10);
+}
+
+// What the action key would do on the blue cursor's cell, greyed where it cannot.
+void DrawActionLegend(GameWindow& w) {
+  const MatchState& s = w.state;
+  const int owner = s.Cell(s.CursorCell[0]).Owner;
+  auto colour = [](bool unavailable) {
+    const int u = unavailable ? 1 : 0;
+    return RGB(60 + 100 * u, 60 + 100 * u, 90 + 70 * u);
+  };
+  const Rgb set = colour(owner != kEmpty);
+  w.DrawText(w.PicBack, ": 設置", 65, 275, set, 10);
+  w.DrawText(w.PicBack, ": 設置", 66, 275, set, 10);
+  if (s.PiecesOnBoard[1] > 2) {
+    const Rgb remove = colour(owner != kPieceX);
+    w.DrawText(w.PicBack, ": 撤去", 65, 290, remove, 10);
+    w.DrawText(w.PicBack, ": 撤去", 66, 290, remove, 10);
+  }
+}
+
+void DrawResultShake(GameWindow& w) {
+  MatchState& s = w.state;
+  const int t = 120 - 2 * s.ResultClock;
+  const double r1 = s.rng.Next(), r2 = s.rng.Next();
+  const int x = Nearest(Floor(t * r1) - t / 2.0);
+  const int y = Nearest(Floor(t * r2) - t / 2.0);
+  BlockCopy(w.PicBack, x, y, kScreenWidth, kScreenHeight, w.PicBack, 0, 0);
+}
+
+void DrawResult(GameWindow& w) {
+  const MatchState& s = w.state;
+  const int a = Nearest(std::max(30 - s.ResultClock, 0) * 20);
+  switch (s.MatchResult) {
+    case 1:
+      w.DrawText(w.PicBack, "YOU WIN!", 63 - a, 135, RGB(100, 120, 220), 64);
+      w.DrawText(w.PicBack, "YOU WIN!", 67 + a, 135, RGB(60, 80, 180), 64);
+      if (s.ResultClock == 12) w.sound.Play(Alias::WinO);
+      break;
+    case 2:
+      w.DrawText(w.PicBack, "YOU LOSE", 38 - a, 135, RGB(220, 120, 100), 64);
+      w.DrawText(w.PicBack, "YOU LOSE", 42 + a, 135, RGB(180, 80, 60), 64);
+      if (s.ResultClock == 12) w.sound.Play(Alias::WinX);
+      break;
+    case 3:
+      w.DrawText(w.PicBack, "DRAW", 126 - a, 135, RGB(100, 120, 100), 64);
+      w.DrawText(w.PicBack, "DRAW", 130 + a, 135, RGB(60, 80, 60), 64);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void FillRows(Surface& s, int x1, int y1, int x2, int y2, Rgb colour) {
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  x1 = std::max(x1, 0);
+  y1 = std::max(y1, 0);
+  x2 = std::min(x2, s.width() - 1);
+  y2 = std::min(y2, s.height() - 1);
+  if (x1 > x2 || y1 > y2) return;
+  uint32_t* first = s.Row(y1) + x1;
+  const int width = x2 - x1 + 1;
+  std::fill_n(first, width, colour.Packed());
+  for (int y = y1 + 1; y <= y2; ++y) std::copy_n(first, width, s.Row(y) + x1);
+}
+
+void DrawMatch(GameWindow& w) {
+  MatchState& s = w.state;
+
+  // 1-2: backdrop and board panel. The copy covers the whole picture, so no clear first;
+  // the panel hides the backdrop between x 110 and 370, so only the margins are copied.
+  BlockCopy(w.PicBack, 0, 0, 110, kScreenHeight, w.PicWall, 0, 0);
+  BlockCopy(w.PicBack, 371, 0, kScreenWidth - 371, kScreenHeight, w.PicWall, 371, 0);
+  FillRows(w.PicBack, 110, 0, 370, 360, kPanel);
+
+  // 3: the burst behind the board, from the frame after "SET!!" to the window's close.
+  if (s.Countdown / s.CloseMark() == 1) DrawBurst(w.PicBack, s.Countdown);
+
+  // 4-5: cells, then pieces with their effects, in reading order.
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) DrawCellBackground(w, i, j);
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) DrawCellPieceAndEffect(w, i, j);
+
+  // 6: cursors, each followed by its player's false-start notice.
+  for (int k = 0; k < kPlayers; ++k) {
+    const int n = s.CursorCell[k];
+    MaskedSprite(w, CellX(n % 3), CellY(n / 3), kCursorColumn + 80 * k);
+    if (s.PressState[k] == 1)
+      w.DrawText(w.PicBack, "Penalty!", 5 + 365 * k, 80, RGB(60 + 120 * k, 90, 180 - 120 * k), 24);
+  }
+
+  // 7: the board is uncovered from the cell edges inwards at the start.
+  if (s.MatchClock <= 120) DrawReveal(w);
+
+  // 8: texts and the rest.
+  DrawReadyOrSet(w);
+  for (int k = 0; k < kPlayers; ++k) DrawPlayerTexts(w, k);
+  if (s.RoundNumber == 0 && s.Countdown > 120) DrawKeyLegend(w);
+  DrawActionLegend(w);
+  char fps[16];
+  std::snprintf(fps, sizeof fps, "%u", static_cast<unsigned>(w.FpsMeter[3]));
+  w.DrawText(w.PicBack, fps, 0, 0, RGB(0, 0, 0), 12);
+
+  if (s.ResultClock >= 1 && s.ResultClock <= 59) DrawResultShake(w);
+  DrawResult(w);
+  if (s.MatchResult == 1 && s.MatchChoice[1] == 2) w.ExtraUnlocked = 1;
+
+  if (s.Mode == 1) DrawRulesText(w);
+  if (s.ReadyClock < 0) w.DrawCurtain(-5 * s.ReadyClock);
+  w.Present();
+}
+
+void PrewarmMatchTexts(GameWindow& w) {
+  TextRenderer& text = w.text();
+  text.Prewarm("Ready...", 48);
+  text.Prewarm("SET!!", 64);
+  text.Prewarm("Penalty!", 24);
+  text.Prewarm("Miss", 24);
+  for (const char* legend : {"カーソルキー", ": 移動", "Z キー", ": 設置", ": 撤去"})
+    text.Prewarm(legend, 10);
+  for (const char* result : {"YOU WIN!", "YOU LOSE", "DRAW"}) text.Prewarm(result, 64);
+  // Numbers are composed glyph by glyph: draw each glyph once, out of sight.
+  Surface scratch(1, 1);
+  for (const int size : {12, 24, 36}) w.DrawText(scratch, "0123456789.", 0, 0, RGB(0, 0, 0), size);
+  if (w.state.Mode == 1) PrewarmRulesTexts(w);
+}
+
+}  // namespace marule

@@ -1,0 +1,142 @@
+#include "render/rules_text.h"
+
+#include <algorithm>
+
+#include "app/game_window.h"
+#include "render/draw_match.h"
+
+namespace marule {
+
+namespace {
+
+using R = NarrationRow;
+
+constexpr std::string_view kEscHint = "Escキーでタイトルに戻る";
+
+// Ranges never overlap; the first row containing the clock is the one that applies.
+// Two openings start their count 50 frames before their row, so that panel is at full
+// width from its first frame; the closing after 1950 starts from twice the full width,
+// so the empty panel stays open for a while before it shrinks.
+constexpr NarrationRow kSchedule[] = {
+    {0, 59, R::Hide, 0, {}, {}},
+    {60, 90, R::Open, 60, {}, {}},
+    {100, 220, R::Text, 0, "このゲーム marule の説明を始めます。", {}},
+    {230, 410, R::Text, 0, "左上のマスにある青い四角が",
+     "あなたが動かすことのできるカーソルです。"},
+    {420, 600, R::Text, 0, "赤い四角は対戦相手のカーソルです。", {}},
+    {610, 1150, R::Text, 0, "キーボードのカーソルキー（矢印キー）を押すと、",
+     "青いカーソルを上下左右に動かすことができます。"},
+    {1180, 1300, R::Text, 0, "画面下部に \"SET!\" と表示されたときに、", {}},
+    {1301, 1330, R::Close, 1330, {}, {}},
+    {1480, 1510, R::Open, 1480, {}, {}},
+    {1520, 1700, R::Text, 0, "素早く Z または スペースキーを押すと、",
+     "マスの上にコマ（○）を置くことができます。"},
+    {1710, 1890, R::Text, 0, "\"SET!\" が表示されてから 1秒以内に",
+     "キーを押すことができなかった場合は、"},
+    {1891, 1950, R::Close, 1950, {}, {}},
+    {2150, 2180, R::Open, 2150, {}, {}},
+    {2181, 2300, R::Text, 0, "ミスとなり、コマを置くことができません。", {}},
+    {2310, 2490, R::Text, 0, "また、\"Ready...\"と表示された後で",
+     "\"SET!\"と表示される前にキーを押した場合も"},
+    {2491, 2520, R::Close, 2520, {}, {}},
+    {2970, 3000, R::Open, 2920, {}, {}},
+    {3010, 3190, R::Text, 0, "お手付きとなり、コマを置くことができません。", {}},
+    {3200, 3380, R::Text, 0, "両方のプレイヤーが同じマスの上に", "コマを置こうとした場合は、"},
+    {3381, 3410, R::Close, 3410, {}, {}},
+    {3610, 3640, R::Open, 3610, {}, {}},
+    {3650, 3830, R::Text, 0, "タイミングの早いプレイヤーが", "コマを置くことができます。"},
+    {3840, 4020, R::Text, 0, "タイミングが遅れた場合でも、時間内であれば",
+     "他の場所にコマを置くことができます。"},
+    {4021, 4050, R::Close, 4050, {}, {}},
+    {4350, 4380, R::Open, 4350, {}, {}},
+    {4390, 4600, R::Text, 0, "盤の上にある相手のコマの数が", "3つ以上になった時は、"},
+    {4610, 4790, R::Text, 0, "相手のコマのあるマスの上でキーを押すことで",
+     "そのコマを消すことができます。"},
+    {4791, 4820, R::Close, 4820, {}, {}},
+    {5220, 5250, R::Open, 5220, {}, {}},
+    {5260, 5440, R::Text, 0, "コマが消されたマスは使用不可となり、",
+     "コマを置くことができなくなります。"},
+    {5450, 5630, R::Text, 0, "使用不可のマスは、", "次の回には再び使用できるようになります。"},
+    {5640, 5740, R::Text, 0, "置かれてすぐのコマは消すことができません｡", {}},
+    {5741, 5770, R::Close, 5770, {}, {}},
+    {6070, 6100, R::Open, 6070, {}, {}},
+    {6110, 6290, R::Text, 0, "同じコマが縦・横・斜めに3つ並ぶと、",
+     "一列につき1000点を獲得することができます。"},
+    {6300, 6480, R::Text, 0, "同じコマが3つ並んだ列をそのままにしておくと、",
+     "以後200点ずつ得点が加算されます。"},
+    {6481, 6510, R::Close, 6510, {}, {}},
+    {6710, 6740, R::Open, 6710, {}, {}},
+    {6750, 6930, R::Text, 0, "相手よりも早くコマを置いたり消すことで、",
+     "コマが並ぶのを防ぐことができます。"},
+    {6940, 7120, R::Text, 0, "また、コマが置かれてから暫く時間が経つと、",
+     "そのコマは点滅し、その後取り除かれます。"},
+    {7121, 7150, R::Close, 7150, {}, {}},
+    {7400, 7430, R::Open, 7350, {}, {}},
+    {7440, 7640, R::Text, 0, "最終的に、早く得点が基準点を超えると",
+     "そのプレイヤーの勝ちとなります。"},
+    {7650, 7950, R::Text, 0, "これで遊び方についての説明を終わります。", {}},
+    {7951, 7980, R::Close, 7980, {}, {}},
+};
+
+constexpr int kTextSize = 14;
+
+}  // namespace
+
+std::span<const NarrationRow> NarrationSchedule() {
+  return kSchedule;
+}
+
+void DrawRulesLine(GameWindow& w, std::string_view text, int slot) {
+  const int y = 264 + 26 * slot;
+  w.DrawText(w.PicBack, text, 39, y, RGB(80, 80, 80), kTextSize);
+  w.DrawText(w.PicBack, text, 42, y, RGB(80, 80, 80), kTextSize);
+  w.DrawText(w.PicBack, text, 40, y, RGB(200, 200, 200), kTextSize);
+  w.DrawText(w.PicBack, text, 41, y, RGB(200, 200, 200), kTextSize);
+}
+
+void DrawRulesText(GameWindow& w) {
+  // The panel at the width the previous frames left it; a new width shows next frame.
+  if (const int width = w.NarrationWidth; width != 0) {
+    FillRows(w.PicBack, 240 - width, 280, 240 + width, 348, RGB(80, 80, 80));
+    // 35 stripes on the odd rows 281..349; a line leaves out its end point.
+    const int x1 = 240 - width, x2 = 240 + width - 1;
+    FillRows(w.PicBack, x1, 281, x2, 281, RGB(100, 100, 100));
+    if (const int left = std::max(x1, 0), right = std::min(x2, kScreenWidth - 1); left <= right)
+      for (int y = 283; y <= 349; y += 2)
+        std::copy_n(w.PicBack.Row(281) + left, right - left + 1, w.PicBack.Row(y) + left);
+  }
+
+  w.DrawText(w.PicBack, kEscHint, 341, 348, RGB(40, 40, 40), 10);
+  w.DrawText(w.PicBack, kEscHint, 340, 348, RGB(60, 60, 60), 10);
+
+  const int t = w.state.MatchClock;
+  for (const NarrationRow& row : kSchedule) {
+    if (t < row.first || t > row.last) continue;
+    switch (row.kind) {
+      case R::Hide:
+        w.NarrationWidth = 0;
+        break;
+      case R::Open:
+        w.NarrationWidth = static_cast<int16_t>((t - row.mark) * 8);
+        break;
+      case R::Close:
+        w.NarrationWidth = static_cast<int16_t>((row.mark - t) * 8);
+        break;
+      case R::Text:
+        DrawRulesLine(w, row.slot1, 1);
+        if (!row.slot2.empty()) DrawRulesLine(w, row.slot2, 2);
+        break;
+    }
+    return;
+  }
+}
+
+void PrewarmRulesTexts(GameWindow& w) {
+  w.text().Prewarm(kEscHint, 10);
+  for (const NarrationRow& row : kSchedule) {
+    if (!row.slot1.empty()) w.text().Prewarm(row.slot1, kTextSize);
+    if (!row.slot2.empty()) w.text().Prewarm(row.slot2, kTextSize);
+  }
+}
+
+}  // namespace marule

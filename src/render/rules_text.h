@@ -1,0 +1,37 @@
+// The narration of the rules demonstration: a striped grey panel at the bottom of the
+// screen that slides open and shut, and the two text lines it carries, all keyed on the
+// match clock.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace marule {
+
+class GameWindow;
+
+// One row of the narration schedule, for the clock values first..last (both included).
+struct NarrationRow {
+  enum Kind : uint8_t { Hide, Open, Close, Text };
+  int first;
+  int last;
+  Kind kind;
+  int mark;                // Open: the clock at which the width is 0; Close: where it ends
+  std::string_view slot1;  // Text rows only
+  std::string_view slot2;  // may be empty
+};
+
+// The whole schedule, in the order it is searched.
+std::span<const NarrationRow> NarrationSchedule();
+
+// Draws this frame's narration on PicBack: the panel at its current width, the Esc hint,
+// then the row for the clock (which may change the width for the next frame).
+void DrawRulesText(GameWindow& window);
+// One narration line in slot 1 or 2: light text two pixels thick with a grey fringe.
+void DrawRulesLine(GameWindow& window, std::string_view text, int slot);
+
+// Renders the narration's texts into the text cache ahead of the first frame.
+void PrewarmRulesTexts(GameWindow& window);
+
+}  // namespace marule
