@@ -109,13 +109,14 @@ long ResidentPages() {
 
 TEST(TitleHandOver, AThousandTitleAndMatchTurnsKeepTheStackFlatAndMemorySteady) {
   // Each turn: Z, Z on the title's second and fourth frames (the delay of the last choice
-  // lasts until the keys are seen released), 50 closing frames, the pause; the match
-  // returns at once for now, so the next title starts 55 frames later.
-  constexpr uint32_t kTurn = 55, kTurns = 1000;
+  // lasts until the keys are seen released), 50 closing frames, the pause; then Esc on
+  // the match's second frame, its 50 closing frames, and the next title 107 frames on.
+  constexpr uint32_t kTurn = 107, kTurns = 1000;
   HeadlessConfig config;
   for (uint32_t t = 0; t < kTurns; ++t) {
     config.events.push_back(Press(2 + kTurn * t, Key::Z));
     config.events.push_back(Press(4 + kTurn * t, Key::Z));
+    config.events.push_back(Press(57 + kTurn * t, Key::Esc));
   }
   config.events.push_back(Close(1 + kTurn * kTurns));
   MediaRecorder media;
@@ -124,7 +125,7 @@ TEST(TitleHandOver, AThousandTitleAndMatchTurnsKeepTheStackFlatAndMemorySteady) 
   GameWindow window(platform, data.path());
 
   uintptr_t lowest = UINTPTR_MAX, highest = 0;
-  uint32_t closings = 0;
+  uint32_t closings = 0, matches = 0;
   LoopKind last = LoopKind::Title;
   long residentEarly = 0;
   bool running = true;
@@ -138,6 +139,7 @@ TEST(TitleHandOver, AThousandTitleAndMatchTurnsKeepTheStackFlatAndMemorySteady) 
       highest = std::max(highest, depth);
     }
     if (window.loop == LoopKind::TitleClosing && last == LoopKind::Title) ++closings;
+    if (window.loop == LoopKind::Match && last != LoopKind::Match) ++matches;
     last = window.loop;
     if (frame == kTurn * 100) residentEarly = ResidentPages();
   };
@@ -146,6 +148,7 @@ TEST(TitleHandOver, AThousandTitleAndMatchTurnsKeepTheStackFlatAndMemorySteady) 
   platform.Finish();
 
   EXPECT_EQ(closings, kTurns);
+  EXPECT_EQ(matches, kTurns);
   EXPECT_EQ(platform.frame(), 1 + kTurn * kTurns);
   EXPECT_LT(highest - lowest, 256u);
   const long grownKb = (ResidentPages() - residentEarly) * (sysconf(_SC_PAGESIZE) / 1024);
