@@ -186,7 +186,6 @@ TEST(MatchLoop, MusicRestartsAt192And384SecondsOfMatchTime) {
   HeadlessConfig config;
   config.closeAfterFrames = 60 * 390;  // 390 s
   LoopRun run(config);
-  if (run.screen.media.commands.empty()) GTEST_SKIP() << "this build has no sound channels yet";
   // Nobody scores: both players on the keyboard, nobody presses.
   run.Game(0);
   run.screen.window->state.IsComputer[1] = 0;

@@ -254,8 +254,6 @@ TEST_F(HudDrawing, ResultShakesForFiftyNineFramesAndItsTextsComeToRest) {
 }
 
 TEST_F(HudDrawing, ResultSoundOnDrawnFrameTwelveAndTheUnlock) {
-  // The sound channels announce themselves on the media device at start-up.
-  const bool haveSound = !screen_.media.commands.empty();
   // (result, level, sound at ResultClock 12, unlocked)
   const struct {
     uint8_t result, level;
@@ -276,11 +274,9 @@ TEST_F(HudDrawing, ResultSoundOnDrawnFrameTwelveAndTheUnlock) {
       screen_.Draw();
     }
     EXPECT_EQ(window().ExtraUnlocked, c.unlocked ? 1 : 0);
-    if (!haveSound) continue;
     for (const char* s : {"play WinO notify from 0", "play WinX notify from 0"})
       EXPECT_EQ(screen_.media.Count(s), c.sound && std::string_view(s) == c.sound ? 1 : 0) << s;
   }
-  if (!haveSound) GTEST_SKIP() << "sounds unchecked: this build has no sound channels yet";
 }
 
 TEST_F(HudDrawing, OpeningCurtainNarrowsFiveAPixelsAFrame) {
