@@ -22,7 +22,14 @@ void SleepMs(int ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+namespace {
+// Xlib's default handler ends the whole test process on any protocol error (say, reading
+// a window that just went away), leaving the server and the game behind.
+int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+}  // namespace
+
 XServer::XServer() {
+  XSetErrorHandler(IgnoreXErrors);
   int fds[2];
   if (pipe(fds) != 0) return;
   const std::string fd = std::to_string(fds[1]);
