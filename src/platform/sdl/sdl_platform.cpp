@@ -57,6 +57,11 @@ bool SdlPlatform::OpenWindow(const char* caption, int width, int height, std::st
     return false;
   }
   videoReady_ = true;
+  // A 480 x 360 picture a few dozen times a second is cheapest as a plain copy into the
+  // window's shared-memory image; a GL context costs more than the whole game where the
+  // driver renders in software. The environment can still choose otherwise.
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   window_ = SDL_CreateWindow(caption, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
                              height, SDL_WINDOW_SHOWN);
   if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
