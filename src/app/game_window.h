@@ -104,8 +104,12 @@ class GameWindow final : public WindowEvents, public TimeOfDaySource {
 };
 
 // The clamping helpers of every screen.
-constexpr float MinSingle(float a, float b) { return a <= b ? a : b; }
-constexpr float MaxSingle(float a, float b) { return a >= b ? a : b; }
+constexpr float MinSingle(float a, float b) {
+  return a <= b ? a : b;
+}
+constexpr float MaxSingle(float a, float b) {
+  return a >= b ? a : b;
+}
 
 // The first folder holding chara.bmp: the current directory, beside the executable,
 // then the installed data folder. Falls back to the current directory.

@@ -138,6 +138,31 @@ TextMask TextRenderer::Render(std::string_view text, int size, bool digits) {
     for (int y = 0; y < mask.height; ++y)
       for (int x = 0; x < mask.width; ++x)
         mask.coverage[static_cast<size_t>(y) * mask.width + x] = alpha(x0 + x, y0 + y);
+    // Runs of ink, bridging gaps of a few pixels where one run is cheaper than two.
+    constexpr int kBridge = 4;
+    for (int y = 0; y < mask.height; ++y) {
+      mask.rowRuns.push_back(static_cast<uint32_t>(mask.runs.size()));
+      const uint8_t* row = &mask.coverage[static_cast<size_t>(y) * mask.width];
+      int x = 0;
+      while (x < mask.width) {
+        while (x < mask.width && row[x] == 0) ++x;
+        if (x == mask.width) break;
+        const int start = x;
+        int end = x;  // one past the last ink so far
+        while (x < mask.width) {
+          if (row[x]) {
+            end = ++x;
+          } else if (x - end < kBridge) {
+            ++x;
+          } else {
+            break;
+          }
+        }
+        mask.runs.push_back({static_cast<uint16_t>(start), static_cast<uint16_t>(end - start)});
+        x = end;
+      }
+    }
+    mask.rowRuns.push_back(static_cast<uint32_t>(mask.runs.size()));
   }
   SDL_UnlockSurface(argb);
   SDL_FreeSurface(argb);
@@ -202,22 +227,28 @@ void BlendMask(Surface& surface, const TextMask& mask, int x, int y, Rgb colour)
   y += mask.top;
   const int x0 = std::max(x, 0), x1 = std::min(x + mask.width, surface.width());
   const int y0 = std::max(y, 0), y1 = std::min(y + mask.height, surface.height());
+  if (x0 >= x1) return;
+  // Red and blue share one word as two 16-bit lanes, green takes another: each lane
+  // holds ground * (255 - a) + colour * a, at most 255 * 255, then divides by 255 with
+  // rounding. No branches, so the compiler can run the row in vector registers.
+  const uint32_t colourRB = colour.Packed() & 0xFF00FFu, colourG = colour.g;
   for (int py = y0; py < y1; ++py) {
-    const uint8_t* cov = &mask.coverage[static_cast<size_t>(py - y) * mask.width - x];
-    uint32_t* out = surface.Row(py);
-    for (int px = x0; px < x1; ++px) {
-      const uint32_t a = cov[px];
-      if (a == 0) continue;
-      if (a == 255) {
-        out[px] = colour.Packed();
-        continue;
+    const int row = py - y;
+    const uint8_t* coverage = mask.coverage.data() + static_cast<size_t>(row) * mask.width;
+    uint32_t* line = surface.Row(py);
+    for (uint32_t r = mask.rowRuns[row]; r < mask.rowRuns[row + 1]; ++r) {
+      const int from = std::max(x + mask.runs[r].start, x0);
+      const int to = std::min(x + mask.runs[r].start + mask.runs[r].length, x1);
+      const uint8_t* __restrict cov = coverage + (from - x);
+      uint32_t* __restrict out = line + from;
+      for (int i = 0, n = to - from; i < n; ++i) {
+        const uint32_t a = cov[i], keep = 255 - a, d = out[i];
+        uint32_t rb = (d & 0xFF00FFu) * keep + colourRB * a + 0x800080u;
+        rb = ((rb + ((rb >> 8) & 0xFF00FFu)) >> 8) & 0xFF00FFu;
+        uint32_t g = ((d >> 8) & 0xFFu) * keep + colourG * a + 0x80u;
+        g = ((g + (g >> 8)) >> 8) & 0xFFu;
+        out[i] = rb | (g << 8);
       }
-      const uint32_t d = out[px];
-      auto mix = [a](uint32_t dst, uint32_t src) {
-        return (dst * (255 - a) + src * a + 127) / 255;
-      };
-      out[px] = (mix((d >> 16) & 255, colour.r) << 16) | (mix((d >> 8) & 255, colour.g) << 8) |
-                mix(d & 255, colour.b);
     }
   }
 }

@@ -30,6 +30,13 @@ struct TextMask {
   int width = 0;
   int height = 0;
   std::vector<uint8_t> coverage;  // 0 = ground, 255 = glyph
+  // The stretches of each row that hold ink (most of a line of text is gaps between
+  // strokes): start and length within the row; rowRuns[y]..rowRuns[y + 1] index runs.
+  struct Run {
+    uint16_t start, length;
+  };
+  std::vector<Run> runs;
+  std::vector<uint32_t> rowRuns;
 };
 
 class TextRenderer {
