@@ -286,20 +286,6 @@ void DrawResult(GameWindow& w) {
 
 }  // namespace
 
-void FillRows(Surface& s, int x1, int y1, int x2, int y2, Rgb colour) {
-  if (x1 > x2) std::swap(x1, x2);
-  if (y1 > y2) std::swap(y1, y2);
-  x1 = std::max(x1, 0);
-  y1 = std::max(y1, 0);
-  x2 = std::min(x2, s.width() - 1);
-  y2 = std::min(y2, s.height() - 1);
-  if (x1 > x2 || y1 > y2) return;
-  uint32_t* first = s.Row(y1) + x1;
-  const int width = x2 - x1 + 1;
-  std::fill_n(first, width, colour.Packed());
-  for (int y = y1 + 1; y <= y2; ++y) std::copy_n(first, width, s.Row(y) + x1);
-}
-
 void DrawMatch(GameWindow& w) {
   MatchState& s = w.state;
 
@@ -307,7 +293,7 @@ void DrawMatch(GameWindow& w) {
   // the panel hides the backdrop between x 110 and 370, so only the margins are copied.
   BlockCopy(w.PicBack, 0, 0, 110, kScreenHeight, w.PicWall, 0, 0);
   BlockCopy(w.PicBack, 371, 0, kScreenWidth - 371, kScreenHeight, w.PicWall, 371, 0);
-  FillRows(w.PicBack, 110, 0, 370, 360, kPanel);
+  FillBox(w.PicBack, 110, 0, 370, 360, kPanel);
 
   // 3: the burst behind the board, from the frame after "SET!!" to the window's close.
   if (s.Countdown / s.CloseMark() == 1) DrawBurst(w.PicBack, s.Countdown);

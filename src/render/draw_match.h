@@ -12,10 +12,6 @@ class GameWindow;
 // for the shakes, requests the result sounds and may set ExtraUnlocked.
 void DrawMatch(GameWindow& window);
 
-// FillBox for the large boxes of every frame (board panel, narration panel): one row is
-// filled, the others are block copies of it. Same pixels, clipped the same way.
-void FillRows(Surface& surface, int x1, int y1, int x2, int y2, Rgb colour);
-
 // Renders the match's fixed texts and number glyphs into the text cache, so no frame
 // has to render a string from scratch.
 void PrewarmMatchTexts(GameWindow& window);

@@ -97,10 +97,10 @@ void DrawRulesLine(GameWindow& w, std::string_view text, int slot) {
 void DrawRulesText(GameWindow& w) {
   // The panel at the width the previous frames left it; a new width shows next frame.
   if (const int width = w.NarrationWidth; width != 0) {
-    FillRows(w.PicBack, 240 - width, 280, 240 + width, 348, RGB(80, 80, 80));
+    FillBox(w.PicBack, 240 - width, 280, 240 + width, 348, RGB(80, 80, 80));
     // 35 stripes on the odd rows 281..349; a line leaves out its end point.
     const int x1 = 240 - width, x2 = 240 + width - 1;
-    FillRows(w.PicBack, x1, 281, x2, 281, RGB(100, 100, 100));
+    FillBox(w.PicBack, x1, 281, x2, 281, RGB(100, 100, 100));
     if (const int left = std::max(x1, 0), right = std::min(x2, kScreenWidth - 1); left <= right)
       for (int y = 283; y <= 349; y += 2)
         std::copy_n(w.PicBack.Row(281) + left, right - left + 1, w.PicBack.Row(y) + left);

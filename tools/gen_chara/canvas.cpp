@@ -183,10 +183,10 @@ void Layer::Emboss(const Surface& shape, const Material& m) {
       ny /= nl;
       nz /= nl;
       const double lambert = std::max(0.0, nx * Lx + ny * Ly + nz * Lz);
-      const double spec = std::pow(std::max(0.0, nx * Hx + ny * Hy + nz * Hz), 28);
+      const double highlight = std::pow(std::max(0.0, nx * Hx + ny * Hy + nz * Hz), 28);
       double k = (ambient + diffuse * lambert) / (ambient + diffuse * Lz);
       k *= 1 + m.fade * (0.5 - Centre(fy) / kTile);
-      Rgb c = Scale(m.base, k, 255 * m.gloss * spec);
+      Rgb c = Scale(m.base, k, 255 * m.gloss * highlight);
       if (m.rim > 0 && d < m.rim * kScale) c = Mix(c, dark, 0.8);
       paint.Set(fx, fy, c);
       cover.Set(fx, fy, kInside);
