@@ -69,7 +69,7 @@ void GameWindow::OnLoad() {
   if (!platform.OpenWindow("marule", kScreenWidth, kScreenHeight, &why))
     throw FatalError("marule: cannot open the window: " + why);
 
-  DrawCurtainImage();
+  DrawShadedEdges(PicCurtain);  // the curtain image, drawn once
   BlockCopy(PicBack, 0, 0, kScreenWidth, kScreenHeight, PicCurtain, 0, 0);
   Present();
 
@@ -99,13 +99,12 @@ void GameWindow::LoadCharaSheet() {
     throw FatalError("marule: cannot load the sprite sheet " + file.string() + ": " + why);
 }
 
-void GameWindow::DrawCurtainImage() {
-  FillBox(PicCurtain, 0, 0, kScreenWidth, kScreenHeight, RGB(230, 230, 230));
+void DrawShadedEdges(Surface& s) {
+  FillBox(s, 0, 0, kScreenWidth, kScreenHeight, RGB(230, 230, 230));
   for (int i = 0; i <= 100; ++i) {
-    const int m = i % 2;  // odd columns are tinted
-    Line(PicCurtain, i, 0, i, kScreenHeight,
-         RGB(130 + i - 5 * m, 130 + i - 5 * m, 130 + i + 5 * m));
-    Line(PicCurtain, kScreenWidth - i, 0, kScreenWidth - i, kScreenHeight,
+    const int m = i % 2;  // odd columns are tinted: blue on the left, red on the right
+    Line(s, i, 0, i, kScreenHeight, RGB(130 + i - 5 * m, 130 + i - 5 * m, 130 + i + 5 * m));
+    Line(s, kScreenWidth - i, 0, kScreenWidth - i, kScreenHeight,
          RGB(130 + i + 5 * m, 130 + i - 5 * m, 130 + i - 5 * m));
   }
 }

@@ -97,11 +97,13 @@ class GameWindow final : public WindowEvents, public TimeOfDaySource {
   bool unloaded() const { return unloaded_; }
 
  private:
-  void DrawCurtainImage();
-
   TextRenderer text_;
   bool unloaded_ = false;
 };
+
+// A light grey field whose edges darken outwards, the left with blue-tinted and the right
+// with red-tinted odd columns: the curtain image and the match backdrop's ground.
+void DrawShadedEdges(Surface& surface);
 
 // The clamping helpers of every screen.
 constexpr float MinSingle(float a, float b) {

@@ -43,13 +43,7 @@ void CloseCurtain(GameWindow& w) {
 
 void DrawMatchBackdrop(GameWindow& w) {
   Surface& wall = w.PicWall;
-  FillBox(wall, 0, 0, kScreenWidth, kScreenHeight, RGB(230, 230, 230));
-  for (int i = 0; i <= 100; ++i) {
-    const int m = i % 2;  // a fine stripe on alternate columns
-    Line(wall, i, 0, i, kScreenHeight, RGB(130 + i - 5 * m, 130 + i - 5 * m, 130 + i + 5 * m));
-    Line(wall, kScreenWidth - i, 0, kScreenWidth - i, kScreenHeight,
-         RGB(130 + i + 5 * m, 130 + i - 5 * m, 130 + i - 5 * m));
-  }
+  DrawShadedEdges(wall);
   w.DrawText(wall, "START", 110, 120, RGB(60, 80, 60), 64);
   if (w.state.Mode != 0) return;
 
