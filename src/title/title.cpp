@@ -137,8 +137,9 @@ void RunTitle(GameWindow& w) {
       w.Present();
     }
   }
-  w.loop = LoopKind::Pause;
   w.WaitFrame(1000);
+  // Named after the wait, like every loop, so the trace line of this frame says "pause".
+  w.loop = LoopKind::Pause;
 }
 
 }  // namespace marule
