@@ -175,6 +175,11 @@ TEST_F(HudDrawing, LegendsFollowTheRoundAndTheCellUnderTheBlueCursor) {
   state().Countdown = 121;
   screen_.Draw();
   EXPECT_GT(CountInk(screen_.wall(), keys, keyInk), 0);
+  // Later frames of the round leave it as it is, rather than thickening its soft edges.
+  const Surface once = screen_.wall();
+  for (int frame = 0; frame < 20; ++frame) screen_.Draw();
+  for (int y = keys.y1; y <= keys.y2; ++y)
+    for (int x = keys.x1; x <= keys.x2; ++x) ASSERT_EQ(screen_.wall().At(x, y), once.At(x, y));
 
   // (owner under the cursor, computer's pieces, ink of ": 設置", of ": 撤去" or none)
   const struct {

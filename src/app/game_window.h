@@ -77,16 +77,17 @@ class GameWindow final : public WindowEvents, public TimeOfDaySource {
   Surface PicCurtain;  // the curtain image, drawn once at start-up
   Surface PicChara;    // the sprite sheet (400 x 160); the title's scratch area (480 x 360)
 
-  uint8_t QuitRequested = 0;   // 1 once the program is to end
-  uint8_t HalfFrameRate = 0;   // 0 draws every frame ("60 FPS"), 1 every second ("30 FPS")
-  uint8_t MusicSetting = 0;    // 0 on, 1 off
-  uint8_t SoundSetting = 0;    // 0 on, 1 off
-  uint8_t ExtraUnlocked = 0;   // 1 once the hard level was beaten in this run
-  uint8_t FramePhase = 0;      // position in the 17, 17, 16 ms cycle, 0..2
-  uint8_t DrawPhase = 0;       // a frame is drawn when this is 0
-  uint32_t FpsMeter[4] = {};   // clock stamp (ms), ms accumulated, frames counted, last rate
-  uint32_t LastFrameTime = 0;  // the clock when the last frame wait ended, in ms
-  int16_t NarrationWidth = 0;  // half-width of the demonstration's narration panel, in px
+  uint8_t QuitRequested = 0;    // 1 once the program is to end
+  uint8_t HalfFrameRate = 0;    // 0 draws every frame ("60 FPS"), 1 every second ("30 FPS")
+  uint8_t MusicSetting = 0;     // 0 on, 1 off
+  uint8_t SoundSetting = 0;     // 0 on, 1 off
+  uint8_t ExtraUnlocked = 0;    // 1 once the hard level was beaten in this run
+  uint8_t FramePhase = 0;       // position in the 17, 17, 16 ms cycle, 0..2
+  uint8_t DrawPhase = 0;        // a frame is drawn when this is 0
+  uint32_t FpsMeter[4] = {};    // clock stamp (ms), ms accumulated, frames counted, last rate
+  uint32_t LastFrameTime = 0;   // the clock when the last frame wait ended, in ms
+  int16_t NarrationWidth = 0;   // half-width of the demonstration's narration panel, in px
+  bool keyLegendDrawn = false;  // the match's key legend is in PicWall already
 
   // What the trace reports of the running loop and the title's menu.
   LoopKind loop = LoopKind::Title;

@@ -44,6 +44,7 @@ void CloseCurtain(GameWindow& w) {
 void DrawMatchBackdrop(GameWindow& w) {
   Surface& wall = w.PicWall;
   DrawShadedEdges(wall);
+  w.keyLegendDrawn = false;
   w.DrawText(wall, "START", 110, 120, RGB(60, 80, 60), 64);
   if (w.state.Mode != 0) return;
 

@@ -318,7 +318,12 @@ void DrawMatch(GameWindow& w) {
   // 8: texts and the rest.
   DrawReadyOrSet(w);
   for (int k = 0; k < kPlayers; ++k) DrawPlayerTexts(w, k);
-  if (s.RoundNumber == 0 && s.Countdown > 120) DrawKeyLegend(w);
+  // Once is enough: the backdrop keeps it, and blending the same soft-edged text again
+  // and again would thicken it frame by frame.
+  if (s.RoundNumber == 0 && s.Countdown > 120 && !w.keyLegendDrawn) {
+    DrawKeyLegend(w);
+    w.keyLegendDrawn = true;
+  }
   DrawActionLegend(w);
   char fps[16];
   std::snprintf(fps, sizeof fps, "%u", static_cast<unsigned>(w.FpsMeter[3]));
