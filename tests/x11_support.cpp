@@ -25,7 +25,9 @@ void SleepMs(int ms) {
 namespace {
 // Xlib's default handler ends the whole test process on any protocol error (say, reading
 // a window that just went away), leaving the server and the game behind.
-int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+int IgnoreXErrors(Display*, XErrorEvent*) {
+  return 0;
+}
 }  // namespace
 
 XServer::XServer() {

@@ -39,10 +39,10 @@ enum : uint8_t {
 
 // Cell effect kinds (EffectKind).
 enum : uint8_t {
-  kEffectSet = 0,       // a piece was set (20 frames) or a standing line scored (30 frames)
-  kEffectLine = 1,      // a line was completed (30 frames)
-  kEffectVanish = 2,    // a piece disappeared, removed or vanished (30 frames)
-  kEffectReopen = 3,    // an unusable cell became free (20 frames)
+  kEffectSet = 0,     // a piece was set (20 frames) or a standing line scored (30 frames)
+  kEffectLine = 1,    // a line was completed (30 frames)
+  kEffectVanish = 2,  // a piece disappeared, removed or vanished (30 frames)
+  kEffectReopen = 3,  // an unusable cell became free (20 frames)
 };
 
 // TargetCell value meaning "press the action key now, at the cursor".
@@ -82,28 +82,29 @@ struct MatchState {
   uint8_t MatchChoice[kPlayers] = {};     // level: 0 easy, 1 normal, 2 hard
 
   // Match scalars.
-  int16_t Countdown = 0;        // frames left in the current round
-  int16_t ReadyClock = 0;       // frames since the round started, capped at 295; -48 at match start
-  int32_t MatchClock = 0;       // frames since the match started, while there is no result.
-                                // Wider than 16 bits so a very long match cannot overflow it.
-  uint8_t RoundNumber = 0;      // rounds started in this match; saturates at 255
-  uint8_t MatchResult = 0;      // 0 running, 1 player 0 won, 2 player 1 won, 3 draw
-  int16_t ResultClock = 0;      // 0 until the result, then 1, 2, ...; the match ends at 240
-  int32_t TargetScore = 0;      // points needed to win
-  uint8_t Action = 0;           // action chosen for the player being processed this frame
-  uint8_t MoveSoundDelay = 0;   // frames until the Move sound; it plays when this is 1
-  int32_t MatchStartTime = 0;   // millisecond clock, in ms, at match start (music restart, tie-break seed)
-  uint8_t MusicLatch = 0;       // 1 after the tune was (re)started in this 192 s period
-  int16_t Scratch[2] = {};      // temporaries; no meaning between procedures
+  int16_t Countdown = 0;       // frames left in the current round
+  int16_t ReadyClock = 0;      // frames since the round started, capped at 295; -48 at match start
+  int32_t MatchClock = 0;      // frames since the match started, while there is no result.
+                               // Wider than 16 bits so a very long match cannot overflow it.
+  uint8_t RoundNumber = 0;     // rounds started in this match; saturates at 255
+  uint8_t MatchResult = 0;     // 0 running, 1 player 0 won, 2 player 1 won, 3 draw
+  int16_t ResultClock = 0;     // 0 until the result, then 1, 2, ...; the match ends at 240
+  int32_t TargetScore = 0;     // points needed to win
+  uint8_t Action = 0;          // action chosen for the player being processed this frame
+  uint8_t MoveSoundDelay = 0;  // frames until the Move sound; it plays when this is 1
+  int32_t MatchStartTime =
+      0;  // millisecond clock, in ms, at match start (music restart, tie-break seed)
+  uint8_t MusicLatch = 0;   // 1 after the tune was (re)started in this 192 s period
+  int16_t Scratch[2] = {};  // temporaries; no meaning between procedures
 
   // Match parameters, set by the title before a match.
   uint8_t Mode = 0;       // 0 a game, 1 the rules demonstration
   uint8_t ExtraGame = 0;  // 1 the extra game (double speed)
 
   // Fixed tables of the rules demonstration, filled once at start-up.
-  int16_t DemoDelayTable[10] = {};     // frames from round start to "SET!!"
+  int16_t DemoDelayTable[10] = {};            // frames from round start to "SET!!"
   int16_t DemoPressTable[kPlayers][10] = {};  // press frame counted from "SET!!", per player
-  char CpuDigits[kPlayers][10] = {};   // the digit script: a cell per round, as '0'..'8'
+  char CpuDigits[kPlayers][10] = {};          // the digit script: a cell per round, as '0'..'8'
 
   // The one random generator of the program; the match drawing draws from it too.
   Rng rng;
