@@ -1,5 +1,6 @@
 // The real program in a real X server, looked at from outside as a player would.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include "test_support.h"
 #include "x11_support.h"
@@ -32,6 +33,21 @@ TEST(RealWindow, OpensAtItsSizeShowsTheCurtainAndClosesCleanly) {
   const auto code = game.Wait(10000);
   ASSERT_TRUE(code) << "the game did not end after the close request";
   EXPECT_EQ(*code, 0);
+}
+
+TEST(RealWindow, SigtermAndSigintEndTheGameAsACloseRequestDoes) {
+  test::XServer x;
+  ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+  for (int signal : {SIGTERM, SIGINT}) {
+    test::Child game({(test::BuildDir() / "marule").string()},
+                     {"DISPLAY=" + x.name(), "SDL_AUDIODRIVER=dummy"});
+    ASSERT_TRUE(test::WaitForWindow(x.display(), "marule", 10000));
+    kill(game.pid(), signal);
+    const auto code = game.Wait(10000);
+    ASSERT_TRUE(code) << "the game did not end on signal " << signal;
+    EXPECT_EQ(*code, 0) << signal;
+    test::SleepMs(100);  // let the window go before looking for the next one
+  }
 }
 
 }  // namespace
