@@ -125,8 +125,8 @@ TEST(StartAndEnd, TheFirstPictureIsTheClosedCurtainAndAClosePutsAllAway) {
   EXPECT_EQ(h.platform.periodsBegun(), 1);
   EXPECT_EQ(h.platform.periodsEnded(), 1);
   EXPECT_FALSE(h.platform.presentedAfterClose());
-  ASSERT_FALSE(h.media.commands.empty());
-  EXPECT_EQ(h.media.commands.back(), "close BGM");
+  ASSERT_FALSE(h.media.Entries().empty());
+  EXPECT_EQ(h.media.Entries().back().command, "close BGM");
 }
 
 }  // namespace

@@ -189,7 +189,7 @@ TEST(MatchLoop, MusicRestartsAt192And384SecondsOfMatchTime) {
   // Nobody scores: both players on the keyboard, nobody presses.
   run.Game(0);
   run.screen.window->state.IsComputer[1] = 0;
-  run.screen.media.commands.clear();
+  run.screen.media.Clear();
   run.Run();
   EXPECT_EQ(run.Count(LoopKind::MatchClosing), 0);
   EXPECT_EQ(run.screen.media.Count("play BGM notify from 0"), 3);  // start, 192 s, 384 s

@@ -13,6 +13,7 @@
 #include "app/game_window.h"
 #include "app/match_loop.h"
 #include "platform/headless/headless_platform.h"
+#include "platform/headless/recording_media.h"
 #include "render/draw_match.h"
 
 namespace marule::testing_support {
@@ -53,17 +54,6 @@ inline void WriteFixtureSheet(const std::filesystem::path& dir) {
   ASSERT_EQ(SDL_SaveBMP(s, (dir / "chara.bmp").c_str()), 0) << SDL_GetError();
   SDL_FreeSurface(s);
 }
-
-class RecordingMedia final : public MediaDevice {
- public:
-  void Send(std::string_view command) override { commands.emplace_back(command); }
-  int Count(std::string_view command) const {
-    int n = 0;
-    for (const auto& c : commands) n += c == command;
-    return n;
-  }
-  std::vector<std::string> commands;
-};
 
 inline std::filesystem::path FixtureDir() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -114,7 +104,7 @@ struct MatchScreen {
   const Surface& wall() const { return window->PicWall; }
 
   std::filesystem::path dir;
-  RecordingMedia media;
+  RecordingMediaDevice media;
   HeadlessPlatform platform;
   std::unique_ptr<GameWindow> window;
 };

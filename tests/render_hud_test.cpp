@@ -273,7 +273,7 @@ TEST_F(HudDrawing, ResultSoundOnDrawnFrameTwelveAndTheUnlock) {
     window().ExtraUnlocked = 0;
     state().MatchResult = c.result;
     state().MatchChoice[1] = c.level;
-    screen_.media.commands.clear();
+    screen_.media.Clear();
     for (const int clock : {11, 12, 13}) {
       state().ResultClock = static_cast<int16_t>(clock);
       screen_.Draw();

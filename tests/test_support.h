@@ -1,5 +1,5 @@
-// Shared by the game's tests: a headless window on the generated data, and a media
-// device that records what it is told.
+// Shared by the game's tests: a headless window on the generated data, with a media
+// device that records what it is told and in which frame.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 
 #include "app/game_window.h"
 #include "platform/headless/headless_platform.h"
+#include "platform/headless/recording_media.h"
 
 namespace marule::test {
 
@@ -18,17 +19,13 @@ inline std::filesystem::path BuildDir() {
   return MARULE_BUILD_DIR;
 }
 
-class RecordedMedia final : public MediaDevice {
- public:
-  void Send(std::string_view command) override { commands.emplace_back(command); }
-  std::vector<std::string> commands;
-};
-
 // A headless platform and a window on it, not yet started.
 struct Headless {
   explicit Headless(HeadlessConfig config = {}, std::filesystem::path data = BuildDir())
-      : platform(std::move(config), media), window(platform, std::move(data)) {}
-  RecordedMedia media;
+      : platform(std::move(config), media), window(platform, std::move(data)) {
+    platform.onFrameBegin = [this](uint32_t frame) { media.SetFrame(frame); };
+  }
+  RecordingMediaDevice media;
   HeadlessPlatform platform;
   GameWindow window;
 };

@@ -59,8 +59,8 @@ TEST(TitleHandOver, CurtainClosesOverTheLastMenuFrameThenPausesOneSecond) {
   std::map<uint32_t, uint32_t> clock;
   run.onFrame = [&](uint32_t frame) { clock[frame] = run.window.LastFrameTime; };
   run.RunOnce();
-  ASSERT_GT(run.media.sent.size(), run.startupCommands);
-  EXPECT_EQ(run.media.sent[run.startupCommands].command, "stop BGM");  // on entry
+  ASSERT_GT(run.media.Entries().size(), run.startupCommands);
+  EXPECT_EQ(run.media.Entries()[run.startupCommands].command, "stop BGM");  // on entry
   EXPECT_EQ(run.window.QuitRequested, 0);
   EXPECT_EQ(run.platform.frame(), kPause);
   EXPECT_EQ(run.At(kChosen + 1).loop, LoopKind::TitleClosing);
@@ -77,10 +77,10 @@ TEST(TitleHandOver, CloseRequestInTheMenusTheClosingCurtainOrThePauseStartsNoMat
                                      : "on the level select");
     HeadlessConfig config;
     config.events = {Press(10, Key::Z), Press(kChosen, Key::Z), Close(closeAt)};
-    MediaRecorder media;
+    RecordingMediaDevice media;
     DataDir data;
     HeadlessPlatform platform(config, media);
-    media.platform = &platform;
+    platform.onFrameBegin = [&](uint32_t frame) { media.SetFrame(frame); };
     GameWindow window(platform, data.path());
     uint32_t presentsAtClose = 0;
     platform.onFrameEnd = [&](uint32_t frame) {
@@ -93,7 +93,7 @@ TEST(TitleHandOver, CloseRequestInTheMenusTheClosingCurtainOrThePauseStartsNoMat
     EXPECT_EQ(platform.frame(), closeAt);
     EXPECT_EQ(platform.presents(), presentsAtClose);
     EXPECT_FALSE(platform.presentedAfterClose());
-    for (const Sent& s : media.sent)
+    for (const auto& s : media.Entries())
       EXPECT_TRUE(s.frame < closeAt || s.command.starts_with("close")) << s.command;
   }
 }
@@ -119,7 +119,7 @@ TEST(TitleHandOver, AThousandTitleAndMatchTurnsKeepTheStackFlatAndMemorySteady) 
     config.events.push_back(Press(57 + kTurn * t, Key::Esc));
   }
   config.events.push_back(Close(1 + kTurn * kTurns));
-  MediaRecorder media;
+  RecordingMediaDevice media;
   DataDir data;
   HeadlessPlatform platform(config, media);
   GameWindow window(platform, data.path());

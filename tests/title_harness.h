@@ -14,6 +14,7 @@
 
 #include "app/game_window.h"
 #include "platform/headless/headless_platform.h"
+#include "platform/headless/recording_media.h"
 #include "title/title.h"
 
 namespace marule::title_test {
@@ -38,20 +39,6 @@ class DataDir {
 
  private:
   std::filesystem::path path_;
-};
-
-struct Sent {
-  uint32_t frame;
-  std::string command;
-};
-
-class MediaRecorder final : public MediaDevice {
- public:
-  void Send(std::string_view command) override {
-    sent.push_back({platform ? platform->frame() : 0, std::string(command)});
-  }
-  const HeadlessPlatform* platform = nullptr;
-  std::vector<Sent> sent;
 };
 
 // What the window held when a frame's iteration was over.
@@ -81,7 +68,7 @@ class TitleRun {
   // stopAfter closes the window after that many frames, so a run always ends.
   explicit TitleRun(std::vector<KeyEvent> events, uint32_t stopAfter = 400)
       : platform(Config(std::move(events), stopAfter), media), window(platform, data.path()) {
-    media.platform = &platform;
+    platform.onFrameBegin = [this](uint32_t frame) { media.SetFrame(frame); };
     platform.onFrameEnd = [this](uint32_t frame) {
       records[frame] = {window.loop, window.titleScreen, window.titleCursor,
                         window.state.KeyDelay[0], platform.presents()};
@@ -92,7 +79,7 @@ class TitleRun {
   // Start-up, then `setup`, then one title run (until a match would start or the end).
   void RunOnce(const std::function<void(GameWindow&)>& setup = {}) {
     window.OnLoad();
-    startupCommands = media.sent.size();
+    startupCommands = media.Entries().size();
     if (setup) setup(window);
     RunTitle(window);
     platform.Finish();
@@ -113,13 +100,13 @@ class TitleRun {
   // The commands sent during `frame`.
   std::vector<std::string> SentIn(uint32_t frame) const {
     std::vector<std::string> out;
-    for (const Sent& s : media.sent)
+    for (const auto& s : media.Entries())
       if (s.frame == frame) out.push_back(s.command);
     return out;
   }
 
   DataDir data;
-  MediaRecorder media;
+  RecordingMediaDevice media;
   HeadlessPlatform platform;
   GameWindow window;
   std::map<uint32_t, FrameRecord> records;

@@ -14,4 +14,10 @@ std::vector<std::string> RecordingMediaDevice::Commands() const {
   return out;
 }
 
+int RecordingMediaDevice::Count(std::string_view command) const {
+  int n = 0;
+  for (const Entry& e : entries_) n += e.command == command;
+  return n;
+}
+
 }  // namespace marule

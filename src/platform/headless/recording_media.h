@@ -29,6 +29,8 @@ class RecordingMediaDevice : public MediaDevice {
   const std::vector<Entry>& Entries() const { return entries_; }
   // Just the command strings, in the order they came.
   std::vector<std::string> Commands() const;
+  // How often exactly this command was sent.
+  int Count(std::string_view command) const;
   void Clear() { entries_.clear(); }
 
  private:
