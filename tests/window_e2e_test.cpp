@@ -50,5 +50,15 @@ TEST(RealWindow, SigtermAndSigintEndTheGameAsACloseRequestDoes) {
   }
 }
 
+TEST(RealWindow, WithoutADisplayTheGameSaysSoAndEnds) {
+  std::string err;
+  const int code = test::RunProgram(
+      "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy timeout 20 " +
+          (test::BuildDir() / "marule").string(),
+      &err);
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(err.find("no display"), std::string::npos) << err;
+}
+
 }  // namespace
 }  // namespace marule

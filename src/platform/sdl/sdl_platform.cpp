@@ -3,7 +3,9 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "app/surface.h"
@@ -57,6 +59,14 @@ bool SdlPlatform::OpenWindow(const char* caption, int width, int height, std::st
     return false;
   }
   videoReady_ = true;
+  // Without a display SDL falls back to drawing into memory, which would leave a game
+  // running that nobody can see or close. Only an explicit request gets those drivers.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const char* requested = std::getenv("SDL_VIDEODRIVER");
+  if ((driver == "offscreen" || driver == "dummy") && !(requested && driver == requested)) {
+    *error = "no display to open it on (is DISPLAY or WAYLAND_DISPLAY set?)";
+    return false;
+  }
   // A 480 x 360 picture a few dozen times a second is cheapest as a plain copy into the
   // window's shared-memory image; a GL context costs more than the whole game where the
   // driver renders in software. The environment can still choose otherwise.
