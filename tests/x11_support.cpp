@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -30,7 +31,7 @@ int IgnoreXErrors(Display*, XErrorEvent*) {
 }
 }  // namespace
 
-XServer::XServer() {
+XServer::XServer(const std::string& screen) {
   XSetErrorHandler(IgnoreXErrors);
   int fds[2];
   if (pipe(fds) != 0) return;
@@ -38,7 +39,7 @@ XServer::XServer() {
   pid_ = fork();
   if (pid_ == 0) {
     close(fds[0]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten",
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
            "tcp", "-noreset", static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -138,6 +139,29 @@ Surface Capture(Display* d, unsigned long window, int width, int height) {
   return s;
 }
 
+WindowInfo Geometry(Display* d, unsigned long window) {
+  XWindowAttributes a{};
+  XGetWindowAttributes(d, window, &a);
+  return WindowInfo{window, a.width, a.height};
+}
+
+Surface CaptureVisible(Display* d, unsigned long window) {
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(d, window, &a)) return Surface();
+  int x = 0, y = 0;
+  Window child;
+  XTranslateCoordinates(d, window, a.root, 0, 0, &x, &y, &child);
+  const int width = std::min(a.width, WidthOfScreen(a.screen) - x);
+  const int height = std::min(a.height, HeightOfScreen(a.screen) - y);
+  if (width <= 0 || height <= 0) return Surface();
+  return Capture(d, window, width, height);
+}
+
+void ResizeWindow(Display* d, unsigned long window, int width, int height) {
+  XMoveResizeWindow(d, window, 0, 0, width, height);
+  XSync(d, False);
+}
+
 void RequestClose(Display* d, unsigned long window) {
   XEvent e{};
   e.xclient.type = ClientMessage;
@@ -156,6 +180,20 @@ void TypeKey(Display* d, const char* keysym, int holdMs) {
   XFlush(d);
   SleepMs(holdMs);
   XTestFakeKeyEvent(d, code, False, CurrentTime);
+  XFlush(d);
+}
+
+void TypeChord(Display* d, const std::vector<std::string>& keysyms, int holdMs) {
+  std::vector<KeyCode> codes;
+  for (const auto& k : keysyms) codes.push_back(XKeysymToKeycode(d, XStringToKeysym(k.c_str())));
+  for (KeyCode c : codes) {
+    XTestFakeKeyEvent(d, c, True, CurrentTime);
+    XFlush(d);
+    SleepMs(10);
+  }
+  SleepMs(holdMs);
+  for (auto c = codes.rbegin(); c != codes.rend(); ++c)
+    XTestFakeKeyEvent(d, *c, False, CurrentTime);
   XFlush(d);
 }
 

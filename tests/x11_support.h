@@ -18,7 +18,8 @@ namespace marule::test {
 // Xvfb on a display number it picks itself (-displayfd), stopped by the destructor.
 class XServer {
  public:
-  XServer();
+  // screen: Xvfb's WIDTHxHEIGHTxDEPTH.
+  explicit XServer(const std::string& screen = "800x600x24");
   ~XServer();
   bool ok() const { return display_ != nullptr; }
   const std::string& name() const { return name_; }
@@ -54,10 +55,20 @@ struct WindowInfo {
 std::optional<WindowInfo> WaitForWindow(Display* d, const std::string& title, int timeoutMs);
 // The window's client area as the screen shows it.
 Surface Capture(Display* d, unsigned long window, int width, int height);
+// The part of the window that lies on the screen, from the window's top-left corner: a
+// window larger than the screen has no pixels beyond it.
+Surface CaptureVisible(Display* d, unsigned long window);
+// Resizes the window as a window manager would, and waits for the server to do it. The
+// window moves to the screen's top-left corner, so as much of it as fits is on screen.
+void ResizeWindow(Display* d, unsigned long window, int width, int height);
+// The window's current size.
+WindowInfo Geometry(Display* d, unsigned long window);
 // What the window manager's close button would send.
 void RequestClose(Display* d, unsigned long window);
 // A key press and release through XTEST, by key name ("z", "Down", "Escape").
 void TypeKey(Display* d, const char* keysym, int holdMs = 60);
+// Keys pressed in order, held together, released in reverse order ({"Alt_L", "Return"}).
+void TypeChord(Display* d, const std::vector<std::string>& keysyms, int holdMs = 60);
 void SleepMs(int ms);
 
 }  // namespace marule::test

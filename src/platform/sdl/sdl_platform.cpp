@@ -36,6 +36,11 @@ std::optional<Key> MapKey(const SDL_Keysym& sym) {
   }
 }
 
+bool IsFullscreenToggle(const SDL_Keysym& sym) {
+  const bool enter = sym.sym == SDLK_RETURN || sym.sym == SDLK_KP_ENTER;
+  return sym.sym == SDLK_F11 || (enter && (sym.mod & KMOD_ALT));
+}
+
 }  // namespace
 
 SdlPlatform::SdlPlatform(MediaDevice& media) : media_(media) {}
@@ -72,19 +77,38 @@ bool SdlPlatform::OpenWindow(const char* caption, int width, int height, std::st
   // driver renders in software. The environment can still choose otherwise.
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  window_ = SDL_CreateWindow(caption, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
-                             height, SDL_WINDOW_SHOWN);
+  window_ =
+      SDL_CreateWindow(caption, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
+                       SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  // The picture's pixels are 0x00RRGGBB: a format without alpha shows them as they are.
   if (renderer_)
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                  width, height);
   if (!texture_) {
     *error = SDL_GetError();
     Close();
     return false;
   }
+  // A bigger window shows the picture at the largest whole scale that fits, centred on
+  // black, each picture pixel a sharp square: the game's pixel art stays pixel art.
+  SDL_SetWindowMinimumSize(window_, width, height);
+  SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+  SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
   SDL_RenderSetLogicalSize(renderer_, width, height);
+  SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   return true;
+}
+
+bool SdlPlatform::IsFullscreen() const {
+  return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN);
+}
+
+void SdlPlatform::ToggleFullscreen() {
+  if (!window_) return;
+  SDL_SetWindowFullscreen(window_, IsFullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  Repaint();
 }
 
 void SdlPlatform::Close() {
@@ -112,14 +136,19 @@ void SdlPlatform::PumpMessages() {
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE && window_) {
           CloseWindow();
-        } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+        } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                   e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           Repaint();
         } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
           keys_.ReleaseAll();
         }
         break;
       case SDL_KEYDOWN:
-        if (auto k = MapKey(e.key.keysym)) keys_.Press(*k);
+        if (IsFullscreenToggle(e.key.keysym)) {
+          if (!e.key.repeat) ToggleFullscreen();
+        } else if (auto k = MapKey(e.key.keysym)) {
+          keys_.Press(*k);
+        }
         break;
       case SDL_KEYUP:
         if (auto k = MapKey(e.key.keysym)) keys_.Release(*k);

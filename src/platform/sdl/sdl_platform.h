@@ -1,5 +1,5 @@
 // The real platform: an SDL2 window, its events and keys, presenting through a
-// streaming texture, the steady clock.
+// streaming texture scaled to the window, the steady clock.
 #pragma once
 
 #include <memory>
@@ -33,9 +33,13 @@ class SdlPlatform final : public Platform {
   void ShowFatalError(const std::string& message) override;
   bool KeyDown(Key key) override { return keys_.Query(key); }
 
+  // Whether the window covers its screen (F11 and Alt+Enter switch it).
+  bool IsFullscreen() const;
+
  private:
   void Close();
   void Repaint();
+  void ToggleFullscreen();
 
   MediaDevice& media_;
   WindowEvents* events_ = nullptr;

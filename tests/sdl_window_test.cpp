@@ -1,0 +1,189 @@
+// The real platform's window in a private X server: how a presented picture fills a
+// window of any size, and the fullscreen keys.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/null_media.h"
+#include "platform/sdl/sdl_platform.h"
+#include "x11_support.h"
+
+namespace marule {
+namespace {
+
+constexpr int kWidth = 480, kHeight = 360;
+
+// Sets an environment variable for the test's lifetime; the real-window tests hand
+// this process's environment on to the game.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// Every pixel its own colour, none of them black.
+Rgb PatternAt(int x, int y) {
+  return RGB(x & 255, y & 255, 0x80 | (x >> 8) | ((y >> 8) << 1));
+}
+Surface Pattern() {
+  Surface s(kWidth, kHeight);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) s.Set(x, y, PatternAt(x, y));
+  return s;
+}
+
+class SdlWindow : public ::testing::Test {
+ protected:
+  SdlWindow() : x_("1920x1200x24"), display_("DISPLAY", x_.name()) {}
+  void SetUp() override {
+    ASSERT_TRUE(x_.ok()) << "Xvfb did not start";
+    platform_ = std::make_unique<SdlPlatform>(media_);
+    std::string error;
+    ASSERT_TRUE(platform_->OpenWindow("marule", kWidth, kHeight, &error)) << error;
+    const auto window = test::WaitForWindow(x_.display(), "marule", 10000);
+    ASSERT_TRUE(window);
+    window_ = window->id;
+    Pump(200);
+  }
+  void TearDown() override {
+    platform_.reset();
+    SDL_Quit();
+  }
+  // Lets the window see what the X server has sent it.
+  void Pump(int ms) {
+    for (int waited = 0; waited < ms; waited += 10) {
+      platform_->PumpMessages();
+      test::SleepMs(10);
+    }
+    platform_->PumpMessages();
+  }
+
+  test::XServer x_;
+  ScopedEnv display_;
+  NullMediaDevice media_;
+  std::unique_ptr<SdlPlatform> platform_;
+  unsigned long window_ = 0;
+};
+
+// The largest whole scale at which the picture fits, never below 1, centred.
+struct Placement {
+  int scale, x, y;
+};
+Placement Expected(int w, int h) {
+  const int scale = std::max(1, std::min(w / kWidth, h / kHeight));
+  return {scale, (w - kWidth * scale) / 2, (h - kHeight * scale) / 2};
+}
+
+// Mismatches between the shot (the visible part of a w x h window) and the pattern
+// shown at the expected placement on black.
+std::string CheckShot(const Surface& shot, int w, int h) {
+  const Placement p = Expected(w, h);
+  int wrong = 0;
+  std::string first;
+  for (int y = 0; y < shot.height(); ++y) {
+    for (int x = 0; x < shot.width(); ++x) {
+      const int px = x - p.x, py = y - p.y;
+      const bool inside = px >= 0 && py >= 0 && px < kWidth * p.scale && py < kHeight * p.scale;
+      const Rgb want = inside ? PatternAt(px / p.scale, py / p.scale) : RGB(0, 0, 0);
+      if (shot.At(x, y) != want && wrong++ == 0)
+        first = "first at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+    }
+  }
+  return wrong ? std::to_string(wrong) + " wrong pixels, " + first : "";
+}
+
+TEST_F(SdlWindow, ThePictureFillsAnySizeAtAWholeScaleCentredOnBlack) {
+  platform_->Present(Pattern());
+  Pump(100);
+  {
+    const Surface shot = test::CaptureVisible(x_.display(), window_);
+    ASSERT_EQ(shot.width(), kWidth);
+    ASSERT_EQ(shot.height(), kHeight);
+    EXPECT_EQ(CheckShot(shot, kWidth, kHeight), "") << "at start";
+  }
+  struct Size {
+    int w, h;
+  };
+  // Scale 2 with bars on every side, scale 3, one pixel short of 2, shapes far from the
+  // picture's, smaller than the picture, and larger than the 1920 x 1200 screen.
+  const Size sizes[] = {{1000, 800}, {1500, 1100}, {959, 719},  {1920, 400},
+                        {500, 1200}, {480, 360},   {1, 1},      {300, 200},
+                        {1, 1000},   {4000, 3000}, {9000, 300}, {1000, 800}};
+  for (const Size& s : sizes) {
+    SCOPED_TRACE(std::to_string(s.w) + " x " + std::to_string(s.h));
+    test::ResizeWindow(x_.display(), window_, s.w, s.h);
+    // No new picture: the window shows the last one again at its new size.
+    Pump(300);
+    const auto size = test::Geometry(x_.display(), window_);
+    ASSERT_EQ(size.width, s.w);
+    ASSERT_EQ(size.height, s.h);
+    EXPECT_EQ(CheckShot(test::CaptureVisible(x_.display(), window_), s.w, s.h), "");
+  }
+  // Pictures presented at the new size land in the same place.
+  Surface second = Pattern();
+  second.Clear(RGB(1, 2, 3));
+  platform_->Present(second);
+  Pump(50);
+  const Surface shot = test::CaptureVisible(x_.display(), window_);
+  EXPECT_EQ(shot.At(19, 400), RGB(0, 0, 0));
+  EXPECT_EQ(shot.At(20, 400), RGB(1, 2, 3));
+  EXPECT_EQ(shot.At(979, 400), RGB(1, 2, 3));
+  EXPECT_EQ(shot.At(980, 400), RGB(0, 0, 0));
+}
+
+TEST_F(SdlWindow, F11AndAltEnterToggleFullscreenAndTheGameSeesNoKey) {
+  auto noKeys = [&] {
+    std::string down;
+    for (Key k : {Key::Left, Key::Up, Key::Right, Key::Down, Key::Z, Key::Space, Key::Esc})
+      if (platform_->KeyDown(k)) down += std::to_string(static_cast<int>(k)) + " ";
+    return down;
+  };
+  ASSERT_FALSE(platform_->IsFullscreen());
+  struct Chord {
+    std::vector<std::string> keys;
+    bool toggles;
+  };
+  const Chord chords[] = {
+      {{"F11"}, true},
+      {{"F11"}, true},
+      {{"Alt_L", "Return"}, true},
+      {{"Alt_L", "Return"}, true},
+      {{"Alt_R", "KP_Enter"}, true},
+      {{"Alt_R", "KP_Enter"}, true},
+      {{"Return"}, false},
+      {{"Alt_L"}, false},
+  };
+  bool fullscreen = false;
+  for (const Chord& c : chords) {
+    std::string name;
+    for (const auto& k : c.keys) name += k + " ";
+    SCOPED_TRACE(name);
+    test::TypeChord(x_.display(), c.keys);
+    Pump(150);
+    if (c.toggles) fullscreen = !fullscreen;
+    EXPECT_EQ(platform_->IsFullscreen(), fullscreen);
+    EXPECT_EQ(noKeys(), "");
+  }
+  // The game's own keys still arrive.
+  test::TypeKey(x_.display(), "z");
+  Pump(100);
+  EXPECT_TRUE(platform_->KeyDown(Key::Z));
+}
+
+}  // namespace
+}  // namespace marule
