@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -41,12 +42,46 @@ bool IsFullscreenToggle(const SDL_Keysym& sym) {
   return sym.sym == SDLK_F11 || (enter && (sym.mod & KMOD_ALT));
 }
 
+// What a gamepad does: each entry holds its key while the input is active.
+struct PadBinding {
+  enum Kind { kButton, kStickBelow, kStickAbove } kind;
+  int input;  // an SDL_GameControllerButton for kButton, else an SDL_GameControllerAxis
+  Key key;
+};
+constexpr PadBinding kPadBindings[] = {
+    {PadBinding::kButton, SDL_CONTROLLER_BUTTON_DPAD_LEFT, Key::Left},
+    {PadBinding::kButton, SDL_CONTROLLER_BUTTON_DPAD_UP, Key::Up},
+    {PadBinding::kButton, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, Key::Right},
+    {PadBinding::kButton, SDL_CONTROLLER_BUTTON_DPAD_DOWN, Key::Down},
+    {PadBinding::kStickBelow, SDL_CONTROLLER_AXIS_LEFTX, Key::Left},
+    {PadBinding::kStickBelow, SDL_CONTROLLER_AXIS_LEFTY, Key::Up},
+    {PadBinding::kStickAbove, SDL_CONTROLLER_AXIS_LEFTX, Key::Right},
+    {PadBinding::kStickAbove, SDL_CONTROLLER_AXIS_LEFTY, Key::Down},
+    // South and east, as the keyboard's two action keys.
+    {PadBinding::kButton, SDL_CONTROLLER_BUTTON_A, Key::Z},
+    {PadBinding::kButton, SDL_CONTROLLER_BUTTON_B, Key::Space},
+    {PadBinding::kButton, SDL_CONTROLLER_BUTTON_START, Key::Esc},
+    {PadBinding::kButton, SDL_CONTROLLER_BUTTON_BACK, Key::Esc},
+};
+
 }  // namespace
+
+// One attached gamepad and the inputs it last reported. The state is kept from its
+// events rather than read back from SDL, so a press and release between two pumps
+// still counts as a press.
+struct SdlPlatform::Gamepad {
+  SDL_GameController* controller = nullptr;
+  SDL_JoystickID id = -1;
+  std::bitset<SDL_CONTROLLER_BUTTON_MAX> buttons;
+  std::array<int, SDL_CONTROLLER_AXIS_MAX> axes{};
+  KeySet held;
+};
 
 SdlPlatform::SdlPlatform(MediaDevice& media) : media_(media) {}
 
 SdlPlatform::~SdlPlatform() {
   Close();
+  if (gamepadsReady_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   if (videoReady_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
@@ -67,7 +102,7 @@ bool SdlPlatform::OpenWindow(const char* caption, int width, int height, std::st
   // Without a display SDL falls back to drawing into memory, which would leave a game
   // running that nobody can see or close. Only an explicit request gets those drivers.
   const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-  const char* requested = std::getenv("SDL_VIDEODRIVER");
+  const char* requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);  // SDL_VIDEODRIVER or the hint
   if ((driver == "offscreen" || driver == "dummy") && !(requested && driver == requested)) {
     *error = "no display to open it on (is DISPLAY or WAYLAND_DISPLAY set?)";
     return false;
@@ -98,6 +133,8 @@ bool SdlPlatform::OpenWindow(const char* caption, int width, int height, std::st
   SDL_RenderSetLogicalSize(renderer_, width, height);
   SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  // Gamepads are a bonus: without them (no udev, no permissions) the keyboard still plays.
+  gamepadsReady_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
   return true;
 }
 
@@ -111,7 +148,58 @@ void SdlPlatform::ToggleFullscreen() {
   Repaint();
 }
 
+void SdlPlatform::Hold(KeySet& holder, KeySet now) {
+  const KeySet pressed = now & ~holder;
+  const KeySet released = holder & ~now;
+  holder = now;
+  KeySet stillHeld = keyboardHeld_;
+  for (const auto& pad : gamepads_) stillHeld |= pad->held;
+  for (int i = 0; i < kKeyCount; ++i) {
+    const Key k = static_cast<Key>(i);
+    if (pressed[i]) keys_.Press(k);
+    if (released[i] && !stillHeld[i]) keys_.Release(k);
+  }
+}
+
+SdlPlatform::Gamepad* SdlPlatform::FindGamepad(SDL_JoystickID instanceId) {
+  for (const auto& pad : gamepads_)
+    if (pad->id == instanceId) return pad.get();
+  return nullptr;
+}
+
+void SdlPlatform::AttachGamepad(int deviceIndex) {
+  // SDL reports the pads present at start-up as attached too; each is opened once.
+  if (FindGamepad(SDL_JoystickGetDeviceInstanceID(deviceIndex))) return;
+  SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
+  if (!controller) return;
+  auto pad = std::make_unique<Gamepad>();
+  pad->controller = controller;
+  pad->id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
+  gamepads_.push_back(std::move(pad));
+}
+
+void SdlPlatform::DetachGamepad(SDL_JoystickID instanceId) {
+  Gamepad* pad = FindGamepad(instanceId);
+  if (!pad) return;
+  Hold(pad->held, KeySet{});  // a pad pulled out mid-press leaves no key stuck down
+  SDL_GameControllerClose(pad->controller);
+  std::erase_if(gamepads_, [pad](const auto& p) { return p.get() == pad; });
+}
+
+void SdlPlatform::UpdateGamepadKeys(Gamepad& pad) {
+  KeySet now;
+  for (const PadBinding& b : kPadBindings) {
+    const bool active = b.kind == PadBinding::kButton       ? pad.buttons[b.input]
+                        : b.kind == PadBinding::kStickBelow ? pad.axes[b.input] < -kStickDeadZone
+                                                            : pad.axes[b.input] > kStickDeadZone;
+    if (active) now.set(static_cast<std::size_t>(b.key));
+  }
+  Hold(pad.held, now);
+}
+
 void SdlPlatform::Close() {
+  for (const auto& pad : gamepads_) SDL_GameControllerClose(pad->controller);
+  gamepads_.clear();
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -140,18 +228,42 @@ void SdlPlatform::PumpMessages() {
                    e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           Repaint();
         } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-          keys_.ReleaseAll();
+          // Keys released while the window did not see them must not stay down. Pads
+          // keep reporting their releases while the window is in the background.
+          Hold(keyboardHeld_, KeySet{});
         }
         break;
       case SDL_KEYDOWN:
         if (IsFullscreenToggle(e.key.keysym)) {
           if (!e.key.repeat) ToggleFullscreen();
         } else if (auto k = MapKey(e.key.keysym)) {
-          keys_.Press(*k);
+          Hold(keyboardHeld_, KeySet(keyboardHeld_).set(static_cast<std::size_t>(*k)));
         }
         break;
       case SDL_KEYUP:
-        if (auto k = MapKey(e.key.keysym)) keys_.Release(*k);
+        if (auto k = MapKey(e.key.keysym))
+          Hold(keyboardHeld_, KeySet(keyboardHeld_).reset(static_cast<std::size_t>(*k)));
+        break;
+      case SDL_CONTROLLERDEVICEADDED:
+        if (window_) AttachGamepad(e.cdevice.which);
+        break;
+      case SDL_CONTROLLERDEVICEREMOVED:
+        DetachGamepad(e.cdevice.which);
+        break;
+      case SDL_CONTROLLERBUTTONDOWN:
+      case SDL_CONTROLLERBUTTONUP:
+        if (Gamepad* pad = FindGamepad(e.cbutton.which);
+            pad && e.cbutton.button < SDL_CONTROLLER_BUTTON_MAX) {
+          pad->buttons[e.cbutton.button] = e.cbutton.state == SDL_PRESSED;
+          UpdateGamepadKeys(*pad);
+        }
+        break;
+      case SDL_CONTROLLERAXISMOTION:
+        if (Gamepad* pad = FindGamepad(e.caxis.which);
+            pad && e.caxis.axis < SDL_CONTROLLER_AXIS_MAX) {
+          pad->axes[e.caxis.axis] = e.caxis.value;
+          UpdateGamepadKeys(*pad);
+        }
         break;
       default:
         break;

@@ -1,8 +1,10 @@
-// The real platform: an SDL2 window, its events and keys, presenting through a
+// The real platform: an SDL2 window, its events and keys, gamepads, presenting through a
 // streaming texture scaled to the window, the steady clock.
 #pragma once
 
+#include <bitset>
 #include <memory>
+#include <vector>
 
 #include "platform/key_latch.h"
 #include "platform/platform.h"
@@ -12,6 +14,10 @@ struct SDL_Renderer;
 struct SDL_Texture;
 
 namespace marule {
+
+// How far a gamepad's left stick must lean before it counts as a cursor key, in SDL axis
+// units (full lean is 32767): about 40%, so a stick at rest or slightly worn presses nothing.
+inline constexpr int kStickDeadZone = 13000;
 
 class SdlPlatform final : public Platform {
  public:
@@ -37,18 +43,31 @@ class SdlPlatform final : public Platform {
   bool IsFullscreen() const;
 
  private:
+  using KeySet = std::bitset<kKeyCount>;
+  struct Gamepad;
+
   void Close();
   void Repaint();
   void ToggleFullscreen();
+  // `holder` (the keyboard or one gamepad) now holds `now`: keys it newly holds are
+  // pressed, keys that nobody holds any more are released.
+  void Hold(KeySet& holder, KeySet now);
+  void AttachGamepad(int deviceIndex);
+  void DetachGamepad(int32_t instanceId);
+  Gamepad* FindGamepad(int32_t instanceId);
+  void UpdateGamepadKeys(Gamepad& pad);
 
   MediaDevice& media_;
   WindowEvents* events_ = nullptr;
   bool videoReady_ = false;
+  bool gamepadsReady_ = false;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   bool havePicture_ = false;
   KeyLatch keys_;
+  KeySet keyboardHeld_;
+  std::vector<std::unique_ptr<Gamepad>> gamepads_;
 };
 
 }  // namespace marule
