@@ -72,6 +72,15 @@ class SdlWindow : public ::testing::Test {
     }
     platform_->PumpMessages();
   }
+  // Pumps until `done` holds, for at most five seconds (a busy machine is slow).
+  template <typename Done>
+  bool PumpUntil(Done done) {
+    for (int waited = 0; waited < 5000; waited += 20) {
+      if (done()) return true;
+      Pump(20);
+    }
+    return done();
+  }
 
   test::XServer x_;
   ScopedEnv display_;
@@ -108,14 +117,13 @@ std::string CheckShot(const Surface& shot, int w, int h) {
 }
 
 TEST_F(SdlWindow, ThePictureFillsAnySizeAtAWholeScaleCentredOnBlack) {
+  test::ResizeWindow(x_.display(), window_, kWidth, kHeight);  // to the screen's corner
   platform_->Present(Pattern());
-  Pump(100);
-  {
-    const Surface shot = test::CaptureVisible(x_.display(), window_);
-    ASSERT_EQ(shot.width(), kWidth);
-    ASSERT_EQ(shot.height(), kHeight);
-    EXPECT_EQ(CheckShot(shot, kWidth, kHeight), "") << "at start";
-  }
+  auto shows = [&](int w, int h) {
+    return
+        [&, w, h] { return CheckShot(test::CaptureVisible(x_.display(), window_), w, h).empty(); };
+  };
+  EXPECT_TRUE(PumpUntil(shows(kWidth, kHeight))) << "at start";
   struct Size {
     int w, h;
   };
@@ -127,18 +135,19 @@ TEST_F(SdlWindow, ThePictureFillsAnySizeAtAWholeScaleCentredOnBlack) {
   for (const Size& s : sizes) {
     SCOPED_TRACE(std::to_string(s.w) + " x " + std::to_string(s.h));
     test::ResizeWindow(x_.display(), window_, s.w, s.h);
-    // No new picture: the window shows the last one again at its new size.
-    Pump(300);
     const auto size = test::Geometry(x_.display(), window_);
     ASSERT_EQ(size.width, s.w);
     ASSERT_EQ(size.height, s.h);
+    // No new picture: the window shows the last one again at its new size.
+    PumpUntil(shows(s.w, s.h));
     EXPECT_EQ(CheckShot(test::CaptureVisible(x_.display(), window_), s.w, s.h), "");
   }
   // Pictures presented at the new size land in the same place.
   Surface second = Pattern();
   second.Clear(RGB(1, 2, 3));
   platform_->Present(second);
-  Pump(50);
+  PumpUntil(
+      [&] { return test::CaptureVisible(x_.display(), window_).At(20, 400) == RGB(1, 2, 3); });
   const Surface shot = test::CaptureVisible(x_.display(), window_);
   EXPECT_EQ(shot.At(19, 400), RGB(0, 0, 0));
   EXPECT_EQ(shot.At(20, 400), RGB(1, 2, 3));
@@ -174,15 +183,17 @@ TEST_F(SdlWindow, F11AndAltEnterToggleFullscreenAndTheGameSeesNoKey) {
     for (const auto& k : c.keys) name += k + " ";
     SCOPED_TRACE(name);
     test::TypeChord(x_.display(), c.keys);
-    Pump(150);
-    if (c.toggles) fullscreen = !fullscreen;
+    if (c.toggles) {
+      fullscreen = !fullscreen;
+      PumpUntil([&] { return platform_->IsFullscreen() == fullscreen; });
+    }
+    Pump(100);
     EXPECT_EQ(platform_->IsFullscreen(), fullscreen);
     EXPECT_EQ(noKeys(), "");
   }
   // The game's own keys still arrive.
   test::TypeKey(x_.display(), "z");
-  Pump(100);
-  EXPECT_TRUE(platform_->KeyDown(Key::Z));
+  EXPECT_TRUE(PumpUntil([&] { return platform_->KeyDown(Key::Z); }));
 }
 
 }  // namespace

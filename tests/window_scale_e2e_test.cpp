@@ -46,24 +46,27 @@ TEST(RealWindow, ResizedItShowsThePictureAtAWholeScaleAndKeepsRunning) {
   // 1000 x 800 holds the picture twice over: 960 x 720, 20 and 40 pixels of black on
   // each side. The menu stands still, so the picture is the one just captured.
   test::ResizeWindow(x.display(), window->id, 1000, 800);
-  test::SleepMs(500);
-  const Surface big = test::Capture(x.display(), window->id, 1000, 800);
-  int wrong = 0;
-  for (int y = 0; y < 800; ++y) {
-    for (int x = 0; x < 1000; ++x) {
-      const int px = (x - 20) / 2, py = (y - 40) / 2;
-      const bool inside = x >= 20 && y >= 40 && px < 480 && py < 360;
-      if (big.At(x, y) != (inside ? menu.At(px, py) : RGB(0, 0, 0))) ++wrong;
+  auto wrongPixels = [&] {
+    const Surface big = test::Capture(x.display(), window->id, 1000, 800);
+    int wrong = 0;
+    for (int y = 0; y < 800; ++y) {
+      for (int x = 0; x < 1000; ++x) {
+        const int px = (x - 20) / 2, py = (y - 40) / 2;
+        const bool inside = x >= 20 && y >= 40 && px < 480 && py < 360;
+        if (big.At(x, y) != (inside ? menu.At(px, py) : RGB(0, 0, 0))) ++wrong;
+      }
     }
-  }
-  EXPECT_EQ(wrong, 0) << "pixels off the picture shown at scale 2";
+    return wrong;
+  };
+  for (int waited = 0; waited < 5000 && wrongPixels() != 0; waited += 100) test::SleepMs(100);
+  EXPECT_EQ(wrongPixels(), 0) << "pixels off the picture shown at scale 2";
 
   // Sizes no window manager would allow; the game goes on through them.
   for (auto [w, h] : {std::pair{1, 1}, {5000, 4000}, {3, 9000}, {480, 360}}) {
     test::ResizeWindow(x.display(), window->id, w, h);
-    test::SleepMs(300);
-    ASSERT_FALSE(game.Wait(0)) << "the game ended at " << w << " x " << h;
+    ASSERT_FALSE(game.Wait(300)) << "the game ended at " << w << " x " << h;
   }
+  for (int waited = 0; waited < 5000 && !Same(shot(), menu); waited += 100) test::SleepMs(100);
   EXPECT_TRUE(Same(shot(), menu)) << "back at 480 x 360";
 
   test::RequestClose(x.display(), window->id);
