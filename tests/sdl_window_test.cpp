@@ -143,7 +143,7 @@ TEST_F(SdlWindow, ThePictureFillsAnySizeAtAWholeScaleCentredOnBlack) {
     EXPECT_EQ(CheckShot(test::CaptureVisible(x_.display(), window_), s.w, s.h), "");
   }
   // Pictures presented at the new size land in the same place.
-  Surface second = Pattern();
+  Surface second(kWidth, kHeight);
   second.Clear(RGB(1, 2, 3));
   platform_->Present(second);
   PumpUntil(
