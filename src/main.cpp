@@ -8,8 +8,8 @@
 int main() {
   SDL_SetMainReady();
   std::error_code ec;
-  const std::filesystem::path data =
-      marule::FindDataDir(std::filesystem::read_symlink("/proc/self/exe", ec));
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  const std::filesystem::path data = marule::FindDataDir(exe, std::filesystem::current_path(ec));
   int code;
   {
     marule::SdlMediaDevice media(data);

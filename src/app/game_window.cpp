@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "app/match_loop.h"
 #include "app/sprite_sheet.h"
@@ -150,14 +151,19 @@ void GameWindow::DrawCurtain(int width) {
             kScreenWidth - width, 0);
 }
 
-std::filesystem::path FindDataDir(const std::filesystem::path& executable) {
+std::filesystem::path FindDataDir(const std::filesystem::path& executable,
+                                  const std::filesystem::path& workingDir) {
+  std::vector<std::filesystem::path> candidates;
+  if (!workingDir.empty()) candidates.push_back(workingDir);
+  if (!executable.empty()) {
+    candidates.push_back(executable.parent_path());
+    candidates.push_back(
+        (executable.parent_path() / MARULE_DATADIR_FROM_BINDIR).lexically_normal());
+  }
   std::error_code ec;
-  std::vector<std::filesystem::path> candidates = {std::filesystem::current_path(ec)};
-  if (!executable.empty()) candidates.push_back(executable.parent_path());
-  candidates.emplace_back(MARULE_INSTALL_DATADIR);
   for (const auto& dir : candidates)
-    if (!dir.empty() && std::filesystem::exists(dir / "chara.bmp", ec)) return dir;
-  return candidates.front();
+    if (std::filesystem::exists(dir / "chara.bmp", ec)) return dir;
+  return candidates.empty() ? std::filesystem::path(".") : candidates.back();
 }
 
 }  // namespace marule

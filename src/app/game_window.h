@@ -114,8 +114,12 @@ constexpr float MaxSingle(float a, float b) {
   return a >= b ? a : b;
 }
 
-// The first folder holding chara.bmp: the current directory, beside the executable,
-// then the installed data folder. Falls back to the current directory.
-std::filesystem::path FindDataDir(const std::filesystem::path& executable);
+// The first folder holding chara.bmp: the working directory (a player may run the game
+// from a folder of their own artwork), beside the executable (the build folder), then the
+// installed data folder, found relative to the executable (bin/../share/marule) so an
+// installed tree still works after it is moved. When none holds it, the installed folder
+// when the executable is known, so the error names where the data belongs.
+std::filesystem::path FindDataDir(const std::filesystem::path& executable,
+                                  const std::filesystem::path& workingDir);
 
 }  // namespace marule

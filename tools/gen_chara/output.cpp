@@ -38,6 +38,14 @@ SdlSurface View(Surface& picture) {
       picture.width() * static_cast<int>(sizeof(uint32_t)), SDL_PIXELFORMAT_RGB888));
 }
 
+bool SavePng(SdlSurface view, const std::string& path, std::string& error) {
+  if (!view || IMG_SavePNG(view.get(), path.c_str()) != 0) {
+    error = "cannot write " + path + ": " + IMG_GetError();
+    return false;
+  }
+  return true;
+}
+
 void DrawMasked(Surface& dst, int x, int y, const Surface& sheet, int sx) {
   BlockCopy(dst, x, y, kTile, kTile, sheet, sx, kTile, Rop::Or);
   BlockCopy(dst, x, y, kTile, kTile, sheet, sx, 0, Rop::And);
@@ -88,12 +96,16 @@ bool SavePreview(const Surface& sheet, const std::string& path, std::string& err
     for (int x = 0; x < 2 * 280; ++x) pv.Set(x, 290 + y, pv.At(x / 2, y / 2));
 
   if (!MakeParent(path, error)) return false;
-  SdlSurface view = View(pv);
-  if (!view || IMG_SavePNG(view.get(), path.c_str()) != 0) {
-    error = "cannot write " + path + ": " + IMG_GetError();
-    return false;
-  }
-  return true;
+  return SavePng(View(pv), path, error);
+}
+
+bool SaveIcon(const IconPixels& icon, const std::string& path, std::string& error) {
+  if (!MakeParent(path, error)) return false;
+  IconPixels copy = icon;
+  return SavePng(
+      SdlSurface(SDL_CreateRGBSurfaceWithFormatFrom(copy.rgba.data(), copy.size, copy.size, 32,
+                                                    copy.size * 4, SDL_PIXELFORMAT_RGBA32)),
+      path, error);
 }
 
 }  // namespace marule::chara

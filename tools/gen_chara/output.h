@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/surface.h"
+#include "icon.h"
 
 namespace marule::chara {
 
@@ -13,5 +14,8 @@ bool SaveBmp(const Surface& picture, const std::string& path, std::string& error
 // A few cells on the board panel as the match screen draws them (every sprite and cell
 // combination that matters), with the raw sheet beside them, as a PNG.
 bool SavePreview(const Surface& sheet, const std::string& path, std::string& error);
+
+// The icon as a PNG with its transparency.
+bool SaveIcon(const IconPixels& icon, const std::string& path, std::string& error);
 
 }  // namespace marule::chara

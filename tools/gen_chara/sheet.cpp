@@ -8,18 +8,6 @@ namespace {
 
 constexpr double kCentre = kTile / 2.0;
 
-// The free cell: a soft, slightly raised light tile in a faint groove.
-void DrawFreeCell(Surface& sheet) {
-  Layer layer;
-  Surface all = NewShape();
-  all.Clear(kInside);
-  layer.Flat(all, RGB(206, 210, 218));
-  Surface face = NewShape();
-  RoundBox(face, 1, 1, kTile - 1, kTile - 1, 5);
-  layer.Emboss(face, {.base = RGB(240, 242, 245), .bevel = 3, .relief = 0.45, .gloss = 0.12});
-  ReduceOpaque(layer, sheet, kCellX, 0);
-}
-
 // The unusable cell: a dark, sunken slab with deep diagonal grooves, so it reads at a
 // glance as a place where nothing can be set.
 void DrawUnusableCell(Surface& sheet) {
@@ -59,17 +47,6 @@ void CastShadow(Layer& layer, const Surface& body, const Surface& sheet) {
       }
 }
 
-void DrawPieceO(Surface& sheet) {
-  Surface ring = NewShape();
-  Disc(ring, kCentre, kCentre, 27);
-  Disc(ring, kCentre, kCentre, 14.5, kOutside);
-  Layer layer;
-  CastShadow(layer, ring, sheet);
-  layer.Emboss(ring,
-               {.base = RGB(58, 110, 228), .bevel = 6, .relief = 1.0, .rim = 0.9, .gloss = 0.55});
-  ReduceMasked(layer, sheet, kPieceOX, 0, kCellX, 0);
-}
-
 void DrawPieceX(Surface& sheet) {
   Surface cross = NewShape();
   constexpr double kLo = 24, kHi = kTile - 24, kHalf = 7.5;
@@ -80,17 +57,6 @@ void DrawPieceX(Surface& sheet) {
   layer.Emboss(cross,
                {.base = RGB(226, 62, 52), .bevel = 6.5, .relief = 1.0, .rim = 0.9, .gloss = 0.55});
   ReduceMasked(layer, sheet, kPieceXX, 0, kCellX, 0);
-}
-
-// The user's cursor: a full frame along the cell's edge.
-void DrawBlueCursor(Surface& sheet) {
-  Surface frame = NewShape();
-  RoundBox(frame, 0, 0, kTile, kTile, 8);
-  RoundBox(frame, 7, 7, kTile - 7, kTile - 7, 3, kOutside);
-  Layer layer;
-  layer.Emboss(frame,
-               {.base = RGB(36, 96, 240), .bevel = 3.5, .relief = 1.0, .rim = 0.7, .gloss = 0.6});
-  ReduceMasked(layer, sheet, kBlueCursorX, 0, kCellX, 0);
 }
 
 // The computer's cursor: four corner brackets set inside the frame of the user's cursor,
@@ -112,15 +78,49 @@ void DrawRedCursor(Surface& sheet) {
 
 }  // namespace
 
+// The free cell: a soft, slightly raised light tile in a faint groove.
+Layer FreeCellLayer() {
+  Layer layer;
+  Surface all = NewShape();
+  all.Clear(kInside);
+  layer.Flat(all, RGB(206, 210, 218));
+  Surface face = NewShape();
+  RoundBox(face, 1, 1, kTile - 1, kTile - 1, 5);
+  layer.Emboss(face, {.base = RGB(240, 242, 245), .bevel = 3, .relief = 0.45, .gloss = 0.12});
+  return layer;
+}
+
+Layer PieceOLayer(const Surface& sheet) {
+  Surface ring = NewShape();
+  Disc(ring, kCentre, kCentre, 27);
+  Disc(ring, kCentre, kCentre, 14.5, kOutside);
+  Layer layer;
+  CastShadow(layer, ring, sheet);
+  layer.Emboss(ring,
+               {.base = RGB(58, 110, 228), .bevel = 6, .relief = 1.0, .rim = 0.9, .gloss = 0.55});
+  return layer;
+}
+
+// The user's cursor: a full frame along the cell's edge.
+Layer BlueCursorLayer() {
+  Surface frame = NewShape();
+  RoundBox(frame, 0, 0, kTile, kTile, 8);
+  RoundBox(frame, 7, 7, kTile - 7, kTile - 7, 3, kOutside);
+  Layer layer;
+  layer.Emboss(frame,
+               {.base = RGB(36, 96, 240), .bevel = 3.5, .relief = 1.0, .rim = 0.7, .gloss = 0.6});
+  return layer;
+}
+
 Surface DrawSheet() {
   Surface sheet(kSheetWidth, kSheetHeight);
   sheet.Clear(RGB(255, 255, 255));
   // The cells first: the sprites blend their edges into the free cell.
-  DrawFreeCell(sheet);
+  ReduceOpaque(FreeCellLayer(), sheet, kCellX, 0);
   DrawUnusableCell(sheet);
-  DrawBlueCursor(sheet);
+  ReduceMasked(BlueCursorLayer(), sheet, kBlueCursorX, 0, kCellX, 0);
   DrawRedCursor(sheet);
-  DrawPieceO(sheet);
+  ReduceMasked(PieceOLayer(sheet), sheet, kPieceOX, 0, kCellX, 0);
   DrawPieceX(sheet);
   return sheet;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "app/surface.h"
+#include "canvas.h"
 
 namespace marule::chara {
 
@@ -21,5 +22,11 @@ inline constexpr int kPieceXX = 240;
 inline constexpr int kCellX = 320;
 
 Surface DrawSheet();
+
+// Three of the tiles at fine resolution, before they are reduced into the sheet: the icon
+// is composed from them. The O piece's shadow is tinted from the free cell in sheet.
+Layer FreeCellLayer();
+Layer PieceOLayer(const Surface& sheet);
+Layer BlueCursorLayer();
 
 }  // namespace marule::chara

@@ -171,9 +171,10 @@ int main(int argc, char** argv) {
       return std::cerr << "marule-headless: cannot write " << options.trace << "\n", 2;
   }
   std::error_code ec;
-  const std::filesystem::path data =
-      options.data.empty() ? FindDataDir(std::filesystem::read_symlink("/proc/self/exe", ec))
-                           : std::filesystem::path(options.data);
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  const std::filesystem::path data = options.data.empty()
+                                         ? FindDataDir(exe, std::filesystem::current_path(ec))
+                                         : std::filesystem::path(options.data);
 
   RecordingMediaDevice media;
   HeadlessPlatform platform(options.config, media);
