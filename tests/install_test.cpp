@@ -59,27 +59,6 @@ std::string DesktopValue(const std::string& entry, const std::string& key) {
   return "";
 }
 
-// The first mapped top-level window of a private server: the error box names itself in
-// UTF-8 only, which the by-name lookup does not read.
-unsigned long WaitForAnyWindow(Display* d, int timeoutMs) {
-  for (int waited = 0; waited <= timeoutMs; waited += 50) {
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
-      for (unsigned i = 0; i < count && !found; ++i) {
-        XWindowAttributes a;
-        if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable)
-          found = children[i];
-      }
-      if (children) XFree(children);
-    }
-    if (found) return found;
-    test::SleepMs(50);
-  }
-  return 0;
-}
-
 // The build installed under /usr/local into a fresh staging folder.
 class Installed : public testing::Test {
  protected:
@@ -236,7 +215,7 @@ TEST_F(Installed, WithoutItsDataTheGameNamesTheInstalledSpriteSheet) {
                         Quoted(prefix_ / "bin/marule") + " 2>" + Quoted(errFile)},
                    {"DISPLAY=" + x.name(), "SDL_AUDIODRIVER=dummy"});
   ASSERT_GT(game.pid(), 0);
-  const unsigned long box = WaitForAnyWindow(x.display(), 10000);
+  const unsigned long box = test::WaitForAnyWindow(x.display(), 10000);
   ASSERT_NE(box, 0u) << "no error box appeared";
   test::RequestClose(x.display(), box);
   const auto code = game.Wait(10000);

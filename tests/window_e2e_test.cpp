@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <filesystem>
+
 #include "test_support.h"
 #include "x11_support.h"
 
@@ -47,6 +49,26 @@ TEST(RealWindow, SigtermAndSigintEndTheGameAsACloseRequestDoes) {
     ASSERT_TRUE(code) << "the game did not end on signal " << signal;
     EXPECT_EQ(*code, 0) << signal;
     test::SleepMs(100);  // let the window go before looking for the next one
+  }
+}
+
+// A game stopped at its error box (here: a lone copy of the program, started where there is
+// no data either) still ends on SIGTERM or SIGINT, as a logout or Ctrl+C expects.
+TEST(RealWindow, SigtermAndSigintEndTheGameWhileItsErrorBoxWaits) {
+  test::XServer x;
+  ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+  test::TempDir lone;
+  const auto program = lone.path() / "marule";
+  std::filesystem::copy_file(test::BuildDir() / "marule", program);
+  for (int signal : {SIGTERM, SIGINT}) {
+    test::Child game({"/bin/sh", "-c", "cd '" + lone.path().string() + "' && exec ./marule"},
+                     {"DISPLAY=" + x.name(), "SDL_AUDIODRIVER=dummy"});
+    ASSERT_NE(test::WaitForAnyWindow(x.display(), 10000), 0u) << "no error box appeared";
+    kill(game.pid(), signal);
+    const auto code = game.Wait(10000);
+    ASSERT_TRUE(code) << "the error box outlived signal " << signal;
+    EXPECT_EQ(*code, 128 + signal);
+    test::SleepMs(100);  // let the box go before looking for the next one
   }
 }
 

@@ -129,6 +129,25 @@ std::optional<WindowInfo> WaitForWindow(Display* d, const std::string& title, in
   return std::nullopt;
 }
 
+unsigned long WaitForAnyWindow(Display* d, int timeoutMs) {
+  for (int waited = 0; waited <= timeoutMs; waited += 50) {
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
+      for (unsigned i = 0; i < count && !found; ++i) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable)
+          found = children[i];
+      }
+      if (children) XFree(children);
+    }
+    if (found) return found;
+    SleepMs(50);
+  }
+  return 0;
+}
+
 Surface Capture(Display* d, unsigned long window, int width, int height) {
   Surface s(width, height);
   XImage* image = XGetImage(d, window, 0, 0, width, height, AllPlanes, ZPixmap);

@@ -53,6 +53,9 @@ struct WindowInfo {
 
 // The top-level window whose name is `title`, once it is mapped.
 std::optional<WindowInfo> WaitForWindow(Display* d, const std::string& title, int timeoutMs);
+// The first mapped top-level window of a private server, whatever its title: the error
+// box names itself in UTF-8 only, which the by-name lookup does not read. 0 on timeout.
+unsigned long WaitForAnyWindow(Display* d, int timeoutMs);
 // The window's client area as the screen shows it.
 Surface Capture(Display* d, unsigned long window, int width, int height);
 // The part of the window that lies on the screen, from the window's top-left corner: a

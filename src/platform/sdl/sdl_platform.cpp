@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -300,8 +301,13 @@ void SdlPlatform::Repaint() {
 void SdlPlatform::ShowFatalError(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
   // A message box only where a display exists; without one SDL simply fails here.
-  if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"))
+  if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) {
+    // SDL's handlers would turn SIGTERM and SIGINT into a quit event that nothing reads
+    // while the box waits; the program is ending anyway, so let them end it.
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "marule", message.c_str(), window_);
+  }
 }
 
 }  // namespace marule
