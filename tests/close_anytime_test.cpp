@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "scripted_player.h"
+#include "platform/headless/scripted_player.h"
 #include "sound/channels.h"
 #include "test_support.h"
 #include "title/menus.h"
@@ -99,9 +99,9 @@ TEST_P(CloseAnyTime, EndsAtOnceAndPutsEverythingAway) {
     config.events = c.keys;
     config.closeAfterFrames = 60000;
     test::Headless h(config);
-    test::ScriptedPlayer player(h.platform, h.window);
+    ScriptedPlayer player(h.window);
     h.platform.onFrameEnd = [&](uint32_t frame) {
-      if (c.player) player.OnFrameEnd(frame);
+      if (c.player) player.OnFrameEnd(h.platform, frame);
       if (seen == 0 && c.in(h.window)) {
         seen = frame;
         h.platform.CloseWindow();  // that is all this run was for
@@ -116,10 +116,10 @@ TEST_P(CloseAnyTime, EndsAtOnceAndPutsEverythingAway) {
   config.events = c.keys;
   config.events.push_back({closeAt, Key::Esc, KeyEventKind::Close});
   test::Headless h(config);
-  test::ScriptedPlayer player(h.platform, h.window);
+  ScriptedPlayer player(h.window);
   uint32_t presentsBefore = 0;
   h.platform.onFrameEnd = [&](uint32_t frame) {
-    if (c.player) player.OnFrameEnd(frame);
+    if (c.player) player.OnFrameEnd(h.platform, frame);
     if (frame == closeAt - 1) presentsBefore = h.platform.presents();
   };
   EXPECT_EQ(h.window.Run(), 0);

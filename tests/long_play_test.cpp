@@ -8,7 +8,7 @@
 #include <map>
 #include <vector>
 
-#include "scripted_player.h"
+#include "platform/headless/scripted_player.h"
 #include "test_support.h"
 
 namespace marule {
@@ -28,7 +28,7 @@ TEST(LongPlay, WholeGamesAgainstTheComputerEndWithResultsOnAFlatStack) {
   HeadlessConfig config;
   config.closeAfterFrames = 2000000;  // a safety net; the games end the run long before
   test::Headless h(config);
-  test::ScriptedPlayer player(h.platform, h.window);
+  ScriptedPlayer player(h.window);
   int results[4] = {}, levels[3] = {}, games = 0;
   uintptr_t lowest = UINTPTR_MAX, highest = 0;
   long residentAfterFirst = 0;
@@ -47,7 +47,7 @@ TEST(LongPlay, WholeGamesAgainstTheComputerEndWithResultsOnAFlatStack) {
       highest = std::max(highest, reinterpret_cast<uintptr_t>(&marker));
     }
     last = w.loop;
-    player.OnFrameEnd(frame);
+    player.OnFrameEnd(h.platform, frame);
   };
   EXPECT_EQ(h.window.Run(), 0);
   h.platform.Finish();
@@ -74,7 +74,7 @@ TEST(LongPlay, AMatchOfTenMinutesKeepsCountingPlayingAndScoring) {
   HeadlessConfig config;
   config.closeAfterFrames = 1000000;
   test::Headless h(config);
-  test::ScriptedPlayer player(h.platform, h.window);
+  ScriptedPlayer player(h.window);
   GameWindow& w = h.window;
   MatchState& s = w.state;
   uint32_t matchFrames = 0;
@@ -101,7 +101,7 @@ TEST(LongPlay, AMatchOfTenMinutesKeepsCountingPlayingAndScoring) {
       backOnTitle = true;
       h.platform.Schedule({frame + 1, Key::Esc, KeyEventKind::Close});
     }
-    if (!decided) player.OnFrameEnd(frame);
+    if (!decided) player.OnFrameEnd(h.platform, frame);
   };
   EXPECT_EQ(w.Run(), 0);
   h.platform.Finish();
@@ -127,7 +127,7 @@ TEST(LongPlay, TheClockWrapsInTheMiddleOfAMatch) {
   config.clockStartMs = kStart;
   config.closeAfterFrames = 1000000;
   test::Headless h(config);
-  test::ScriptedPlayer player(h.platform, h.window);
+  ScriptedPlayer player(h.window);
   GameWindow& w = h.window;
   struct Frame {
     uint32_t at, fps;
@@ -145,7 +145,7 @@ TEST(LongPlay, TheClockWrapsInTheMiddleOfAMatch) {
       if (match.size() == kMatchFrames)
         h.platform.Schedule({frame + 1, Key::Esc, KeyEventKind::Close});
     }
-    player.OnFrameEnd(frame);
+    player.OnFrameEnd(h.platform, frame);
   };
   EXPECT_EQ(w.Run(), 0);
   h.platform.Finish();
