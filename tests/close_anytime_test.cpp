@@ -79,6 +79,10 @@ const CloseCase kCases[] = {
      300},
 };
 
+void PrintTo(const CloseCase& c, std::ostream* out) {
+  *out << c.state;
+}
+
 std::string Name(const testing::TestParamInfo<CloseCase>& info) {
   std::string n = info.param.state;
   std::erase(n, '.');

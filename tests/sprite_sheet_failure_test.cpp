@@ -101,6 +101,10 @@ struct BadFile {
   int paintedHeight = 0;  // a runs row: the picture's height, to check its two halves
 };
 
+void PrintTo(const BadFile& c, std::ostream* out) {
+  *out << c.name;
+}
+
 std::string Name(const testing::TestParamInfo<BadFile>& info) {
   std::string n = info.param.name;
   for (char& c : n)
