@@ -114,7 +114,8 @@ class ProbePlatform final : public Platform {
       waits.back().end = lastPump_;
       waits.back().cpuAtEnd = lastPumpCpu_;
     }
-    ++frame_;
+    // "60 FPS" as the settings would choose it (start-up picks 30): every frame drawn.
+    if (++frame_ == 1) window_->HalfFrameRate = 0;
     pressed_ = player_->KeyAfter(frame_ - 1);
     if (window_->loop == LoopKind::Match) sawMatch = true;
     if (sawMatch && window_->loop == LoopKind::Title && !closing_) {
@@ -172,7 +173,6 @@ void BM_RealWindowGame(benchmark::State& bench) {
       ProbePlatform platform(sdl);
       GameWindow window(platform, MARULE_BUILD_DIR);
       platform.Attach(window);
-      window.HalfFrameRate = 0;  // "60 FPS": every frame drawn
       code = window.Run();
       if (code != 0 || !platform.sawMatch) {
         bench.SkipWithError("the game did not run (no display?)");
