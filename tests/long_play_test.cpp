@@ -14,6 +14,14 @@
 namespace marule {
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__) || defined(MARULE_SANITIZED)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool kSanitized = false;
+#endif
+
 long ResidentKb() {
   long size = 0, resident = 0;
   if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
@@ -62,9 +70,10 @@ TEST(LongPlay, WholeGamesAgainstTheComputerEndWithResultsOnAFlatStack) {
   const long grown = ResidentKb() - residentAfterFirst;
   std::printf("%d games in %u frames; resident memory grew by %ld KiB after the first\n", games,
               h.platform.frame(), grown);
-#if !defined(__SANITIZE_ADDRESS__) && !defined(MARULE_SANITIZED)
-  EXPECT_LT(grown, 2048);
-#endif
+  // Under a sanitizer the allocator keeps freed memory aside: the figure means nothing.
+  if (!kSanitized) {
+    EXPECT_LT(grown, 2048);
+  }
 }
 
 // A match that nobody wins for ten minutes: the scripted user and the computer both play,
