@@ -1,6 +1,11 @@
+// Every kind of chara.bmp a player or a packager could leave behind: the game either ends
+// with one message naming the file and exit code 1, or (a valid but odd bitmap) runs.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,65 +15,197 @@
 namespace marule {
 namespace {
 
-// A bitmap header declaring w x h at `bpp` bits, followed by `pixelBytes` bytes.
+namespace fs = std::filesystem;
+
+void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
+}
+
+// A bitmap header declaring w x h at `bpp` bits, followed by `pixelBytes` zero bytes.
 std::string Bmp(int32_t w, int32_t h, uint16_t bpp, size_t pixelBytes) {
   std::vector<uint8_t> b(54 + pixelBytes, 0);
-  auto put32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
-  };
   b[0] = 'B';
   b[1] = 'M';
-  put32(2, uint32_t(b.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, uint32_t(w));
-  put32(22, uint32_t(h));
+  Put32(b, 2, uint32_t(b.size()));
+  Put32(b, 10, 54);
+  Put32(b, 14, 40);
+  Put32(b, 18, uint32_t(w));
+  Put32(b, 22, uint32_t(h));
   b[26] = 1;
   b[28] = uint8_t(bpp);
   return std::string(b.begin(), b.end());
 }
 
-// Every way chara.bmp can be unusable ends the program with one message naming the
-// file and the reason, and exit code 1; nothing is drawn.
-TEST(SpriteSheet, UnreadableFilesEndTheProgramClearly) {
-  struct Case {
-    const char* name;
-    std::string contents;  // empty name of a folder: see below
-    const char* reason;
-  } cases[] = {
-      {"missing", "", "not found"},
-      {"empty", "", "empty"},
-      {"not a bmp", "GIF89a........................................................", "not a BMP"},
-      {"truncated header", "BM\x10\0\0\0", "truncated"},
-      {"truncated pixels", Bmp(400, 160, 24, 1000), "truncated"},
-      // 54 bytes declaring 100000 x 100000 pixels: SDL would try to allocate ~28 GiB.
-      {"absurd size", Bmp(100000, 100000, 24, 0), "absurd size"},
-      {"huge but plausible", Bmp(8000, 8000, 32, 0), "truncated"},
-      {"no pixels", Bmp(0, 160, 24, 0), "without pixels"},
-      {"folder", "", "folder"},
-  };
-  for (const Case& c : cases) {
-    test::TempDir dir;
-    const std::string name = c.name;
-    if (name == "folder")
-      std::filesystem::create_directory(dir.path() / "chara.bmp");
-    else if (name != "missing")
-      dir.Write("chara.bmp", c.contents);
+constexpr Rgb kTop = RGB(200, 30, 40), kBottom = RGB(20, 60, 220);
 
-    HeadlessConfig config;
-    config.closeAfterFrames = 5;
-    test::Headless h(config, dir.path());
-    testing::internal::CaptureStderr();
-    const int code = h.window.Run();
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(code, 1) << name;
-    EXPECT_NE(err.find("chara.bmp"), std::string::npos) << name << ": " << err;
-    EXPECT_NE(err.find(c.reason), std::string::npos) << name << ": " << err;
-    EXPECT_EQ(h.platform.presents(), 0u) << name;
-    EXPECT_FALSE(h.platform.presentedAfterClose()) << name;
-    EXPECT_EQ(h.platform.periodsEnded(), 1) << name;
+// A complete, valid bitmap whose upper half is kTop and lower half kBottom, stored
+// bottom-up (h > 0) or top-down (h < 0), at 24 bits or with an 8-bit palette.
+std::string PaintedBmp(int32_t w, int32_t h, uint16_t bpp) {
+  const int32_t rows = h < 0 ? -h : h;
+  const uint32_t palette = bpp == 8 ? 256 * 4 : 0;
+  const uint32_t stride = (uint32_t(w) * bpp + 31) / 32 * 4;
+  const uint32_t offset = 54 + palette;
+  std::vector<uint8_t> b(offset + stride * uint32_t(rows), 0);
+  b[0] = 'B';
+  b[1] = 'M';
+  Put32(b, 2, uint32_t(b.size()));
+  Put32(b, 10, offset);
+  Put32(b, 14, 40);
+  Put32(b, 18, uint32_t(w));
+  Put32(b, 22, uint32_t(h));
+  b[26] = 1;
+  b[28] = uint8_t(bpp);
+  if (bpp == 8) {
+    Put32(b, 46, 256);  // colours used
+    for (int i = 0; i < 256; ++i) {
+      const Rgb c = i == 1 ? kTop : i == 2 ? kBottom : RGB(i, i, i);
+      b[54 + 4 * i] = c.b;
+      b[55 + 4 * i] = c.g;
+      b[56 + 4 * i] = c.r;
+    }
   }
+  for (int32_t stored = 0; stored < rows; ++stored) {
+    const int32_t y = h < 0 ? stored : rows - 1 - stored;  // the picture row this holds
+    const bool upper = y < (rows + 1) / 2;
+    uint8_t* row = &b[offset + stride * uint32_t(stored)];
+    for (int32_t x = 0; x < w; ++x) {
+      if (bpp == 8) {
+        row[x] = upper ? 1 : 2;
+      } else {
+        const Rgb c = upper ? kTop : kBottom;
+        row[3 * x] = c.b;
+        row[3 * x + 1] = c.g;
+        row[3 * x + 2] = c.r;
+      }
+    }
+  }
+  return std::string(b.begin(), b.end());
 }
+
+// How the data folder is spoilt.
+using Make = std::function<void(const fs::path& dir)>;
+
+Make Writes(std::string bytes) {
+  return [bytes](const fs::path& dir) {
+    std::ofstream(dir / "chara.bmp", std::ios::binary).write(bytes.data(), bytes.size());
+  };
+}
+
+struct BadFile {
+  const char* name;
+  Make make;
+  // Empty: the game runs. Otherwise exit code 1 and a message naming the file with this.
+  const char* reason;
+  // Only an unprivileged process is refused: root reads through any permission bits.
+  bool unprivileged = false;
+  int paintedHeight = 0;  // a runs row: the picture's height, to check its two halves
+};
+
+void PrintTo(const BadFile& c, std::ostream* out) {
+  *out << c.name;
+}
+
+std::string Name(const testing::TestParamInfo<BadFile>& info) {
+  std::string n = info.param.name;
+  for (char& c : n)
+    if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+  return n;
+}
+
+class SpriteSheetFile : public testing::TestWithParam<BadFile> {};
+
+// The unreadable rows as a player would meet them: the headless runner in a process of
+// its own that may not read the file. As root, permission bits stop nothing, so the
+// runner is started as the unprivileged user "nobody".
+void RunUnprivileged(const BadFile& c, test::TempDir& dir) {
+  std::string prefix;
+  if (geteuid() == 0) {
+    if (access("/usr/bin/setpriv", X_OK) != 0)
+      GTEST_SKIP() << "running as root and setpriv is missing: cannot drop the privileges";
+    prefix = "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  }
+  // Keep the temporary folder reachable for the runner, whatever the row does inside it.
+  chmod(dir.path().c_str(), 0711);
+  c.make(dir.path());
+  std::string err;
+  const int code = test::RunProgram(prefix + (test::BuildDir() / "marule-headless").string() +
+                                        " --frames 5 --data " + dir.path().string(),
+                                    &err);
+  // Let the folder's removal see inside again.
+  chmod(dir.path().c_str(), 0700);
+  EXPECT_EQ(code, 1) << err;
+  EXPECT_NE(err.find("chara.bmp"), std::string::npos) << err;
+  EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+}
+
+TEST_P(SpriteSheetFile, EndsWithOneClearMessageOrRuns) {
+  const BadFile& c = GetParam();
+  test::TempDir dir;
+  if (c.unprivileged) return RunUnprivileged(c, dir);
+  c.make(dir.path());
+
+  // Into a game, so the match's own reload of the sheet is exercised too.
+  HeadlessConfig config;
+  config.events = {{2, Key::Z, KeyEventKind::Press}, {4, Key::Z, KeyEventKind::Press}};
+  config.closeAfterFrames = 120;
+  test::Headless h(config, dir.path());
+  testing::internal::CaptureStderr();
+  const int code = h.window.Run();
+  h.platform.Finish();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(h.platform.presentedAfterClose());
+  EXPECT_EQ(h.platform.periodsEnded(), 1);
+
+  if (c.reason) {
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(err.find((dir.path() / "chara.bmp").string()), std::string::npos) << err;
+    EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "one message: " << err;
+    EXPECT_EQ(h.platform.presents(), 0u);  // the window never opened
+    return;
+  }
+  EXPECT_EQ(code, 0) << err;
+  EXPECT_EQ(h.platform.frame(), 121u);
+  EXPECT_EQ(h.window.loop, LoopKind::Match);  // the game got as far as the match
+  Surface sheet;
+  std::string why;
+  ASSERT_TRUE(LoadSpriteSheet(dir.path() / "chara.bmp", sheet, &why)) << why;
+  // Right way up, right colours; what the picture does not cover stays white.
+  EXPECT_EQ(sheet.At(0, 0), kTop);
+  EXPECT_EQ(sheet.At(0, c.paintedHeight - 1), c.paintedHeight > 1 ? kBottom : kTop);
+  EXPECT_EQ(sheet.At(399, 159), c.paintedHeight >= 160 ? kBottom : RGB(255, 255, 255));
+}
+
+const BadFile kBadFiles[] = {
+    {"missing", [](const fs::path&) {}, "not found"},
+    {"empty", Writes(""), "empty"},
+    {"one byte", Writes("B"), "not a BMP"},
+    {"truncated header", Writes("BM\x10\0\0\0"), "truncated"},
+    {"truncated pixels", Writes(Bmp(400, 160, 24, 1000)), "truncated"},
+    {"wrong magic", Writes("MB" + PaintedBmp(400, 160, 24).substr(2)), "not a BMP"},
+    {"another format", Writes("GIF89a" + std::string(60, '.')), "not a BMP"},
+    {"1 x 1", Writes(PaintedBmp(1, 1, 24)), nullptr, false, 1},
+    // 54 bytes declaring 100000 x 100000 pixels: decoding would try to allocate ~28 GiB.
+    {"100000 x 100000 declared", Writes(Bmp(100000, 100000, 24, 0)), "absurd size"},
+    {"8000 x 8000 declared", Writes(Bmp(8000, 8000, 32, 0)), "truncated"},
+    {"no pixels", Writes(Bmp(0, 160, 24, 0)), "without pixels"},
+    {"negative height (top-down)", Writes(PaintedBmp(400, -160, 24)), nullptr, false, 160},
+    {"8-bit palette", Writes(PaintedBmp(400, 160, 8)), nullptr, false, 160},
+    {"a directory", [](const fs::path& d) { fs::create_directory(d / "chara.bmp"); }, "folder"},
+    {"unreadable permissions",
+     [](const fs::path& d) {
+       Writes(PaintedBmp(400, 160, 24))(d);
+       chmod((d / "chara.bmp").c_str(), 0);
+     },
+     "Permission denied", true},
+    {"folder without search permission",
+     [](const fs::path& d) {
+       Writes(PaintedBmp(400, 160, 24))(d);
+       chmod(d.c_str(), 0600);
+     },
+     "Permission denied", true},
+};
+INSTANTIATE_TEST_SUITE_P(Table, SpriteSheetFile, testing::ValuesIn(kBadFiles), Name);
 
 TEST(SpriteSheet, TheRunnerReportsTheSameFailureWithExitCodeOne) {
   test::TempDir dir;

@@ -70,7 +70,10 @@ bool CheckBmp(const std::vector<uint8_t>& bytes, std::string* why) {
 bool LoadSpriteSheet(const std::filesystem::path& file, Surface& sheet, std::string* why) {
   std::error_code ec;
   const auto status = std::filesystem::status(file, ec);
-  if (ec || !std::filesystem::exists(status)) return *why = "not found", false;
+  // A folder on the way that may not be searched is not the same as a missing file.
+  if (ec && ec != std::errc::no_such_file_or_directory)
+    return *why = "cannot be read: " + ec.message(), false;
+  if (!std::filesystem::exists(status)) return *why = "not found", false;
   if (std::filesystem::is_directory(status)) return *why = "is a folder, not a file", false;
   const uintmax_t size = std::filesystem::file_size(file, ec);
   if (ec) return *why = "cannot be read: " + ec.message(), false;

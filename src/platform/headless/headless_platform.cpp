@@ -48,8 +48,14 @@ void HeadlessPlatform::Deliver() {
   for (Key k : releaseNext_) keys_.Release(k);
   releaseNext_.clear();
   bool close = config_.closeAfterFrames != 0 && frame_ == config_.closeAfterFrames + 1;
-  for (const KeyEvent& e : config_.events) {
-    if (e.frame != frame_) continue;
+  std::vector<KeyEvent> now;
+  for (const KeyEvent& e : config_.events)
+    if (e.frame == frame_) now.push_back(e);
+  std::erase_if(scheduled_, [&](const KeyEvent& e) {
+    if (e.frame == frame_) now.push_back(e);
+    return e.frame <= frame_;
+  });
+  for (const KeyEvent& e : now) {
     switch (e.kind) {
       case KeyEventKind::Down:
         keys_.Press(e.key);

@@ -60,6 +60,9 @@ class HeadlessPlatform final : public Platform {
   std::function<void(uint32_t frame)> onFrameBegin;
   // Ends the run: the last frame's iteration is over.
   void Finish();
+  // Adds an event while the run goes on, for scripts that answer what the game shows.
+  // Its frame must not have pumped its messages yet; an event for a past frame is dropped.
+  void Schedule(KeyEvent event) { scheduled_.push_back(event); }
 
   uint32_t frame() const { return frame_; }
   bool windowOpen() const { return windowOpen_; }
@@ -83,6 +86,7 @@ class HeadlessPlatform final : public Platform {
   bool windowOpen_ = false;
   bool everOpened_ = false;
   bool presentedAfterClose_ = false;
+  std::vector<KeyEvent> scheduled_;  // kept apart and pruned: a long run adds many
   std::vector<Key> releaseNext_;
   KeyLatch keys_;
   Surface shown_;

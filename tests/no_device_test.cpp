@@ -1,0 +1,95 @@
+// Machines without the devices a game expects: no audio device means a silent game that
+// runs; no display means one clear message and exit code 1.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/headless/recording_media.h"
+#include "platform/sdl/sdl_media.h"
+#include "test_support.h"
+#include "x11_support.h"
+
+namespace marule {
+namespace {
+
+// SDL has no driver by that name, as on a machine without a sound card: the mixer
+// cannot open. SDL's dummy driver opens and throws every sample away.
+const char* const kSilentDrivers[] = {"no-such-driver", "dummy"};
+
+TEST(NoAudioDevice, TheGamePlaysAMatchSilently) {
+  for (const char* driver : kSilentDrivers) {
+    SCOPED_TRACE(driver);
+    setenv("SDL_AUDIODRIVER", driver, 1);
+    {
+      SdlMediaDevice device(test::BuildDir());
+      RecordingMediaDevice media(&device);
+      HeadlessConfig config;
+      config.events = {{2, Key::Z, KeyEventKind::Press}, {4, Key::Z, KeyEventKind::Press}};
+      config.closeAfterFrames = 700;
+      HeadlessPlatform platform(config, media);
+      GameWindow window(platform, test::BuildDir());
+      EXPECT_EQ(window.Run(), 0);
+      platform.Finish();
+      EXPECT_EQ(window.loop, LoopKind::Match);
+      EXPECT_GT(media.Count("play Crs notify from 0"), 0) << "the rounds ran";
+      if (!device.HasAudio()) {
+        for (int i = 0; i < kAliasCount; ++i) EXPECT_FALSE(device.IsLoaded(static_cast<Alias>(i)));
+      }
+    }
+    unsetenv("SDL_AUDIODRIVER");
+  }
+}
+
+TEST(NoAudioDevice, TheRealGameOpensItsWindowAndPlaysWithoutSound) {
+  test::XServer x;
+  ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+  test::Child game({(test::BuildDir() / "marule").string()},
+                   {"DISPLAY=" + x.name(), "SDL_AUDIODRIVER=no-such-driver"});
+  const auto window = test::WaitForWindow(x.display(), "marule", 10000);
+  ASSERT_TRUE(window) << "no window without an audio device";
+  // The bar under "ゲーム開始", then under "易しい", then the match board's grid.
+  const struct {
+    int x, y;
+    Rgb colour;
+    const char* key;  // typed once it shows
+  } steps[] = {{200, 220, RGB(180, 180, 180), "z"},
+               {200, 215, RGB(180, 180, 180), "z"},
+               {117, 250, RGB(100, 100, 100), nullptr}};
+  for (const auto& step : steps) {
+    bool shown = false;
+    for (int waited = 0; !shown && waited < 8000; waited += 50) {
+      shown = test::Capture(x.display(), window->id, 480, 360).At(step.x, step.y) == step.colour;
+      if (!shown) test::SleepMs(50);
+    }
+    ASSERT_TRUE(shown) << "nothing at " << step.x << "," << step.y;
+    test::SleepMs(200);  // every key seen up before the next press
+    if (step.key) test::TypeKey(x.display(), step.key);
+  }
+  test::RequestClose(x.display(), window->id);
+  const auto code = game.Wait(10000);
+  ASSERT_TRUE(code);
+  EXPECT_EQ(*code, 0);
+}
+
+// Without DISPLAY at all is covered with the real window's own tests; these are the other
+// ways a display can be missing.
+TEST(NoDisplay, ADisplayNobodyServesOrAnUnusableDriverEndsWithAMessage) {
+  const char* const envs[] = {
+      "DISPLAY=:987",                    // set, but no X server answers there
+      "-u DISPLAY SDL_VIDEODRIVER=x11",  // the X11 driver asked for, no display
+      "-u DISPLAY SDL_VIDEODRIVER=no-such-driver",
+  };
+  for (const char* env : envs) {
+    std::string err;
+    const int code = test::RunProgram("env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
+                                          std::string(env) + " SDL_AUDIODRIVER=dummy timeout 20 " +
+                                          (test::BuildDir() / "marule").string(),
+                                      &err);
+    EXPECT_EQ(code, 1) << env;
+    EXPECT_NE(err.find("marule: cannot open the window"), std::string::npos) << env << ": " << err;
+  }
+}
+
+}  // namespace
+}  // namespace marule
