@@ -11,7 +11,7 @@ CMAKE_FLAGS += -DMARULE_WERROR=ON
 endif
 # `make soak`: executions of each fuzzer, shared among this many processes.
 SOAK_RUNS ?= 1000000
-SOAK_WORKERS ?= 6
+SOAK_WORKERS ?= 8
 
 # Leaks the sanitizers find in system libraries, and what every sanitized test run needs.
 SANITIZE_ENV = \
