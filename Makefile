@@ -1,12 +1,25 @@
-# Front door: `make run`, `make test`, `make bench`, `make clean`.
+# Front door: `make run`, `make test`, `make test-sanitize`, `make soak`, `make bench`,
+# `make clean`.
 BUILD ?= build
+# The fuzzers build with clang, the sanitized suite with g++, each in a folder of its own.
+FUZZ_BUILD ?= build-fuzz
+SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 ifeq ($(CI),true)
 CMAKE_FLAGS += -DMARULE_WERROR=ON
 endif
+# `make soak`: executions of each fuzzer, shared among this many processes.
+SOAK_RUNS ?= 1000000
+SOAK_WORKERS ?= 8
 
-.PHONY: deps configure build run test bench clean
+# Leaks the sanitizers find in system libraries, and what every sanitized test run needs.
+SANITIZE_ENV = \
+  ASAN_OPTIONS=detect_leaks=1 \
+  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+.PHONY: deps configure build run test fuzz-build test-sanitize soak bench clean
 
 deps:
 	@scripts/install-deps
@@ -20,11 +33,27 @@ build: configure
 run: build
 	$(BUILD)/marule
 
-test: build
+fuzz-build: deps
+	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DMARULE_FUZZ=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+# The suite, then the fuzzers' short runs.
+test: build fuzz-build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(FUZZ_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+test-sanitize: deps
+	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARULE_SANITIZE=ON \
+	  $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS)
+
+soak: fuzz-build
+	@fuzz/soak $(FUZZ_BUILD) $(SOAK_RUNS) $(SOAK_WORKERS)
 
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b; done
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD) $(SANITIZE_BUILD)

@@ -68,7 +68,7 @@ class DiskAudio : public testing::Test {
     std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     start = std::min<uintmax_t>(start & ~uintmax_t{3}, raw.size());
     std::vector<int16_t> samples((raw.size() - start) / 2);
-    std::memcpy(samples.data(), raw.data() + start, samples.size() * 2);
+    if (!samples.empty()) std::memcpy(samples.data(), raw.data() + start, samples.size() * 2);
     return samples;
   }
 

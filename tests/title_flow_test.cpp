@@ -152,7 +152,12 @@ TEST(TitleHandOver, AThousandTitleAndMatchTurnsKeepTheStackFlatAndMemorySteady) 
   EXPECT_EQ(platform.frame(), 1 + kTurn * kTurns);
   EXPECT_LT(highest - lowest, 256u);
   const long grownKb = (ResidentPages() - residentEarly) * (sysconf(_SC_PAGESIZE) / 1024);
+#ifdef MARULE_SANITIZED
+  // AddressSanitizer keeps freed memory in quarantine, so resident memory grows by design.
+  std::printf("resident memory grew by %ld KiB (not checked under the sanitizers)\n", grownKb);
+#else
   EXPECT_LT(grownKb, 4096) << "resident memory grew by " << grownKb << " KiB";
+#endif
 }
 
 }  // namespace

@@ -28,7 +28,19 @@ const char* LoopName(LoopKind loop) {
 }
 
 GameWindow::GameWindow(Platform& p, std::filesystem::path data)
-    : platform(p), dataDir(std::move(data)), sound(p.Media()), io{p, sound, *this} {
+    : GameWindow(p, std::move(data), std::make_unique<TextRenderer>(), nullptr) {}
+
+GameWindow::GameWindow(Platform& p, std::filesystem::path data, TextRenderer& text)
+    : GameWindow(p, std::move(data), nullptr, &text) {}
+
+GameWindow::GameWindow(Platform& p, std::filesystem::path data, std::unique_ptr<TextRenderer> own,
+                       TextRenderer* shared)
+    : platform(p),
+      dataDir(std::move(data)),
+      sound(p.Media()),
+      io{p, sound, *this},
+      ownText_(std::move(own)),
+      text_(shared ? *shared : *ownText_) {
   platform.SetEventHandler(this);
 }
 

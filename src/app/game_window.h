@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -35,6 +36,9 @@ class GameWindow final : public WindowEvents, public TimeOfDaySource {
  public:
   // dataDir is where chara.bmp and snd/ are.
   GameWindow(Platform& platform, std::filesystem::path dataDir);
+  // Draws with `text`, which outlives the window: runs that follow one another (a fuzzer's)
+  // share the font look-up and the rendered strings, which are most of what start-up costs.
+  GameWindow(Platform& platform, std::filesystem::path dataDir, TextRenderer& text);
   ~GameWindow() override;
 
   // The whole run: start-up, then title and match in turn until the program is told to
@@ -98,7 +102,11 @@ class GameWindow final : public WindowEvents, public TimeOfDaySource {
   bool unloaded() const { return unloaded_; }
 
  private:
-  TextRenderer text_;
+  GameWindow(Platform& platform, std::filesystem::path dataDir, std::unique_ptr<TextRenderer> own,
+             TextRenderer* shared);
+
+  std::unique_ptr<TextRenderer> ownText_;
+  TextRenderer& text_;
   bool unloaded_ = false;
 };
 

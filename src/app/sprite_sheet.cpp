@@ -36,8 +36,10 @@ bool CheckBmp(const std::vector<uint8_t>& bytes, std::string* why) {
   int64_t width, height;
   unsigned bpp, compression = 0;
   if (infoSize == 12) {
+    // The old OS/2 header: both sides unsigned, as SDL reads them. Taken as signed, a
+    // height of 0xFFFF passed as one row while SDL allocated 65535.
     width = U16(bytes, 18);
-    height = static_cast<int16_t>(U16(bytes, 20));
+    height = U16(bytes, 20);
     bpp = U16(bytes, 24);
   } else if (infoSize >= 40 && infoSize <= 124) {
     if (bytes.size() < 14 + 40) return *why = "truncated header", false;
