@@ -13,6 +13,10 @@
 #include "app/surface.h"
 #include "platform/clock.h"
 
+// Last: the X11 headers it brings define macros (None, Bool, ...) that nothing above may see.
+#include <SDL_syswm.h>
+#include <poll.h>
+
 namespace marule {
 
 namespace {
@@ -134,6 +138,11 @@ bool SdlPlatform::OpenWindow(const char* caption, int width, int height, std::st
   SDL_RenderSetLogicalSize(renderer_, width, height);
   SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  // On X11 the frame wait watches the display connection itself (see WaitForMessagesUntil).
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  if (SDL_GetWindowWMInfo(window_, &wm) && wm.subsystem == SDL_SYSWM_X11)
+    xConnection_ = ConnectionNumber(wm.info.x11.display);
   // Gamepads are a bonus: without them (no udev, no permissions) the keyboard still plays.
   gamepadsReady_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
   return true;
@@ -199,6 +208,7 @@ void SdlPlatform::UpdateGamepadKeys(Gamepad& pad) {
 }
 
 void SdlPlatform::Close() {
+  xConnection_ = -1;
   for (const auto& pad : gamepads_) SDL_GameControllerClose(pad->controller);
   gamepads_.clear();
   if (texture_) SDL_DestroyTexture(texture_);
@@ -279,7 +289,20 @@ void SdlPlatform::WaitForMessagesUntil(uint32_t deadlineMs) {
   // deadline: a frame starts on time without a busy processor.
   const auto wholeMs = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
   if (wholeMs > 3) {
-    if (SDL_WaitEventTimeout(nullptr, static_cast<int>(wholeMs - 3)) == 1) return;
+    const int waitMs = static_cast<int>(wholeMs - 3);
+    if (xConnection_ >= 0) {
+      // SDL's own wait on X11 wakes itself through a second connection aimed at our
+      // window; when a close arrives during the wait, that wake-up can reach the server
+      // after the window is gone, and the error it earns ends the program at shutdown.
+      // Waiting on the connection ourselves never arms it. Events already read into
+      // SDL's queue count as arrived; gamepads are read at the next pump.
+      SDL_PumpEvents();
+      if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_POLLSENTINEL - 1)) return;
+      pollfd x{xConnection_, POLLIN, 0};
+      if (poll(&x, 1, waitMs) != 0) return;  // readable, or a signal to look at
+    } else if (SDL_WaitEventTimeout(nullptr, waitMs) == 1) {
+      return;
+    }
   }
   std::this_thread::sleep_until(deadline);
 }

@@ -65,6 +65,7 @@ class SdlPlatform final : public Platform {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   bool havePicture_ = false;
+  int xConnection_ = -1;  // the X display connection's descriptor, while the window is open
   KeyLatch keys_;
   KeySet keyboardHeld_;
   std::vector<std::unique_ptr<Gamepad>> gamepads_;
