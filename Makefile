@@ -38,10 +38,10 @@ fuzz-build: deps
 	  -DMARULE_FUZZ=ON $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
-# The suite, then the fuzzers' short runs.
+# The suite, then the fuzzers' short runs, verbose so their execution counts show.
 test: build fuzz-build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	cd $(FUZZ_BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(FUZZ_BUILD) && ctest --output-on-failure --verbose -j $(JOBS)
 
 test-sanitize: deps
 	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARULE_SANITIZE=ON \
