@@ -12,19 +12,11 @@
 #include "platform/headless/headless_platform.h"
 #include "platform/headless/recording_media.h"
 #include "platform/headless/scripted_player.h"
+#include "platform/process_memory.h"
 
 namespace {
 
 using namespace marule;
-
-long ResidentKb() {
-  long size = 0, resident = 0;
-  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &size, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
 
 // "ルール説明" from the title, its 8000 frames, then the close.
 void BM_Demonstration(benchmark::State& bench) {

@@ -21,6 +21,7 @@
 
 #include "app/game_window.h"
 #include "platform/headless/scripted_player.h"
+#include "platform/process_memory.h"
 #include "platform/sdl/sdl_media.h"
 #include "platform/sdl/sdl_platform.h"
 
@@ -37,17 +38,6 @@ double CpuSeconds() {
   timespec ts{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
   return ts.tv_sec + ts.tv_nsec * 1e-9;
-}
-
-long PeakResidentKb() {
-  long kb = 0;
-  if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
-    char line[256];
-    while (std::fgets(line, sizeof line, f))
-      if (std::sscanf(line, "VmHWM: %ld", &kb) == 1) break;
-    std::fclose(f);
-  }
-  return kb;
 }
 
 // Xvfb on a display number of its own choosing, only when no display is set.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/headless/scripted_player.h"
+#include "platform/process_memory.h"
 #include "test_support.h"
 
 namespace marule {
@@ -21,15 +22,6 @@ constexpr bool kSanitized = __has_feature(address_sanitizer);
 #else
 constexpr bool kSanitized = false;
 #endif
-
-long ResidentKb() {
-  long size = 0, resident = 0;
-  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &size, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
 
 TEST(LongPlay, WholeGamesAgainstTheComputerEndWithResultsOnAFlatStack) {
   constexpr int kGames = 6;  // the bench plays a thousand

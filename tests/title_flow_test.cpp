@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/process_memory.h"
 #include "title_harness.h"
 
 namespace marule::title_test {
@@ -98,15 +99,6 @@ TEST(TitleHandOver, CloseRequestInTheMenusTheClosingCurtainOrThePauseStartsNoMat
   }
 }
 
-long ResidentPages() {
-  long size = 0, resident = 0;
-  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &size, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return resident;
-}
-
 TEST(TitleHandOver, AThousandTitleAndMatchTurnsKeepTheStackFlatAndMemorySteady) {
   // Each turn: Z, Z on the title's second and fourth frames (the delay of the last choice
   // lasts until the keys are seen released), 50 closing frames, the pause; then Esc on
@@ -141,7 +133,7 @@ TEST(TitleHandOver, AThousandTitleAndMatchTurnsKeepTheStackFlatAndMemorySteady) 
     if (window.loop == LoopKind::TitleClosing && last == LoopKind::Title) ++closings;
     if (window.loop == LoopKind::Match && last != LoopKind::Match) ++matches;
     last = window.loop;
-    if (frame == kTurn * 100) residentEarly = ResidentPages();
+    if (frame == kTurn * 100) residentEarly = ResidentKb();
   };
   EXPECT_EQ(window.Run(), 0);
   running = false;
@@ -151,7 +143,7 @@ TEST(TitleHandOver, AThousandTitleAndMatchTurnsKeepTheStackFlatAndMemorySteady) 
   EXPECT_EQ(matches, kTurns);
   EXPECT_EQ(platform.frame(), 1 + kTurn * kTurns);
   EXPECT_LT(highest - lowest, 256u);
-  const long grownKb = (ResidentPages() - residentEarly) * (sysconf(_SC_PAGESIZE) / 1024);
+  const long grownKb = ResidentKb() - residentEarly;
 #ifdef MARULE_SANITIZED
   // AddressSanitizer keeps freed memory in quarantine, so resident memory grows by design.
   std::printf("resident memory grew by %ld KiB (not checked under the sanitizers)\n", grownKb);
