@@ -24,6 +24,7 @@
 #include "platform/process_memory.h"
 #include "platform/sdl/sdl_media.h"
 #include "platform/sdl/sdl_platform.h"
+#include "xvfb.h"
 
 namespace {
 
@@ -45,33 +46,15 @@ class PrivateDisplay {
  public:
   PrivateDisplay() {
     if (std::getenv("DISPLAY")) return;
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    const std::string fd = std::to_string(fds[1]);
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten",
-             "tcp", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    char c;
-    while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (!number.empty()) setenv("DISPLAY", (":" + number).c_str(), 1);
+    server_.emplace();
+    if (!server_->name().empty()) setenv("DISPLAY", server_->name().c_str(), 1);
   }
   ~PrivateDisplay() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    unsetenv("DISPLAY");
+    if (server_) unsetenv("DISPLAY");
   }
 
  private:
-  pid_t pid_ = -1;
+  std::optional<test::Xvfb> server_;
 };
 
 // The real platform with a recorder in front: when each frame wait ends, when the first

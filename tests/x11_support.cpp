@@ -31,36 +31,13 @@ int IgnoreXErrors(Display*, XErrorEvent*) {
 }
 }  // namespace
 
-XServer::XServer(const std::string& screen) {
+XServer::XServer(const std::string& screen) : server_(screen) {
   XSetErrorHandler(IgnoreXErrors);
-  int fds[2];
-  if (pipe(fds) != 0) return;
-  const std::string fd = std::to_string(fds[1]);
-  pid_ = fork();
-  if (pid_ == 0) {
-    close(fds[0]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
-           "tcp", "-noreset", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  // Xvfb writes its display number once it accepts clients.
-  std::string number;
-  pollfd p{fds[0], POLLIN, 0};
-  char c;
-  while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-  close(fds[0]);
-  if (number.empty()) return;
-  name_ = ":" + number;
-  display_ = XOpenDisplay(name_.c_str());
+  if (!server_.name().empty()) display_ = XOpenDisplay(server_.name().c_str());
 }
 
 XServer::~XServer() {
   if (display_) XCloseDisplay(display_);
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
 }
 
 Child::Child(const std::vector<std::string>& argv, const std::vector<std::string>& env) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/surface.h"
+#include "xvfb.h"
 
 typedef struct _XDisplay Display;
 
@@ -22,12 +23,11 @@ class XServer {
   explicit XServer(const std::string& screen = "800x600x24");
   ~XServer();
   bool ok() const { return display_ != nullptr; }
-  const std::string& name() const { return name_; }
+  const std::string& name() const { return server_.name(); }
   Display* display() const { return display_; }
 
  private:
-  pid_t pid_ = -1;
-  std::string name_;
+  Xvfb server_;
   Display* display_ = nullptr;
 };
 
