@@ -30,6 +30,11 @@ struct Scenario {
   std::string lateKey;
 };
 
+// Names the run in test output instead of its bytes.
+void PrintTo(const Scenario& s, std::ostream* out) {
+  *out << s.name;
+}
+
 // From the title to the settings, the frame rate switched to "60 FPS", back to the menu.
 const std::vector<std::string> kTo60 = {"Down", "Down",  "Z",    "Down", "Down",
                                         "Down", "Right", "Down", "Z"};

@@ -9,6 +9,7 @@
 #include "platform/sdl/sdl_media.h"
 #include "test_support.h"
 #include "x11_support.h"
+#include "draw/ttf/font_glyphs.h"
 
 namespace marule {
 namespace {
@@ -28,7 +29,8 @@ TEST(NoAudioDevice, TheGamePlaysAMatchSilently) {
       config.events = {{2, Key::Z, KeyEventKind::Press}, {4, Key::Z, KeyEventKind::Press}};
       config.closeAfterFrames = 700;
       HeadlessPlatform platform(config, media);
-      GameWindow window(platform, test::BuildDir());
+      FontText text;
+      GameWindow window(platform, test::BuildDir(), text);
       EXPECT_EQ(window.Run(), 0);
       platform.Finish();
       EXPECT_EQ(window.loop, LoopKind::Match);

@@ -13,6 +13,7 @@
 #include "platform/sdl/sdl_media.h"
 #include "sound/channels.h"
 #include "test_support.h"
+#include "draw/ttf/font_glyphs.h"
 
 namespace marule {
 namespace {
@@ -109,7 +110,8 @@ TEST_P(DamagedSoundFile, SilencesOnlyItsOwnChannelAndTheGameRuns) {
   config.events = {{2, Key::Z, KeyEventKind::Press}, {4, Key::Z, KeyEventKind::Press}};
   config.closeAfterFrames = 700;
   HeadlessPlatform platform(config, media);
-  GameWindow window(platform, data);
+  FontText text;
+  GameWindow window(platform, data, text);
   bool checked = false;
   platform.onFrameEnd = [&](uint32_t frame) {
     if (frame != 600) return;

@@ -15,9 +15,10 @@
 #include <vector>
 
 #include "app/game_window.h"
+#include "draw/ttf/font_glyphs.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/headless/recording_media.h"
-#include "platform/headless/scripted_player.h"
+#include "support/scripted_player.h"
 #include "trace.h"
 
 namespace {
@@ -229,7 +230,8 @@ int main(int argc, char** argv) {
   platform.onFrameBegin = [&](uint32_t frame) { media.SetFrame(frame); };
   int code;
   {
-    GameWindow window(platform, data);
+    FontText text;
+    GameWindow window(platform, data, text);
     if (options.extraUnlocked) window.ExtraUnlocked = 1;
     ScriptedPlayer player(window, 14, options.autoplayLevel < 0 ? 0 : options.autoplayLevel);
     bool captureFailed = false;
