@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "draw/ttf/font_glyphs.h"
 #include "platform/headless/recording_media.h"
 #include "platform/sdl/sdl_media.h"
 #include "test_support.h"
 #include "x11_support.h"
-#include "draw/ttf/font_glyphs.h"
 
 namespace marule {
 namespace {
@@ -36,7 +36,7 @@ TEST(NoAudioDevice, TheGamePlaysAMatchSilently) {
       EXPECT_EQ(window.loop, LoopKind::Match);
       EXPECT_GT(media.Count("play Crs notify from 0"), 0) << "the rounds ran";
       if (!device.HasAudio()) {
-        for (int i = 0; i < kAliasCount; ++i) EXPECT_FALSE(device.IsLoaded(static_cast<Alias>(i)));
+        for (int i = 0; i < kAliasCount; ++i) EXPECT_FALSE(device.IsLoaded(i));
       }
     }
     unsetenv("SDL_AUDIODRIVER");
