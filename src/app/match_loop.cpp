@@ -45,7 +45,13 @@ void DrawMatchBackdrop(GameWindow& w) {
   Surface& wall = w.PicWall;
   DrawShadedEdges(wall);
   w.keyLegendDrawn = false;
+  // "START" shows where the board reveal uncovers the backdrop. Its ink is kept to the
+  // board panel's columns: the soft edge of its last letter would reach x 371, beside
+  // the panel, and show there through the whole match.
+  const Surface plain = wall;
   w.DrawText(wall, "START", 110, 120, RGB(60, 80, 60), 64);
+  BlockCopy(wall, 0, 0, 110, kScreenHeight, plain, 0, 0);
+  BlockCopy(wall, 371, 0, kScreenWidth - 371, kScreenHeight, plain, 371, 0);
   if (w.state.Mode != 0) return;
 
   const std::string level = std::string(": ") + LevelName(w.state.MatchChoice[1]);
