@@ -55,11 +55,16 @@ void DrawMatchBackdrop(GameWindow& w) {
   if (w.state.Mode != 0) return;
 
   const std::string level = std::string(": ") + LevelName(w.state.MatchChoice[1]);
-  const std::string target = std::to_string(w.state.TargetScore) + "点 先取";
+  // The target in the scores' figures, the words after it in the text face.
+  const std::string target = std::to_string(w.state.TargetScore);
+  const int afterTarget = 375 + w.text().FiguresAdvance(target, 10);
   const struct {
     const std::string text;
     int x, y;
-  } lines[] = {{"ゲームの難易度", 375, 220}, {level, 430, 235}, {target, 375, 270}};
+  } lines[] = {{"ゲームの難易度", 375, 220},
+               {level, 430, 235},
+               {target, 375, 270},
+               {"点 先取", afterTarget, 270}};
   for (const auto& line : lines) {
     w.DrawText(wall, line.text, line.x, line.y, RGB(90, 60, 60), 10);
     w.DrawText(wall, line.text, line.x + 1, line.y, RGB(80, 50, 50), 10);

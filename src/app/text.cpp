@@ -67,10 +67,18 @@ TextRenderer::TextRenderer() {
       }
     }
     if (fontFile_.empty()) fontFile_ = fallback;
-    bool unused;
-    std::string family;
-    digitFontFile_ = MatchFont(config, "IPAGothic", &unused, &family);
-    if (family != "IPAGothic") digitFontFile_ = fontFile_;
+    // Figures read as a game score: plain zeros, equal cells, strokes as heavy as the
+    // text's, and narrow enough for six of them and their tremble right of the board.
+    // IPA Gothic's half-width figures (slashed zeros, lighter) where that face is missing.
+    for (const char* face : {"Roboto Condensed", "IPAGothic"}) {
+      bool unused;
+      std::string family;
+      std::string file = MatchFont(config, face, &unused, &family);
+      if (family != face) continue;
+      digitFontFile_ = std::move(file);
+      break;
+    }
+    if (digitFontFile_.empty()) digitFontFile_ = fontFile_;
     FcConfigDestroy(config);
   }
   if (!coversJapanese_)
@@ -199,6 +207,12 @@ const TextRenderer::Glyph& TextRenderer::CachedGlyph(char c, int size) {
   else
     glyph.advance = glyph.mask.left + glyph.mask.width;
   return glyphs_.emplace(std::make_pair(c, size), std::move(glyph)).first->second;
+}
+
+int TextRenderer::FiguresAdvance(std::string_view figures, int size) {
+  int advance = 0;
+  for (char c : figures) advance += CachedGlyph(c, size).advance;
+  return advance;
 }
 
 void TextRenderer::Prewarm(std::string_view text, int size) {

@@ -50,6 +50,9 @@ class TextRenderer {
   void Draw(Surface& surface, std::string_view text, int x, int y, Rgb colour, int size);
   // Renders into the cache ahead of time, so the first frames do not stutter.
   void Prewarm(std::string_view text, int size);
+  // How far a run of figures ("0".."9", ".", "-") moves the pen: where text set after
+  // the figures of a number starts.
+  int FiguresAdvance(std::string_view figures, int size);
 
   const std::string& fontFile() const { return fontFile_; }
   bool coversJapanese() const { return coversJapanese_; }
@@ -79,8 +82,7 @@ class TextRenderer {
   std::string fontFile_;
   bool coversJapanese_ = false;
   bool ttfReady_ = false;
-  // Digits come from the family's fixed-pitch face where there is one: its narrower
-  // figures keep six-digit scores inside the screen at the places the layout gives them.
+  // Figures come from a face of their own (see the constructor).
   std::string digitFontFile_;
   std::map<std::pair<int, bool>, TTF_Font*> fonts_;
 
