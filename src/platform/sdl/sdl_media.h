@@ -24,7 +24,8 @@ class SdlMediaDevice : public MediaDevice {
   static constexpr int kOutputChannels = 2;
 
   // Opens SDL's audio subsystem and the mixer; the "snd/..." files of the commands are
-  // read from under `dataFolder`. Without an audio device every alias stays silent.
+  // read from under `dataFolder`. Without an audio device every alias stays silent, and
+  // one line on standard error says so.
   // One device per process at a time: SDL's mixer is a single one.
   explicit SdlMediaDevice(std::filesystem::path dataFolder);
   ~SdlMediaDevice() override;
