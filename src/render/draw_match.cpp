@@ -301,15 +301,26 @@ void DrawMatchBackdrop(MatchView& w) {
   Surface& wall = w.pics.PicWall;
   DrawShadedEdges(wall);
   w.display.KeyLegendDrawn = false;
+  // "START" shows where the board reveal uncovers the backdrop. Its ink is kept to the
+  // board panel's columns: the soft edge of its last letter would reach x 371, beside
+  // the panel, and show there through the whole match.
+  const Surface plain = wall;
   w.text.Draw(wall, "START", 110, 120, RGB(60, 80, 60), 64);
+  BlockCopy(wall, 0, 0, 110, kScreenHeight, plain, 0, 0);
+  BlockCopy(wall, 371, 0, kScreenWidth - 371, kScreenHeight, plain, 371, 0);
   if (w.state.Mode != 0) return;
 
   const std::string level = std::string(": ") + LevelName(w.state.MatchChoice[1]);
-  const std::string target = std::to_string(w.state.TargetScore) + "点 先取";
+  // The target in the scores' figures, the words after it in the text face.
+  const std::string target = std::to_string(w.state.TargetScore);
+  const int afterTarget = 375 + w.text.Measure(target, 10).advance;
   const struct {
     const std::string text;
     int x, y;
-  } lines[] = {{"ゲームの難易度", 375, 220}, {level, 430, 235}, {target, 375, 270}};
+  } lines[] = {{"ゲームの難易度", 375, 220},
+               {level, 430, 235},
+               {target, 375, 270},
+               {"点 先取", afterTarget, 270}};
   for (const auto& line : lines) {
     w.text.Draw(wall, line.text, line.x, line.y, RGB(90, 60, 60), 10);
     w.text.Draw(wall, line.text, line.x + 1, line.y, RGB(80, 50, 50), 10);

@@ -35,8 +35,7 @@ class FontGlyphs final : public GlyphSource {
   std::string fontFile_;
   bool coversJapanese_ = false;
   bool ttfReady_ = false;
-  // Digits come from the family's fixed-pitch face where there is one: its narrower
-  // figures keep six-digit scores inside the screen at the places the layout gives them.
+  // Figures come from a face of their own (see the constructor).
   std::string digitFontFile_;
   std::map<std::pair<int, bool>, TTF_Font*> fonts_;
 };
