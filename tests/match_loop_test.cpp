@@ -122,6 +122,30 @@ TEST(MatchLoop, ResultShowsFor240FramesThenTheCurtainCloses) {
   }
 }
 
+// The winner's jingle comes once, on the frame whose ResultClock reaches 12, whether that
+// frame is drawn or not: at "30 FPS" every second frame is not.
+TEST(MatchLoop, TheResultJinglePlaysOnceAtEitherFrameRateWhicheverFrameDecides) {
+  for (const uint8_t half : {0, 1})
+    for (const size_t decideAfter : {100u, 101u})
+      for (const int winner : {0, 1}) {
+        SCOPED_TRACE(::testing::Message() << "HalfFrameRate " << +half << ", decided after "
+                                          << decideAfter << ", winner " << winner);
+        LoopRun run;
+        run.Game(0);
+        run.screen.window->Settings.HalfFrameRate = static_cast<FrameRate>(half);
+        run.inject = [&](LoopRun& r) {
+          MatchState& s = r.screen.window->State;
+          if (r.frames.size() == decideAfter) s.Score[winner] = s.TargetScore;
+        };
+        run.Run();
+        const char* jingle = winner == 0 ? "play WinO notify from 0" : "play WinX notify from 0";
+        EXPECT_EQ(run.screen.media.Count(jingle), 1);
+        EXPECT_EQ(run.screen.media.Count(winner == 0 ? "play WinX notify from 0"
+                                                     : "play WinO notify from 0"),
+                  0);
+      }
+}
+
 TEST(MatchLoop, EscLeavesThroughTheClosingAndACloseLeavesAtOnce) {
   {
     HeadlessConfig config;

@@ -102,7 +102,8 @@ struct MatchScreen {
 
   // One drawn frame as the match loop shows it: the result's moments, the picture, shown.
   void Draw() {
-    ResultEvents(window->State, window->Sound, window->Settings);
+    ResultJingle(window->State, window->Sound);
+    UnlockExtraGame(window->State, window->Settings);
     MatchView view = window->MatchScreen();
     DrawMatch(view);
     window->Present();

@@ -39,11 +39,13 @@ void RestartMusicIfDue(MatchState& s, SoundSink& sound, uint32_t nowMs) {
   }
 }
 
-void ResultEvents(const MatchState& s, SoundSink& sound, GameSettings& settings) {
-  if (s.ResultClock == 12) {
-    if (s.MatchResult == 1) sound.Play(Alias::WinO);
-    if (s.MatchResult == 2) sound.Play(Alias::WinX);
-  }
+void ResultJingle(const MatchState& s, SoundSink& sound) {
+  if (s.ResultClock != 12) return;
+  if (s.MatchResult == 1) sound.Play(Alias::WinO);
+  if (s.MatchResult == 2) sound.Play(Alias::WinX);
+}
+
+void UnlockExtraGame(const MatchState& s, GameSettings& settings) {
   if (s.MatchResult == 1 && s.MatchChoice[1] == 2) settings.ExtraUnlocked = 1;
 }
 
@@ -74,9 +76,12 @@ void RunMatch(GameWindow& w) {
     if (w.Settings.MusicSetting == OnOff::On) RestartMusicIfDue(s, w.Sound, w.Host.NowMs());
     if (FrameStep(s, w.Io)) break;  // Esc
     DecideResult(s);
+    // On every frame, drawn or not: at "30 FPS" the frame on which ResultClock reaches 12
+    // is undrawn in every other match, and the jingle would be lost with it.
+    ResultJingle(s, w.Sound);
     if (w.AdvanceCadence()) {
       w.UpdateFpsMeter();
-      ResultEvents(s, w.Sound, w.Settings);
+      UnlockExtraGame(s, w.Settings);
       MatchView view = w.MatchScreen();
       DrawMatch(view);
       w.Present();

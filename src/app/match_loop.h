@@ -18,8 +18,10 @@ void RunMatch(GameWindow& window);
 // period: it is set by a (re)start and released once 2 s of the period have passed.
 void RestartMusicIfDue(MatchState& state, SoundSink& sound, uint32_t nowMs);
 
-// What the result brings on a frame that is shown: the jingle of the winner when
-// ResultClock is 12, and a win at the hard level unlocks the extra game for the run.
-void ResultEvents(const MatchState& state, SoundSink& sound, GameSettings& settings);
+// The winner's jingle, on the frame whose ResultClock is 12 (a draw has none).
+void ResultJingle(const MatchState& state, SoundSink& sound);
+// A win at the hard level unlocks the extra game for the rest of the run; checked on the
+// frames that are drawn, as the result shows.
+void UnlockExtraGame(const MatchState& state, GameSettings& settings);
 
 }  // namespace marule
