@@ -41,12 +41,12 @@ void RestartMusicIfDue(MatchState& s, SoundSink& sound, uint32_t nowMs) {
 
 void ResultJingle(const MatchState& s, SoundSink& sound) {
   if (s.ResultClock != 12) return;
-  if (s.MatchResult == 1) sound.Play(Alias::WinO);
-  if (s.MatchResult == 2) sound.Play(Alias::WinX);
+  if (s.MatchResult == Outcome::Player0Won) sound.Play(Alias::WinO);
+  if (s.MatchResult == Outcome::Player1Won) sound.Play(Alias::WinX);
 }
 
 void UnlockExtraGame(const MatchState& s, GameSettings& settings) {
-  if (s.MatchResult == 1 && s.MatchChoice[1] == 2) settings.ExtraUnlocked = 1;
+  if (s.MatchResult == Outcome::Player0Won && s.MatchChoice[1] == 2) settings.ExtraUnlocked = 1;
 }
 
 void RunMatch(GameWindow& w) {
@@ -63,7 +63,7 @@ void RunMatch(GameWindow& w) {
     DrawMatchBackdrop(view);
   }
   w.LoadCharaSheet();  // the title used PicChara as scratch; a bad file ends the program
-  PrewarmMatchTexts(w.Text, s.Mode == 1);
+  PrewarmMatchTexts(w.Text, s.Mode == MatchMode::Demonstration);
   w.Cadence.Fps.StampMs = w.Host.NowMs();
   // Sent whatever the music setting: with music off the channel plays nothing.
   w.Sound.Play(Alias::BGM);
@@ -86,7 +86,9 @@ void RunMatch(GameWindow& w) {
       DrawMatch(view);
       w.Present();
     }
-    if (s.ResultClock >= kResultFrames || (s.Mode == 1 && s.MatchClock >= kDemoFrames)) break;
+    if (s.ResultClock >= kResultFrames ||
+        (s.Mode == MatchMode::Demonstration && s.MatchClock >= kDemoFrames))
+      break;
   }
 
   if (w.QuitRequested) return;

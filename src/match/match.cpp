@@ -33,7 +33,7 @@ void FillDemoTables(MatchState& s) {
 void ResetMatch(MatchState& s) {
   s.MatchClock = 0;
   s.ResultClock = 0;
-  s.MatchResult = 0;
+  s.MatchResult = Outcome::Running;
   for (int n = 0; n < kCells; ++n) {
     BoardCell& c = s.Cell(n);
     c.EffectLength = 1;
@@ -49,7 +49,7 @@ void ResetMatch(MatchState& s) {
     s.PiecesOnBoard[p] = 0;
     s.Score[p] = 0;
     s.ShownScore[p] = 0;
-    s.PressState[p] = 0;
+    s.PressState[p] = PressKind::None;
   }
 }
 
@@ -58,7 +58,7 @@ void BeginMatch(MatchState& s, MatchIo& io, uint32_t clockMs) {
   s.RoundNumber = 0;
   // The first round is 120 frames longer than the later ones.
   int countdown;
-  if (s.Mode == 0) {
+  if (s.Mode == MatchMode::Game) {
     countdown = IntOf(s.rng.Next() * static_cast<float>(60 * L + 120)) + 360 - 45 * L;
   } else {
     countdown = s.DemoDelayTable[0] + 120;
@@ -84,7 +84,9 @@ void DecideResult(MatchState& s) {
   const bool first = s.Score[0] >= s.TargetScore;
   const bool second = s.Score[1] >= s.TargetScore;
   if (!first && !second) return;
-  s.MatchResult = first && second ? 3 : first ? 1 : 2;
+  s.MatchResult = first && second ? Outcome::Draw
+                  : first         ? Outcome::Player0Won
+                                  : Outcome::Player1Won;
   s.ResultClock = 1;
   // The climb of 50 a frame then ends exactly on the scores.
   for (int p = 0; p < kPlayers; ++p) s.ShownScore[p] -= s.ShownScore[p] % 50;

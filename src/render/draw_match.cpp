@@ -187,7 +187,7 @@ void DrawReadyOrSet(MatchView& w) {
                 RGB(std::min(r + 70, 230), std::min(r + 80, 230), std::min(r + 70, 230)), 48);
   } else if (s.Countdown > s.CloseMark()) {
     const int t = s.Countdown - 60;
-    const int m = s.MatchResult == 0 ? -1 : 0;
+    const int m = s.MatchResult == Outcome::Running ? -1 : 0;
     const double r1 = w.rng.Next(), r2 = w.rng.Next();
     const int x = Nearest((Floor(t * r1) - t / 2.0) * m + 147);
     const int y = Nearest((Floor(t * r2) - t / 2.0) * m + 273);
@@ -204,7 +204,7 @@ void DrawPlayerTexts(MatchView& w, int k) {
   const Rgb timeColour = RGB(60 + 100 * k, 60, 160 - 100 * k);
 
   const int32_t d = s.ShownScore[k] - s.Score[k];
-  const int m = s.Score[k] != s.ShownScore[k] && s.MatchResult == 0 ? -1 : 0;
+  const int m = s.Score[k] != s.ShownScore[k] && s.MatchResult == Outcome::Running ? -1 : 0;
   const double r1 = w.rng.Next(), r2 = w.rng.Next();
   const int dx = Nearest((Floor(r1 * d / 50.0) - d / 100.0) * m);
   const int dy = Nearest((Floor(r2 * d / 50.0) - d / 100.0) * m);
@@ -214,14 +214,14 @@ void DrawPlayerTexts(MatchView& w, int k) {
               36);
 
   if (s.Countdown > s.SetMark()) return;
-  const int p = s.PressState[k];
-  if (s.Countdown > s.CloseMark() && p == 0) {
+  const PressKind p = s.PressState[k];
+  if (s.Countdown > s.CloseMark() && p == PressKind::None) {
     FormatTime(text, s.ReactionFrames[k]);
     w.text.Draw(w.pics.PicBack, text, 50 + 325 * k, 80, RGB(60, 60, 60), 24);
-  } else if (p == 2) {
+  } else if (p == PressKind::Done) {
     FormatTime(text, s.ReactionFrames[k]);
     w.text.Draw(w.pics.PicBack, text, 25 + 350 * k, 70, timeColour, 36);
-  } else if (s.Countdown <= s.CloseMark() && p == 0) {
+  } else if (s.Countdown <= s.CloseMark() && p == PressKind::None) {
     w.text.Draw(w.pics.PicBack, "Miss", 45 + 330 * k, (60 - s.Countdown) / 2 + 80, timeColour, 24);
   }
 }
@@ -267,15 +267,15 @@ void DrawResult(MatchView& w) {
   const MatchState& s = w.state;
   const int a = Nearest(std::max(30 - s.ResultClock, 0) * 20);
   switch (s.MatchResult) {
-    case 1:
+    case Outcome::Player0Won:
       w.text.Draw(w.pics.PicBack, "YOU WIN!", 63 - a, 135, RGB(100, 120, 220), 64);
       w.text.Draw(w.pics.PicBack, "YOU WIN!", 67 + a, 135, RGB(60, 80, 180), 64);
       break;
-    case 2:
+    case Outcome::Player1Won:
       w.text.Draw(w.pics.PicBack, "YOU LOSE", 38 - a, 135, RGB(220, 120, 100), 64);
       w.text.Draw(w.pics.PicBack, "YOU LOSE", 42 + a, 135, RGB(180, 80, 60), 64);
       break;
-    case 3:
+    case Outcome::Draw:
       w.text.Draw(w.pics.PicBack, "DRAW", 126 - a, 135, RGB(100, 120, 100), 64);
       w.text.Draw(w.pics.PicBack, "DRAW", 130 + a, 135, RGB(60, 80, 60), 64);
       break;
@@ -308,7 +308,7 @@ void DrawMatchBackdrop(MatchView& w) {
   w.text.Draw(wall, "START", 110, 120, RGB(60, 80, 60), 64);
   BlockCopy(wall, 0, 0, 110, kScreenHeight, plain, 0, 0);
   BlockCopy(wall, 371, 0, kScreenWidth - 371, kScreenHeight, plain, 371, 0);
-  if (w.state.Mode != 0) return;
+  if (w.state.Mode != MatchMode::Game) return;
 
   const std::string level = std::string(": ") + LevelName(w.state.MatchChoice[1]);
   // The target in the scores' figures, the words after it in the text face.
@@ -349,7 +349,7 @@ void DrawMatch(MatchView& w) {
   for (int k = 0; k < kPlayers; ++k) {
     const int n = s.CursorCell[k];
     MaskedSprite(w, CellX(n % 3), CellY(n / 3), kCursorColumn + 80 * k);
-    if (s.PressState[k] == 1)
+    if (s.PressState[k] == PressKind::FalseStart)
       w.text.Draw(w.pics.PicBack, "Penalty!", 5 + 365 * k, 80, RGB(60 + 120 * k, 90, 180 - 120 * k),
                   24);
   }
@@ -374,7 +374,7 @@ void DrawMatch(MatchView& w) {
   if (s.ResultClock >= 1 && s.ResultClock <= 59) DrawResultShake(w);
   DrawResult(w);
 
-  if (s.Mode == 1) DrawRulesText(w);
+  if (s.Mode == MatchMode::Demonstration) DrawRulesText(w);
   if (s.ReadyClock < 0) DrawCurtain(w.pics, -5 * s.ReadyClock);
 }
 
