@@ -12,20 +12,6 @@ constexpr uint32_t kMusicLatchMs = 2000;
 constexpr int kResultFrames = 240;
 constexpr int kDemoFrames = 8000;
 
-// Closes the curtain over the last match frame. Nothing else is drawn and no logic runs.
-void CloseCurtain(GameWindow& w) {
-  for (int width = 0; width <= 245; width += 5) {
-    w.WaitFrame(w.FramePeriod());
-    // Set after the wait, so the trace of the frame before still names its own loop.
-    w.Loop = LoopKind::MatchClosing;
-    if (w.QuitRequested) return;
-    if (w.AdvanceCadence()) {
-      DrawCurtain(w.Pics, width);
-      w.Present();
-    }
-  }
-}
-
 }  // namespace
 
 void RestartMusicIfDue(MatchState& s, SoundSink& sound, uint32_t nowMs) {
@@ -92,7 +78,7 @@ void RunMatch(GameWindow& w) {
   }
 
   if (w.QuitRequested) return;
-  CloseCurtain(w);
+  CloseCurtain(w, w.Pics, LoopKind::MatchClosing);
   // The title runs next, from the top-level loop.
 }
 

@@ -53,16 +53,18 @@ void ResetMatch(MatchState& s) {
   }
 }
 
-void BeginMatch(MatchState& s, MatchIo& io, uint32_t clockMs) {
-  const int L = s.MatchChoice[1];
-  s.RoundNumber = 0;
-  // The first round is 120 frames longer than the later ones.
-  int countdown;
+int RoundLength(MatchState& s, int scriptRow) {
   if (s.Mode == MatchMode::Game) {
-    countdown = IntOf(s.rng.Next() * static_cast<float>(60 * L + 120)) + 360 - 45 * L;
-  } else {
-    countdown = s.DemoDelayTable[0] + 120;
+    const int L = s.MatchChoice[1];
+    return IntOf(s.rng.Next() * static_cast<float>(60 * L + 120)) + 240 - 45 * L;
   }
+  return s.DemoDelayTable[scriptRow] + 120;
+}
+
+void BeginMatch(MatchState& s, MatchIo& io, uint32_t clockMs) {
+  s.RoundNumber = 0;
+  // In a game the first round is 120 frames longer than the later ones.
+  int countdown = RoundLength(s, 0) + (s.Mode == MatchMode::Game ? 120 : 0);
   if (s.ExtraGame == 1) countdown /= 2;
   s.Countdown = static_cast<int16_t>(countdown);
 
@@ -73,6 +75,7 @@ void BeginMatch(MatchState& s, MatchIo& io, uint32_t clockMs) {
     s.HeldKeys[p] = kHeldAction;  // an action key still held from the title counts as held
   }
   s.ReadyClock = -48;
+  const int L = s.MatchChoice[1];
   s.TargetScore = (2000 * L + 5000 + (L > 0 ? 1000 : 0)) * (1 + s.ExtraGame);
 }
 

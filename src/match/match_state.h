@@ -72,6 +72,18 @@ struct BoardCell {
   uint8_t EffectLength = 1;  // modulus of EffectFrame: the effect's length in frames
   uint8_t EffectPlayer = 0;  // the player whose colour the effect shows
   uint8_t BlockFlash = 0;    // frames left of the shake after a blocked removal, 0..18
+
+  // Starts an effect from its first frame; `lengthFrames` is 20 or 30. Without a player
+  // the effect keeps the colour of the one before.
+  void StartEffect(uint8_t kind, uint8_t lengthFrames) {
+    EffectKind = kind;
+    EffectFrame = 1;
+    EffectLength = lengthFrames;
+  }
+  void StartEffect(uint8_t kind, uint8_t lengthFrames, int player) {
+    StartEffect(kind, lengthFrames);
+    EffectPlayer = static_cast<uint8_t>(player);
+  }
 };
 
 struct MatchState {

@@ -123,9 +123,7 @@ void WindowClose(MatchState& s, MatchIo& io) {
     c.Fresh = 0;
     if (c.Owner == kUnusable && c.LockRounds == 0) {
       c.Owner = kEmpty;
-      c.EffectFrame = 1;
-      c.EffectLength = 20;
-      c.EffectKind = kEffectReopen;
+      c.StartEffect(kEffectReopen, 20);
     } else if (c.Owner == kUnusable) {
       --c.LockRounds;
     }
@@ -147,10 +145,7 @@ void RoundStart(MatchState& s, MatchIo& io) {
         s.Scratch[0] = 1;
       }
       --s.PiecesOnBoard[c.Owner - 1];
-      c.EffectFrame = 1;
-      c.EffectLength = 30;
-      c.EffectPlayer = static_cast<uint8_t>(c.Owner - 1);
-      c.EffectKind = kEffectVanish;
+      c.StartEffect(kEffectVanish, 30, c.Owner - 1);
       c.Age = 0;
       c.Owner = kUnusable;  // free again at this round's window close
       c.LockRounds = 0;
@@ -161,13 +156,7 @@ void RoundStart(MatchState& s, MatchIo& io) {
   if (s.RoundNumber < 255) ++s.RoundNumber;
 
   // The new round's length.
-  const int L = s.MatchChoice[1];
-  int countdown;
-  if (s.Mode == MatchMode::Game) {
-    countdown = IntOf(s.rng.Next() * static_cast<float>(60 * L + 120)) + 240 - 45 * L;
-  } else {
-    countdown = s.DemoDelayTable[std::min<int>(s.RoundNumber, 9)] + 120;
-  }
+  int countdown = RoundLength(s, std::min<int>(s.RoundNumber, 9));
   s.ReadyClock = 0;
   if (s.ExtraGame == 1) countdown = IntOf(s.rng.Next() * 60.0f) + 60;
   s.Countdown = static_cast<int16_t>(countdown);
@@ -261,10 +250,7 @@ void Press(MatchState& s, MatchIo& io, int player) {
     c.Owner = static_cast<uint8_t>(p + 1);
     c.Fresh = 1;
     s.PressState[p] = PressKind::Done;
-    c.EffectFrame = 1;
-    c.EffectLength = 20;
-    c.EffectPlayer = static_cast<uint8_t>(p);
-    c.EffectKind = kEffectSet;
+    c.StartEffect(kEffectSet, 20, p);
     s.Score[p] += 100;
     CheckBingo(s, io.sound, cell);
     ++s.PiecesOnBoard[p];
@@ -277,10 +263,7 @@ void Press(MatchState& s, MatchIo& io, int player) {
     c.Owner = kUnusable;  // unusable through the next round
     c.LockRounds = 1;
     s.PressState[p] = PressKind::Done;
-    c.EffectFrame = 1;
-    c.EffectLength = 30;
-    c.EffectPlayer = static_cast<uint8_t>(p);
-    c.EffectKind = kEffectVanish;
+    c.StartEffect(kEffectVanish, 30, p);
     --s.PiecesOnBoard[o];
   }
   // Anything else (own piece, unusable cell, a protected piece): nothing at all.

@@ -27,11 +27,24 @@ int Floor(double v) {
   return static_cast<int>(std::floor(v));
 }
 
+// The board: cells 80 px square, one grid line between them, so 82 px from one cell's
+// edge to the next's. The grid box of cell (i, j) starts one pixel up and left of it.
+constexpr int kPitch = 82;
 int CellX(int column) {
-  return 118 + 82 * column;
+  return 118 + kPitch * column;
 }
 int CellY(int row) {
-  return 58 + 82 * row;
+  return 58 + kPitch * row;
+}
+int CentreX(int column) {
+  return CellX(column) + 40;
+}
+int CentreY(int row) {
+  return CellY(row) + 40;
+}
+// The cell's grid box, grown by t on every side.
+void GridBox(Surface& s, int i, int j, int t, Rgb colour) {
+  BoxOutline(s, CellX(i) - 1 - t, CellY(j) - 1 - t, CellX(i) + 81 + t, CellY(j) + 81 + t, colour);
 }
 
 Rgb EffectColour(int k) {
@@ -51,11 +64,6 @@ void MaskedSprite(MatchView& w, int x, int y, int sourceX) {
   BlockCopy(w.pics.PicBack, x, y, kCell, kCell, w.pics.PicChara, sourceX, 0, Rop::And);
 }
 
-// The grid box of a cell grown by t on every side.
-void Ring(Surface& s, int i, int j, int t, Rgb colour) {
-  BoxOutline(s, 117 + 82 * i - t, 57 + 82 * j - t, 199 + 82 * i + t, 139 + 82 * j + t, colour);
-}
-
 // A square around the cell centre: corners at distance radius, turned by angle degrees
 // (clockwise on screen, 0 upright), drawn with the surface's current pen and fill.
 void Square(Surface& s, int i, int j, int radius, int angle) {
@@ -63,8 +71,8 @@ void Square(Surface& s, int i, int j, int radius, int angle) {
   Point points[4];
   for (int v = 0; v < 4; ++v) {
     const double a = (angle - 135 + 90 * v) * kDegree;
-    points[v].x = Nearest(158 + 82 * i + radius * std::cos(a));
-    points[v].y = Nearest(98 + 82 * j + radius * std::sin(a));
+    points[v].x = Nearest(CentreX(i) + radius * std::cos(a));
+    points[v].y = Nearest(CentreY(j) + radius * std::sin(a));
   }
   Polygon(s, points, 4);
 }
@@ -86,7 +94,7 @@ void DrawBurst(Surface& s, int countdown) {
 void DrawCellBackground(MatchView& w, int i, int j) {
   const BoardCell& cell = w.state.Board[i][j];
   const int x = CellX(i), y = CellY(j);
-  BoxOutline(w.pics.PicBack, 117 + 82 * i, 57 + 82 * j, 199 + 82 * i, 139 + 82 * j, kGrid);
+  GridBox(w.pics.PicBack, i, j, 0, kGrid);
   const int f = cell.EffectFrame;
   if (cell.EffectKind == kEffectReopen && f != 0) {
     // The free-cell picture closes in over the unusable one from top and bottom.
@@ -106,9 +114,9 @@ void DrawCellEffect(Surface& s, const BoardCell& cell, int i, int j) {
   switch (cell.EffectKind) {
     case kEffectSet: {
       const Rgb c = EffectColour(k);
-      Ring(s, i, j, Nearest(1.2 * f), c);
-      Ring(s, i, j, Nearest(f * f / 15.0), c);
-      Ring(s, i, j, Nearest(f * f / 20.0), c);
+      GridBox(s, i, j, Nearest(1.2 * f), c);
+      GridBox(s, i, j, Nearest(f * f / 15.0), c);
+      GridBox(s, i, j, Nearest(f * f / 20.0), c);
       break;
     }
     case kEffectLine: {
@@ -122,9 +130,9 @@ void DrawCellEffect(Surface& s, const BoardCell& cell, int i, int j) {
       s.penWidth = 1;
       Square(s, i, j, 3 * f, Nearest(3.5 * f) % 360);
       Square(s, i, j, Nearest(f * f / 10.0), Nearest(1.7 * f) % 360);
-      Ring(s, i, j, 2 * f, c);
-      Ring(s, i, j, Nearest(f * f / 7.0), c);
-      Ring(s, i, j, Nearest(f * f / 8.0), c);
+      GridBox(s, i, j, 2 * f, c);
+      GridBox(s, i, j, Nearest(f * f / 7.0), c);
+      GridBox(s, i, j, Nearest(f * f / 8.0), c);
       break;
     }
     case kEffectVanish: {
@@ -171,7 +179,7 @@ void DrawReveal(MatchView& w) {
   const int side = 2 * t + 1;
   for (int j = 0; j < 3; ++j)
     for (int i = 0; i < 3; ++i) {
-      const int x = 158 + 82 * i - t, y = 98 + 82 * j - t;
+      const int x = CentreX(i) - t, y = CentreY(j) - t;
       BlockCopy(w.pics.PicBack, x, y, side, side, w.pics.PicWall, x, y);
     }
 }
