@@ -4,6 +4,10 @@
 //
 // Widths follow the game's own rules: byte = uint8_t, int16 = int16_t, int32 = int32_t.
 // Times are logic frames (60 a second) unless a name says "Ms".
+//
+// src/match/ is the pure engine: the match state, the round cycle, scoring, the target
+// selection and the computer player. It includes nothing of the game outside itself, and
+// does no I/O: keys, sounds and the time of day come through the interfaces in engine.h.
 #pragma once
 
 #include <cstdint>
