@@ -48,7 +48,7 @@ constexpr int kValueSize = 12;
 constexpr int kGuideSize = 10;
 
 // Bold-looking text: the same text twice, one pixel apart.
-void DrawBold(TitleContext& w, std::string_view text, int x, int y, Rgb colour, int size) {
+void DrawBold(MenuCanvas& w, std::string_view text, int x, int y, Rgb colour, int size) {
   w.text.Draw(w.pics.PicBack, text, x, y, colour, size);
   w.text.Draw(w.pics.PicBack, text, x + 1, y, colour, size);
 }
@@ -121,25 +121,25 @@ void FlipSetting(TitleContext& w, const Menu& m) {
   w.sound.Play(Alias::Move);
 }
 
-void DrawMainMenu(TitleContext& w, const Menu& m) {
+void DrawMainMenu(MenuCanvas& w, const Menu& m) {
   for (int i = w.settings.ExtraUnlocked ? 0 : 1; i <= 3; ++i) {
     if (i == m.cursor) FillBox(w.pics.PicBack, 120, 170 + 48 * i, 340, 175 + 48 * i, kBar);
     w.text.Draw(w.pics.PicBack, kMainItems[i], 140, 150 + 48 * i, kInk, kMainItemSize);
   }
 }
 
-void DrawMenuGuide(TitleContext& w) {
+void DrawMenuGuide(MenuCanvas& w) {
   for (const GuideLine& g : kMenuGuide) DrawBold(w, g.text, g.x, g.y, kInk, kGuideSize);
 }
 
-void DrawRowText(TitleContext& w, std::string_view text, int i) {
+void DrawRowText(MenuCanvas& w, std::string_view text, int i) {
   if (i == 0)
     DrawBold(w, text, 140, 150, kInk, kHeadingSize);
   else
     DrawBold(w, text, 170, 198 + 30 * (i - 1), kInk, kRowSize);
 }
 
-void DrawLevelSelect(TitleContext& w, const Menu& m) {
+void DrawLevelSelect(MenuCanvas& w, const Menu& m) {
   const int extra = w.state.ExtraGame ? 1 : 0;
   // Once per frame: our text is anti-aliased, and drawing it again with every row would
   // thicken it beyond the other bold texts.
@@ -155,7 +155,7 @@ void DrawLevelSelect(TitleContext& w, const Menu& m) {
   DrawMenuGuide(w);
 }
 
-void DrawSettings(TitleContext& w, const Menu& m) {
+void DrawSettings(MenuCanvas& w, const Menu& m) {
   const uint8_t values[3] = {static_cast<uint8_t>(w.settings.MusicSetting),
                              static_cast<uint8_t>(w.settings.SoundSetting),
                              static_cast<uint8_t>(w.settings.HalfFrameRate)};
@@ -224,7 +224,7 @@ void Confirm(TitleContext& w, Menu& m) {
   }
 }
 
-void DrawMenu(TitleContext& w, const Menu& m) {
+void DrawMenu(MenuCanvas& w, const Menu& m) {
   switch (m.screen) {
     case kMainMenu:
       DrawMainMenu(w, m);

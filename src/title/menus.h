@@ -28,14 +28,21 @@ struct Menu {
 int DefaultRow(const GameSettings& settings);
 
 // Up (-1) or Down (+1) on the current screen, with its sound.
-void MoveCursor(TitleContext& t, Menu& m, int step);
+void MoveCursor(TitleContext& title, Menu& m, int step);
 // Left or Right: flips the setting under the cursor; elsewhere they do nothing.
-void ChangeSetting(TitleContext& t, Menu& m);
+void ChangeSetting(TitleContext& title, Menu& m);
 // Z or Space on the row under the cursor.
-void Confirm(TitleContext& t, Menu& m);
+void Confirm(TitleContext& title, Menu& m);
 
 // The rows and the key guide of the current screen, onto PicBack.
-void DrawMenu(TitleContext& t, const Menu& m);
+// What drawing a menu screen is handed: where to draw, and what it shows.
+struct MenuCanvas {
+  Surfaces& pics;  // drawn on PicBack
+  TextRenderer& text;
+  const GameSettings& settings;
+  const MatchState& state;  // ExtraGame: which targets the level select announces
+};
+void DrawMenu(MenuCanvas& canvas, const Menu& m);
 // Renders every menu text into the cache, so no frame renders one from scratch.
 void PrewarmMenuTexts(TextRenderer& text);
 

@@ -147,7 +147,8 @@ void RunTitle(TitleContext& w) {
     if (!host.AdvanceCadence()) continue;
     host.UpdateFpsMeter();
     BlockCopy(w.pics.PicBack, 0, 0, kScreenWidth, kScreenHeight, w.pics.PicWall, 0, 0);
-    title::DrawMenu(w, m);
+    title::MenuCanvas canvas{w.pics, w.text, w.settings, w.state};
+    title::DrawMenu(canvas, m);
     DrawCurtain(w.pics, (kOpeningFrames - m.opening) * 5);
     host.Present();
   }
