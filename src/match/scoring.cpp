@@ -115,9 +115,9 @@ void EvaluateLine(MatchState& s, SoundSink& sound, int cellA, int cellB, int cel
   sound.Play(Alias::Sus);
   s.Score[player] += 200;
   for (int n : cells) {
-    BoardCell& c = s.Cell(n);
-    if (c.EffectFrame != 0) continue;  // a running effect is kept
-    c.StartEffect(kEffectSet, 30);
+    BoardCell& cell = s.Cell(n);
+    if (cell.EffectFrame != 0) continue;  // a running effect is kept
+    cell.StartEffect(kEffectSet, 30);
   }
 }
 

@@ -38,7 +38,7 @@ class ScriptedKeys final : public KeyInput {
   }
 
  private:
-  static int Index(Key k) { return static_cast<int>(k); }
+  static size_t Index(Key k) { return static_cast<size_t>(k); }
   std::array<bool, kKeyCount> held_{};
   std::array<bool, kKeyCount> latch_{};
   std::array<int, kKeyCount> queries_{};
@@ -61,7 +61,7 @@ class RecordingSound final : public SoundSink {
 // A time of day that stands still, or moves on by `step` with every reading.
 class FixedClock final : public TimeOfDaySource {
  public:
-  explicit FixedClock(uint32_t start = 1000, uint32_t step = 0) : now(start), step(step) {}
+  explicit FixedClock(uint32_t start = 1000, uint32_t stepMs = 0) : now(start), step(stepMs) {}
   uint32_t TimeOfDayMs() override {
     ++readings;
     const uint32_t t = now;
@@ -109,7 +109,7 @@ inline void Lay(MatchState& s, const std::string& board) {
   for (int n = 0; n < kCells; ++n) {
     BoardCell& c = s.Cell(n);
     c = BoardCell{};
-    switch (board[n]) {
+    switch (board[static_cast<size_t>(n)]) {
       case 'O':
         c.Owner = kPieceO;
         break;

@@ -136,7 +136,7 @@ TEST_P(MatchStartTest, TargetFirstRoundAndStartValues) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, MatchStartTest, ::testing::ValuesIn(kStartCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(MatchStart, ReadySoundsFortyEightFramesAfterTheStart) {
   World w;

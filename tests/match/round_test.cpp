@@ -72,7 +72,7 @@ TEST_P(WindowFrameTest, PressOnThisFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, WindowFrameTest, ::testing::ValuesIn(kWindowCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(RoundCycle, SetFramePlaysCrsAndAPressThereShowsZero) {
   World w;
@@ -205,7 +205,7 @@ TEST_P(RemovalTest, PressOnTheCell) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, RemovalTest, ::testing::ValuesIn(kRemovalCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(Ageing, PieceVanishesAtTheTenthRoundStartAndItsCellFreesAtThatClose) {
   World w;
