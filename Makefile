@@ -1,6 +1,9 @@
 # Front door: `make run`, `make test`, `make test-sanitize`, `make soak`, `make bench`,
 # `make clean`.
 BUILD ?= build
+# The build folders are make projects of their own: their recursive makes need not say
+# each time which folder they enter and leave.
+MAKEFLAGS += --no-print-directory
 # The fuzzers build with clang, the sanitized suite with g++, each in a folder of its own.
 FUZZ_BUILD ?= build-fuzz
 SANITIZE_BUILD ?= build-sanitize
