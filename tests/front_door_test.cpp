@@ -61,5 +61,61 @@ TEST(FrontDoor, MakeShowsTheBuildButNotWhichFolderItEnters) {
     EXPECT_EQ(out.find(noise), std::string::npos) << out;
 }
 
+std::string Game() {
+  return Quoted(test::BuildDir() / "marule");
+}
+
+// --help and --version answer on standard output and end with 0, before any window or
+// sound starts (no display is needed); anything else is a usage error: the usage on
+// standard error, nothing on standard output, exit 2.
+TEST(CommandLine, HelpAndVersionAnswerAnythingElseIsAUsageError) {
+  struct Case {
+    const char* args;
+    int code;
+    const char* out;  // a piece of standard output, or "" when it must stay empty
+    const char* err;  // likewise for standard error
+  };
+  const Case cases[] = {
+      {"--help", 0, "Usage: marule [--help | --version]", ""},
+      {"--version", 0, "marule " MARULE_VERSION "\n", ""},
+      {"--fullscreen", 2, "", "marule: unrecognised argument '--fullscreen'"},
+      {"-h", 2, "", "Usage: marule [--help | --version]"},
+      {"--help --version", 2, "", "marule: unrecognised argument '--version'"},
+      {"--version extra", 2, "", "marule: unrecognised argument 'extra'"},
+      {"''", 2, "", "Usage: marule"},
+  };
+  test::TempDir elsewhere;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    std::string out, err;
+    const int code = RunSplit("cd " + Quoted(elsewhere.path()) +
+                                  " && env -u DISPLAY -u WAYLAND_DISPLAY " + Game() + " " + c.args,
+                              &out, &err);
+    EXPECT_EQ(code, c.code);
+    for (const auto& [stream, want] : {std::pair{&out, c.out}, std::pair{&err, c.err}}) {
+      if (*want)
+        EXPECT_NE(stream->find(want), std::string::npos) << *stream;
+      else
+        EXPECT_EQ(*stream, "");
+    }
+  }
+}
+
+// The help names the folder the game would read its data from: the player's working folder
+// when it holds a sprite sheet, else the build folder beside the executable.
+TEST(CommandLine, HelpNamesTheDataFolderThisStartWouldUse) {
+  test::TempDir plain, ownArt;
+  ownArt.Write("chara.bmp", "");
+  const struct {
+    const test::TempDir& cwd;
+    fs::path expected;
+  } cases[] = {{plain, test::BuildDir()}, {ownArt, ownArt.path()}};
+  for (const auto& c : cases) {
+    std::string out, err;
+    ASSERT_EQ(RunSplit("cd " + Quoted(c.cwd.path()) + " && " + Game() + " --help", &out, &err), 0);
+    EXPECT_NE(out.find("Data folder: " + c.expected.string() + "\n"), std::string::npos) << out;
+  }
+}
+
 }  // namespace
 }  // namespace marule
