@@ -168,6 +168,19 @@ TEST_F(Installed, DesktopEntryAndMetainfoPassTheirValidators) {
   if (ran == 0) GTEST_SKIP() << "neither validator is installed";
 }
 
+// One licence for the whole tree, the generated art and sounds included: MIT at the root,
+// and the installed metainfo states it for the software centres.
+TEST_F(Installed, MetainfoStatesTheLicenceOfTheTree) {
+  const std::string licence = ReadText(fs::path(MARULE_SOURCE_DIR) / "LICENSE");
+  EXPECT_EQ(licence.rfind("MIT License\n", 0), 0u) << licence.substr(0, 80);
+  const std::string metainfo = ReadText(prefix_ / "share/metainfo" / (kAppId + ".metainfo.xml"));
+  const std::string open = "<project_license>", close = "</project_license>";
+  const size_t from = metainfo.find(open), to = metainfo.find(close);
+  ASSERT_NE(from, std::string::npos) << metainfo;
+  ASSERT_NE(to, std::string::npos);
+  EXPECT_EQ(metainfo.substr(from + open.size(), to - from - open.size()), "MIT");
+}
+
 // The manual page renders without a single warning from man or groff, in the plain and the
 // UTF-8 locale and the way Debian's lintian renders it, and it says what this game is.
 TEST_F(Installed, ManualPageRendersWithoutAWarning) {
