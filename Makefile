@@ -1,5 +1,5 @@
 # Front door: `make run`, `make test`, `make test-sanitize`, `make soak`, `make bench`,
-# `make clean`.
+# `make deb`, `make clean`.
 BUILD ?= build
 # The build folders are make projects of their own: their recursive makes need not say
 # each time which folder they enter and leave.
@@ -22,10 +22,13 @@ SANITIZE_ENV = \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: deps configure build run test fuzz-build test-sanitize soak bench clean
+.PHONY: deps deps-deb configure build run test fuzz-build test-sanitize soak bench deb clean
 
 deps:
 	@scripts/install-deps
+
+deps-deb:
+	@scripts/install-deps deb
 
 configure: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
@@ -58,5 +61,10 @@ soak: fuzz-build
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b; done
 
+# The Debian package, built from a copy of this tree in out/deb; the last line says where
+# the .deb is.
+deb: deps-deb
+	@JOBS=$(JOBS) scripts/build-deb out/deb
+
 clean:
-	rm -rf $(BUILD) $(FUZZ_BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD) $(SANITIZE_BUILD) out

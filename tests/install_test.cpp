@@ -169,8 +169,9 @@ TEST_F(Installed, DesktopEntryAndMetainfoPassTheirValidators) {
 }
 
 // One licence for the whole tree, the generated art and sounds included: MIT at the root,
-// and the installed metainfo states it for the software centres.
-TEST_F(Installed, MetainfoStatesTheLicenceOfTheTree) {
+// the installed metainfo states it for the software centres, and the Debian package's
+// copyright file for the whole tree.
+TEST_F(Installed, MetainfoAndPackageStateTheLicenceOfTheTree) {
   const std::string licence = ReadText(fs::path(MARULE_SOURCE_DIR) / "LICENSE");
   EXPECT_EQ(licence.rfind("MIT License\n", 0), 0u) << licence.substr(0, 80);
   const std::string metainfo = ReadText(prefix_ / "share/metainfo" / (kAppId + ".metainfo.xml"));
@@ -179,6 +180,14 @@ TEST_F(Installed, MetainfoStatesTheLicenceOfTheTree) {
   ASSERT_NE(from, std::string::npos) << metainfo;
   ASSERT_NE(to, std::string::npos);
   EXPECT_EQ(metainfo.substr(from + open.size(), to - from - open.size()), "MIT");
+
+  const std::string copyright = ReadText(fs::path(MARULE_SOURCE_DIR) / "debian/copyright");
+  const size_t all = copyright.find("\nFiles: *\n");
+  ASSERT_NE(all, std::string::npos) << copyright;
+  const size_t licenceLine = copyright.find("\nLicense: ", all);
+  ASSERT_NE(licenceLine, std::string::npos);
+  EXPECT_EQ(copyright.substr(licenceLine, copyright.find('\n', licenceLine + 1) - licenceLine),
+            "\nLicense: MIT");
 }
 
 // The manual page renders without a single warning from man or groff, in the plain and the
