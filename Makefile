@@ -1,5 +1,5 @@
 # Front door: `make run`, `make test`, `make test-sanitize`, `make soak`, `make bench`,
-# `make deb`, `make clean`.
+# `make deb`, `make test-deb`, `make clean`.
 BUILD ?= build
 # The build folders are make projects of their own: their recursive makes need not say
 # each time which folder they enter and leave.
@@ -22,7 +22,8 @@ SANITIZE_ENV = \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: deps deps-deb configure build run test fuzz-build test-sanitize soak bench deb clean
+.PHONY: deps deps-deb configure build run test fuzz-build test-sanitize soak bench deb test-deb \
+  clean
 
 deps:
 	@scripts/install-deps
@@ -65,6 +66,11 @@ bench: build
 # the .deb is.
 deb: deps-deb
 	@JOBS=$(JOBS) scripts/build-deb out/deb
+
+# The package built twice and compared, lintian, then installed, run under autopkgtest and
+# purged on this machine (needs root or sudo).
+test-deb: deps-deb
+	@JOBS=$(JOBS) scripts/test-deb
 
 clean:
 	rm -rf $(BUILD) $(FUZZ_BUILD) $(SANITIZE_BUILD) out
