@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "app/game_window.h"
-#include "app/text.h"
-#include "match/invariants.h"
+#include "draw/text.h"
+#include "draw/ttf/font_glyphs.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/headless/recording_media.h"
+#include "support/invariants.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ HeadlessConfig Script(const uint8_t* data, size_t size) {
 // Font look-up and rendered strings are most of a window's start-up; one renderer serves
 // every run of the process, and its cache holds nothing that depends on a run.
 TextRenderer& SharedText() {
-  static TextRenderer text;
+  static FontText text;
   return text;
 }
 
@@ -82,17 +83,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform.onFrameBegin = [&](uint32_t frame) {
     media.SetFrame(frame);
     // Outside a match the state is what the next match starts from.
-    if (window.loop != LoopKind::Match) watch.Start(window.state);
+    if (window.Loop != LoopKind::Match) watch.Start(window.State);
   };
   platform.onFrameEnd = [&](uint32_t frame) {
-    if (window.loop != LoopKind::Match) {
+    if (window.Loop != LoopKind::Match) {
       hasPending = false;
       return;
     }
     if (hasPending && broken.empty() && !watch.Check(pending))
       broken = "frame " + std::to_string(frame - 1) + ": " + watch.Failure();
     hasPending = !window.QuitRequested;
-    if (hasPending) pending = window.state;
+    if (hasPending) pending = window.State;
   };
 
   const int code = window.Run();

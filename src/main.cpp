@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/game_window.h"
+#include "draw/ttf/font_glyphs.h"
 #include "platform/sdl/sdl_media.h"
 #include "platform/sdl/sdl_platform.h"
 
@@ -62,7 +63,8 @@ int main(int argc, char** argv) {
   {
     marule::SdlMediaDevice media(data);
     marule::SdlPlatform platform(media);
-    marule::GameWindow window(platform, data);
+    marule::FontText text;
+    marule::GameWindow window(platform, data, text);
     code = window.Run();
   }
   SDL_Quit();

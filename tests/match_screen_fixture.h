@@ -12,6 +12,7 @@
 
 #include "app/game_window.h"
 #include "app/match_loop.h"
+#include "draw/ttf/font_glyphs.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/headless/recording_media.h"
 #include "render/draw_match.h"
@@ -68,14 +69,14 @@ struct MatchScreen {
   explicit MatchScreen(HeadlessConfig config = {})
       : dir(FixtureDir()), platform(std::move(config), media) {
     WriteFixtureSheet(dir);
-    window = std::make_unique<GameWindow>(platform, dir);
+    window = std::make_unique<GameWindow>(platform, dir, text);
     window->OnLoad();
   }
 
   // A quiet frame of a running match: "Ready..." phase of a later round, nothing pressed,
   // the board empty, the reveal over, the curtain open.
   void Quiet() {
-    MatchState& s = window->state;
+    MatchState& s = window->State;
     s.Mode = 0;
     s.ExtraGame = 0;
     s.MatchChoice[1] = 1;
@@ -95,17 +96,26 @@ struct MatchScreen {
     s.RoundNumber = 3;
     s.MatchResult = 0;
     s.ResultClock = 0;
-    DrawMatchBackdrop(*window);
+    MatchView view = window->MatchScreen();
+    DrawMatchBackdrop(view);
   }
 
-  void Draw() { DrawMatch(*window); }
-  MatchState& state() { return window->state; }
-  const Surface& back() const { return window->PicBack; }
-  const Surface& wall() const { return window->PicWall; }
+  // One drawn frame as the match loop shows it: the result's moments, the picture, shown.
+  void Draw() {
+    ResultJingle(window->State, window->Sound);
+    UnlockExtraGame(window->State, window->Settings);
+    MatchView view = window->MatchScreen();
+    DrawMatch(view);
+    window->Present();
+  }
+  MatchState& state() { return window->State; }
+  const Surface& back() const { return window->Pics.PicBack; }
+  const Surface& wall() const { return window->Pics.PicWall; }
 
   std::filesystem::path dir;
   RecordingMediaDevice media;
   HeadlessPlatform platform;
+  FontText text;
   std::unique_ptr<GameWindow> window;
 };
 

@@ -1,4 +1,6 @@
-#include "app/text.h"
+#include "draw/text.h"
+
+#include "draw/ttf/font_glyphs.h"
 
 #include <gtest/gtest.h>
 
@@ -25,14 +27,14 @@ Ink InkOf(const Surface& s, Rgb ground) {
 
 class TextTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() { text_ = new TextRenderer(); }
+  static void SetUpTestSuite() { text_ = new FontText(); }
   static void TearDownTestSuite() { delete text_; }
-  static TextRenderer* text_;
+  static FontText* text_;
 };
-TextRenderer* TextTest::text_ = nullptr;
+FontText* TextTest::text_ = nullptr;
 
 TEST_F(TextTest, TheFontDrawsJapanese) {
-  EXPECT_TRUE(text_->coversJapanese()) << text_->fontFile();
+  EXPECT_TRUE(text_->glyphs().coversJapanese()) << text_->glyphs().fontFile();
 }
 
 TEST_F(TextTest, GlyphsLandBelowAndRightOfThePointOnAnUntouchedGround) {
@@ -58,18 +60,50 @@ TEST_F(TextTest, NumbersFitTheScoreLayoutAndDoNotFillTheCache) {
   // Player 1's six-digit score is drawn at x 325 in 36 points: it must end on screen.
   Surface s(480, 60);
   s.Clear(RGB(0, 0, 0));
-  const size_t cached = text_->cachedStrings();
+  const size_t cached = text_->cache().cachedStrings();
   for (int score = 0; score < 20000; score += 10) {
     char digits[8];
     std::snprintf(digits, sizeof digits, "%06d", score);
     text_->Draw(s, digits, 325, 10, RGB(100, 60, 60), 36);
   }
-  EXPECT_EQ(text_->cachedStrings(), cached);
+  EXPECT_EQ(text_->cache().cachedStrings(), cached);
   s.Clear(RGB(0, 0, 0));
   text_->Draw(s, "888888", 325, 10, RGB(100, 60, 60), 36);
   const Ink ink = InkOf(s, RGB(0, 0, 0));
   ASSERT_TRUE(ink.any());
   EXPECT_LT(ink.right, 479);
+}
+
+// The figures of scores and times: a plain zero, every figure in a cell of one width, and
+// room right of player 1's six digits for the tremble a completed line gives (1100
+// points still to come: up to 11 pixels).
+TEST_F(TextTest, FiguresHavePlainZerosEqualCellsAndRoomForTheTremble) {
+  const Rgb ground = RGB(230, 230, 230);
+  for (const int size : {24, 36}) {
+    SCOPED_TRACE(size);
+    Surface s(480, 80);
+    s.Clear(ground);
+    text_->Draw(s, "0", 10, 10, RGB(60, 60, 100), size);
+    const Ink zero = InkOf(s, ground);
+    ASSERT_TRUE(zero.any());
+    EXPECT_EQ(s.At((zero.left + zero.right) / 2, (zero.top + zero.bottom) / 2), ground)
+        << "the middle of a 0 is ground";
+
+    // The last 0 of "d0000" lies where that of "00000" does when d is as wide as 0.
+    auto lastInk = [&](const std::string& figures) {
+      s.Clear(ground);
+      text_->Draw(s, figures, 10, 10, RGB(60, 60, 100), size);
+      return InkOf(s, ground).right;
+    };
+    const int zeros = lastInk("00000");
+    for (char d = '1'; d <= '9'; ++d) EXPECT_EQ(lastInk(d + std::string("0000")), zeros) << d;
+    EXPECT_EQ(text_->Measure("00000", size).advance - text_->Measure("0000", size).advance,
+              text_->Measure("8", size).advance);
+  }
+  Surface s(480, 80);
+  s.Clear(ground);
+  text_->Draw(s, "888888", 325 + 11, 10, RGB(100, 60, 60), 36);
+  EXPECT_LT(InkOf(s, ground).right, 480);
 }
 
 TEST_F(TextTest, OffScreenTextIsClippedNotACrash) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/game_window.h"
+#include "draw/ttf/font_glyphs.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/headless/recording_media.h"
 #include "title/title.h"
@@ -67,11 +68,11 @@ class TitleRun {
   // Frames are counted from the first frame wait of the title, which is frame 1.
   // stopAfter closes the window after that many frames, so a run always ends.
   explicit TitleRun(std::vector<KeyEvent> events, uint32_t stopAfter = 400)
-      : platform(Config(std::move(events), stopAfter), media), window(platform, data.path()) {
+      : platform(Config(std::move(events), stopAfter), media), window(platform, data.path(), text) {
     platform.onFrameBegin = [this](uint32_t frame) { media.SetFrame(frame); };
     platform.onFrameEnd = [this](uint32_t frame) {
-      records[frame] = {window.loop, window.titleScreen, window.titleCursor,
-                        window.state.KeyDelay[0], platform.presents()};
+      records[frame] = {window.Loop, window.Title.Screen, window.Title.Cursor,
+                        window.State.KeyDelay[0], platform.presents()};
       if (onFrame) onFrame(frame);
     };
   }
@@ -81,7 +82,8 @@ class TitleRun {
     window.OnLoad();
     startupCommands = media.Entries().size();
     if (setup) setup(window);
-    RunTitle(window);
+    TitleContext title = window.TitleScreen();
+    RunTitle(title);
     platform.Finish();
   }
 
@@ -108,6 +110,7 @@ class TitleRun {
   DataDir data;
   RecordingMediaDevice media;
   HeadlessPlatform platform;
+  FontText text;
   GameWindow window;
   std::map<uint32_t, FrameRecord> records;
   std::function<void(uint32_t)> onFrame;

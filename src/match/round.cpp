@@ -25,16 +25,19 @@ bool ActionKeyDown(KeyInput& keys) {
 }
 
 // The keyboard player's held-key refresh: once all cursor keys are up, the cursor bits
-// clear and the action bit stays only while an action key is still down.
-void RefreshHeldKeys(MatchState& s, KeyInput& keys, int p) {
+// clear and the action bit stays only while an action key is still down. True when no
+// cursor key is down.
+bool RefreshHeldKeys(MatchState& s, KeyInput& keys, int p) {
   // All four cursor keys are queried, in this order.
   const bool left = keys.KeyDown(Key::Left);
   const bool up = keys.KeyDown(Key::Up);
   const bool right = keys.KeyDown(Key::Right);
   const bool down = keys.KeyDown(Key::Down);
-  if (left || up || right || down || s.HeldKeys[p] == 0) return;
+  if (left || up || right || down) return false;
+  if (s.HeldKeys[p] == 0) return true;
   s.LastAction[p] = kActionNone;
   s.HeldKeys[p] = ActionKeyDown(keys) ? kHeldAction : 0;
+  return true;
 }
 
 // The keyboard player's action: the first test that holds; each test queries its key.
@@ -189,8 +192,15 @@ void InputStep(MatchState& s, MatchIo& io, int player) {
 
   // Held-key refresh and the choice of the action.
   if (s.IsComputer[p] == 0) {
-    RefreshHeldKeys(s, io.keys, p);
+    const bool cursorKeysUp = RefreshHeldKeys(s, io.keys, p);
     s.Action = KeyboardAction(s, io.keys, p);
+    // A stroke that was recorded but not carried out (it came while KeyDelay was odd)
+    // leaves HeldKeys at 0, where the refresh does nothing: without this, that key would
+    // stay filtered as "the same action again" until another key is used. With HeldKeys
+    // at 0 a down action key always gives an action, so no action means no key is down;
+    // querying the action keys again here would swallow a tap's latch.
+    if (cursorKeysUp && s.HeldKeys[p] == 0 && s.Action == kActionNone)
+      s.LastAction[p] = kActionNone;
   } else {
     if (s.CursorCell[p] == s.TargetCell[p]) {
       s.LastAction[p] = kActionNone;

@@ -4,10 +4,9 @@
 
 #include <cstdint>
 
-namespace marule {
+#include "title/title.h"
 
-class GameWindow;
-class TextRenderer;
+namespace marule {
 
 namespace title {
 
@@ -26,17 +25,17 @@ struct Menu {
 };
 
 // The main menu's default row: "ゲーム開始", or "エクストラゲーム" once unlocked.
-int DefaultRow(const GameWindow& w);
+int DefaultRow(const GameSettings& settings);
 
 // Up (-1) or Down (+1) on the current screen, with its sound.
-void MoveCursor(GameWindow& w, Menu& m, int step);
+void MoveCursor(TitleContext& t, Menu& m, int step);
 // Left or Right: flips the setting under the cursor; elsewhere they do nothing.
-void ChangeSetting(GameWindow& w, Menu& m);
+void ChangeSetting(TitleContext& t, Menu& m);
 // Z or Space on the row under the cursor.
-void Confirm(GameWindow& w, Menu& m);
+void Confirm(TitleContext& t, Menu& m);
 
 // The rows and the key guide of the current screen, onto PicBack.
-void DrawMenu(GameWindow& w, const Menu& m);
+void DrawMenu(TitleContext& t, const Menu& m);
 // Renders every menu text into the cache, so no frame renders one from scratch.
 void PrewarmMenuTexts(TextRenderer& text);
 

@@ -460,6 +460,35 @@ TEST(Keys, ANewActionOnTheFrameAfterAnAcceptedOneIsSwallowed) {
   EXPECT_EQ(s.CursorCell[0], 5);  // recorded, never carried out while it stays held
 }
 
+// With nothing held and KeyDelay still odd (counting down from the title's confirm), a
+// stroke is recorded but not carried out. Once every key is up it is forgotten, so the
+// same key works again on its next stroke.
+TEST(Keys, AStrokeRecordedButNotCarriedOutIsForgottenOnceEveryKeyIsUp) {
+  const struct {
+    Key key;
+    const char* board;  // after the second stroke
+    int cursor;
+  } cases[] = {{Key::Down, ".........", 3}, {Key::Z, "o........", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.key));
+    World w;
+    MatchState s;
+    MidRound(s, w, 110);  // inside the window: a carried-out Z sets a piece
+    s.KeyDelay[0] = 2;    // 1 in this frame's input step
+    w.keys.Hold(c.key);
+    Frame(s, w);
+    ASSERT_NE(s.LastAction[0], 0);
+    ASSERT_EQ(s.HeldKeys[0], 0) << "not carried out";
+    w.keys.Release(c.key);
+    Frame(s, w);
+    EXPECT_EQ(s.LastAction[0], 0);
+    w.keys.Hold(c.key);
+    Frame(s, w);
+    EXPECT_EQ(Picture(s), c.board);
+    EXPECT_EQ(s.CursorCell[0], c.cursor);
+  }
+}
+
 TEST(Keys, MoveSoundThreeFramesAfterAMoveOnceForCloseMoves) {
   World w;
   MatchState s;
