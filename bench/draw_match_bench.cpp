@@ -25,7 +25,7 @@ struct Screen {
       throw std::runtime_error(why);
     FillDemoTables(state);
     MatchState& s = state;
-    s.Mode = 0;
+    s.Mode = MatchMode::Game;
     s.MatchChoice[1] = 1;
     s.TargetScore = 8000;
     s.CursorCell[0] = 0;
@@ -65,7 +65,7 @@ void Busy(Screen& sc) {
   s.PiecesOnBoard[0] = 4;
   s.PiecesOnBoard[1] = 3;
   s.Countdown = 100;
-  s.PressState[0] = 2;
+  s.PressState[0] = PressKind::Done;
   s.ReactionFrames[0] = 25;
   s.Score[0] = 5300;
   s.ShownScore[0] = 4100;
@@ -77,14 +77,14 @@ void Result(Screen& sc) {
   Busy(sc);
   MatchState& s = sc.state;
   s.Countdown = 40;
-  s.MatchResult = 1;
+  s.MatchResult = Outcome::Player0Won;
   s.ResultClock = 20;
 }
 
 void Narration(Screen& sc) {
   Busy(sc);
   MatchState& s = sc.state;
-  s.Mode = 1;
+  s.Mode = MatchMode::Demonstration;
   s.MatchClock = 650;
   sc.display.NarrationWidth = 240;
   PrewarmMatchTexts(sc.text, true);

@@ -32,7 +32,7 @@ void BM_Demonstration(benchmark::State& bench) {
     uint32_t firstMs = 0, lastMs = 0, frames = 0;
     std::chrono::steady_clock::time_point start, end;
     platform.onFrameEnd = [&](uint32_t frame) {
-      if (window.Loop != LoopKind::Match || window.State.Mode != 1) return;
+      if (window.Loop != LoopKind::Match || window.State.Mode != MatchMode::Demonstration) return;
       if (frames++ == 0) {
         start = std::chrono::steady_clock::now();
         firstMs = window.Cadence.LastFrameTime;
@@ -67,7 +67,7 @@ void BM_ThousandGames(benchmark::State& bench) {
     LoopKind last = LoopKind::Title;
     platform.onFrameEnd = [&](uint32_t frame) {
       if (window.Loop == LoopKind::MatchClosing && last == LoopKind::Match) {
-        ++results[window.State.MatchResult];
+        ++results[static_cast<size_t>(window.State.MatchResult)];
         ++played;
         if (played == 1) residentAtFirst = ResidentKb();
         if (played == games / 10) residentAtTenth = ResidentKb();

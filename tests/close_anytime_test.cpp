@@ -31,10 +31,10 @@ KeyEvent Press(uint32_t frame, Key key) {
 }
 
 bool InMatch(const GameWindow& w) {
-  return w.Loop == LoopKind::Match && w.State.Mode == 0;
+  return w.Loop == LoopKind::Match && w.State.Mode == MatchMode::Game;
 }
 bool Running(const GameWindow& w) {
-  return InMatch(w) && w.State.MatchResult == 0 && w.State.ReadyClock >= 0;
+  return InMatch(w) && w.State.MatchResult == Outcome::Running && w.State.ReadyClock >= 0;
 }
 
 // Z, Z: an easy game against the computer, which wins while the user stands idle.
@@ -66,7 +66,7 @@ const CloseCase kCases[] = {
      3},
     {"the result",
      {},
-     [](const GameWindow& w) { return InMatch(w) && w.State.MatchResult != 0; },
+     [](const GameWindow& w) { return InMatch(w) && w.State.MatchResult != Outcome::Running; },
      30,
      true},
     {"the match closing",
@@ -75,7 +75,9 @@ const CloseCase kCases[] = {
      10},
     {"the demonstration",
      {Press(10, Key::Down), Press(12, Key::Z)},
-     [](const GameWindow& w) { return w.Loop == LoopKind::Match && w.State.Mode == 1; },
+     [](const GameWindow& w) {
+       return w.Loop == LoopKind::Match && w.State.Mode == MatchMode::Demonstration;
+     },
      300},
 };
 

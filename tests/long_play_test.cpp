@@ -36,7 +36,7 @@ TEST(LongPlay, WholeGamesAgainstTheComputerEndWithResultsOnAFlatStack) {
   h.platform.onFrameEnd = [&](uint32_t frame) {
     const GameWindow& w = h.window;
     if (w.Loop == LoopKind::MatchClosing && last == LoopKind::Match) {
-      ++results[w.State.MatchResult];
+      ++results[static_cast<size_t>(w.State.MatchResult)];
       ++levels[w.State.MatchChoice[1]];
       if (++games == 1) residentAfterFirst = ResidentKb();
       if (games == kGames) h.platform.Schedule({frame + 1, Key::Esc, KeyEventKind::Close});
@@ -109,7 +109,7 @@ TEST(LongPlay, AMatchOfTenMinutesKeepsCountingPlayingAndScoring) {
 
   // Past 32767 frames (nine minutes six seconds), where a 16-bit clock would turn over.
   EXPECT_EQ(lastClock, int32_t{kMatchFrames});
-  EXPECT_EQ(s.MatchResult, 1);
+  EXPECT_EQ(s.MatchResult, Outcome::Player0Won);
   EXPECT_TRUE(backOnTitle) << "the result, the closing curtain and the title followed";
   // Rounds kept starting and both sides kept scoring in the tenth minute.
   EXPECT_GT(atTen.rounds, atNine.rounds);

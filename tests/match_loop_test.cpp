@@ -58,7 +58,7 @@ struct LoopRun {
   }
   void Game(int level) {
     MatchState& s = screen.window->State;
-    s.Mode = 0;
+    s.Mode = MatchMode::Game;
     s.ExtraGame = 0;
     s.IsComputer[0] = 0;
     s.IsComputer[1] = 1;
@@ -66,7 +66,7 @@ struct LoopRun {
   }
   void Demo() {
     MatchState& s = screen.window->State;
-    s.Mode = 1;
+    s.Mode = MatchMode::Demonstration;
     s.ExtraGame = 0;
     s.IsComputer[0] = s.IsComputer[1] = 1;
     s.MatchChoice[0] = s.MatchChoice[1] = 1;
@@ -118,7 +118,7 @@ TEST(MatchLoop, ResultShowsFor240FramesThenTheCurtainCloses) {
     EXPECT_EQ(run.frames[decided + 239].resultClock, 240);
     EXPECT_EQ(run.Count(LoopKind::MatchClosing), 50);
     EXPECT_EQ(run.ClosingPresents(), half ? 25u : 50u);
-    EXPECT_EQ(run.screen.window->State.MatchResult, 1);
+    EXPECT_EQ(run.screen.window->State.MatchResult, Outcome::Player0Won);
   }
 }
 

@@ -77,7 +77,7 @@ struct MatchScreen {
   // the board empty, the reveal over, the curtain open.
   void Quiet() {
     MatchState& s = window->State;
-    s.Mode = 0;
+    s.Mode = MatchMode::Game;
     s.ExtraGame = 0;
     s.MatchChoice[1] = 1;
     s.TargetScore = 8000;
@@ -85,7 +85,7 @@ struct MatchScreen {
     s.CursorCell[0] = 0;
     s.CursorCell[1] = 8;
     for (int k = 0; k < kPlayers; ++k) {
-      s.PressState[k] = 0;
+      s.PressState[k] = PressKind::None;
       s.Score[k] = s.ShownScore[k] = 0;
       s.PiecesOnBoard[k] = 0;
       s.ReactionFrames[k] = 0;
@@ -94,7 +94,7 @@ struct MatchScreen {
     s.ReadyClock = 100;
     s.MatchClock = 1000;
     s.RoundNumber = 3;
-    s.MatchResult = 0;
+    s.MatchResult = Outcome::Running;
     s.ResultClock = 0;
     MatchView view = window->MatchScreen();
     DrawMatchBackdrop(view);

@@ -78,7 +78,7 @@ TEST_F(HudDrawing, ReadyFliesInAndSetStandsStillOnceDecided) {
 
   // "SET!!" from the SetMark itself; at rest once the match is decided.
   state().Countdown = 120;
-  state().MatchResult = 2;
+  state().MatchResult = Outcome::Player1Won;
   state().ResultClock = 100;
   screen_.Draw();
   ExpectText({0, 200, 479, 359}, RGB(80, 90, 80), "SET!!", 147, 273, 64);
@@ -111,7 +111,7 @@ TEST_F(HudDrawing, ScoresAreSixDigitsAndTrembleOnlyWhileCounting) {
   }
   EXPECT_GT(moved, 4);
   // Once decided it stands still although it still counts up.
-  state().MatchResult = 1;
+  state().MatchResult = Outcome::Player0Won;
   state().ResultClock = 100;
   screen_.Draw();
   ExpectText({0, 0, 300, 110}, blue, "001000", 10, 10, 36);
@@ -139,7 +139,7 @@ TEST_F(HudDrawing, ReactionReadoutsMissAndPenaltyPerPlayer) {
     SCOPED_TRACE(::testing::Message() << "countdown " << c.countdown << " press " << c.press);
     state().Countdown = static_cast<int16_t>(c.countdown);
     for (int k = 0; k < 2; ++k) {
-      state().PressState[k] = static_cast<uint8_t>(c.press);
+      state().PressState[k] = static_cast<PressKind>(c.press);
       state().ReactionFrames[k] = 25;
     }
     screen_.Draw();
@@ -216,7 +216,7 @@ TEST_F(HudDrawing, LegendsFollowTheRoundAndTheCellUnderTheBlueCursor) {
 
 TEST_F(HudDrawing, ResultShakesForFiftyNineFramesAndItsTextsComeToRest) {
   state().Countdown = 30;  // the rest of a round: nothing else moves
-  state().PressState[0] = state().PressState[1] = 2;
+  state().PressState[0] = state().PressState[1] = PressKind::Done;
   const Box band{0, 130, 479, 240};
   auto outsideBandEquals = [&](const Surface& a, const Surface& b) {
     for (int y = 0; y < 360; ++y) {
@@ -229,7 +229,7 @@ TEST_F(HudDrawing, ResultShakesForFiftyNineFramesAndItsTextsComeToRest) {
   screen_.Draw();
   const Surface still = back();
 
-  state().MatchResult = 1;
+  state().MatchResult = Outcome::Player0Won;
   for (const int clock : {1, 45, 60, 200}) {
     SCOPED_TRACE(clock);
     state().ResultClock = static_cast<int16_t>(clock);
@@ -243,13 +243,13 @@ TEST_F(HudDrawing, ResultShakesForFiftyNineFramesAndItsTextsComeToRest) {
       });
     }
   }
-  state().MatchResult = 2;
+  state().MatchResult = Outcome::Player1Won;
   screen_.Draw();
   ExpectText(band, RGB(180, 80, 60), [&](Surface& s) {
     window().Text.Draw(s, "YOU LOSE", 38, 135, RGB(220, 120, 100), 64);
     window().Text.Draw(s, "YOU LOSE", 42, 135, RGB(180, 80, 60), 64);
   });
-  state().MatchResult = 3;
+  state().MatchResult = Outcome::Draw;
   state().ResultClock = 25;  // still sliding in: 100 pixels out
   screen_.Draw();
   ExpectText(band, RGB(60, 80, 60), [&](Surface& s) {
@@ -271,7 +271,7 @@ TEST_F(HudDrawing, ResultSoundOnDrawnFrameTwelveAndTheUnlock) {
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "result " << +c.result << " level " << +c.level);
     window().Settings.ExtraUnlocked = 0;
-    state().MatchResult = c.result;
+    state().MatchResult = static_cast<Outcome>(c.result);
     state().MatchChoice[1] = c.level;
     screen_.media.Clear();
     for (const int clock : {11, 12, 13}) {

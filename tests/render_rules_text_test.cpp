@@ -16,7 +16,7 @@ class Narration : public ::testing::Test {
  protected:
   void SetUp() override {
     screen_.Quiet();
-    state().Mode = 1;
+    state().Mode = MatchMode::Demonstration;
   }
   MatchState& state() { return screen_.state(); }
   GameWindow& window() { return *screen_.window; }

@@ -144,7 +144,7 @@ TEST(TitleLevelSelect, TargetsNoteAndTheMatchParameters) {
     run.RunOnce([&](GameWindow& w) {
       w.Settings.ExtraUnlocked = c.unlocked;
       w.State.ExtraGame = 1 - c.extra;
-      w.State.Mode = 1;
+      w.State.Mode = MatchMode::Demonstration;
       w.State.MatchChoice[0] = 2;  // the level select leaves it alone
       w.State.IsComputer[0] = 1;
     });
@@ -154,7 +154,7 @@ TEST(TitleLevelSelect, TargetsNoteAndTheMatchParameters) {
     EXPECT_EQ(run.LeftMenusAt(), chosenAt);
 
     const MatchState& s = run.window.State;
-    EXPECT_EQ(s.Mode, 0);
+    EXPECT_EQ(s.Mode, MatchMode::Game);
     EXPECT_EQ(s.ExtraGame, c.extra);
     EXPECT_EQ(s.MatchChoice[1], c.level);
     EXPECT_EQ(s.MatchChoice[0], 2);
@@ -185,7 +185,7 @@ TEST(TitleMainMenu, RulesExplanationStartsTheDemonstration) {
   });
   EXPECT_EQ(run.LeftMenusAt(), f - 2);
   const MatchState& s = run.window.State;
-  EXPECT_EQ(s.Mode, 1);
+  EXPECT_EQ(s.Mode, MatchMode::Demonstration);
   EXPECT_EQ(s.ExtraGame, 0);
   EXPECT_EQ(s.MatchChoice[0], 1);
   EXPECT_EQ(s.MatchChoice[1], 1);

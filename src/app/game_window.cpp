@@ -77,7 +77,7 @@ void GameWindow::OnLoad() {
 
   FillDemoTables(State);
   Settings.HalfFrameRate = FrameRate::Fps30;
-  State.Mode = 0;
+  State.Mode = MatchMode::Game;
 }
 
 void GameWindow::OnCloseRequest() {

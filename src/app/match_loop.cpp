@@ -12,20 +12,6 @@ constexpr uint32_t kMusicLatchMs = 2000;
 constexpr int kResultFrames = 240;
 constexpr int kDemoFrames = 8000;
 
-// Closes the curtain over the last match frame. Nothing else is drawn and no logic runs.
-void CloseCurtain(GameWindow& w) {
-  for (int width = 0; width <= 245; width += 5) {
-    w.WaitFrame(w.FramePeriod());
-    // Set after the wait, so the trace of the frame before still names its own loop.
-    w.Loop = LoopKind::MatchClosing;
-    if (w.QuitRequested) return;
-    if (w.AdvanceCadence()) {
-      DrawCurtain(w.Pics, width);
-      w.Present();
-    }
-  }
-}
-
 }  // namespace
 
 void RestartMusicIfDue(MatchState& s, SoundSink& sound, uint32_t nowMs) {
@@ -41,12 +27,12 @@ void RestartMusicIfDue(MatchState& s, SoundSink& sound, uint32_t nowMs) {
 
 void ResultJingle(const MatchState& s, SoundSink& sound) {
   if (s.ResultClock != 12) return;
-  if (s.MatchResult == 1) sound.Play(Alias::WinO);
-  if (s.MatchResult == 2) sound.Play(Alias::WinX);
+  if (s.MatchResult == Outcome::Player0Won) sound.Play(Alias::WinO);
+  if (s.MatchResult == Outcome::Player1Won) sound.Play(Alias::WinX);
 }
 
 void UnlockExtraGame(const MatchState& s, GameSettings& settings) {
-  if (s.MatchResult == 1 && s.MatchChoice[1] == 2) settings.ExtraUnlocked = 1;
+  if (s.MatchResult == Outcome::Player0Won && s.MatchChoice[1] == 2) settings.ExtraUnlocked = 1;
 }
 
 void RunMatch(GameWindow& w) {
@@ -63,7 +49,7 @@ void RunMatch(GameWindow& w) {
     DrawMatchBackdrop(view);
   }
   w.LoadCharaSheet();  // the title used PicChara as scratch; a bad file ends the program
-  PrewarmMatchTexts(w.Text, s.Mode == 1);
+  PrewarmMatchTexts(w.Text, s.Mode == MatchMode::Demonstration);
   w.Cadence.Fps.StampMs = w.Host.NowMs();
   // Sent whatever the music setting: with music off the channel plays nothing.
   w.Sound.Play(Alias::BGM);
@@ -86,11 +72,13 @@ void RunMatch(GameWindow& w) {
       DrawMatch(view);
       w.Present();
     }
-    if (s.ResultClock >= kResultFrames || (s.Mode == 1 && s.MatchClock >= kDemoFrames)) break;
+    if (s.ResultClock >= kResultFrames ||
+        (s.Mode == MatchMode::Demonstration && s.MatchClock >= kDemoFrames))
+      break;
   }
 
   if (w.QuitRequested) return;
-  CloseCurtain(w);
+  CloseCurtain(w, w.Pics, LoopKind::MatchClosing);
   // The title runs next, from the top-level loop.
 }
 

@@ -27,11 +27,24 @@ int Floor(double v) {
   return static_cast<int>(std::floor(v));
 }
 
+// The board: cells 80 px square, one grid line between them, so 82 px from one cell's
+// edge to the next's. The grid box of cell (i, j) starts one pixel up and left of it.
+constexpr int kPitch = 82;
 int CellX(int column) {
-  return 118 + 82 * column;
+  return 118 + kPitch * column;
 }
 int CellY(int row) {
-  return 58 + 82 * row;
+  return 58 + kPitch * row;
+}
+int CentreX(int column) {
+  return CellX(column) + 40;
+}
+int CentreY(int row) {
+  return CellY(row) + 40;
+}
+// The cell's grid box, grown by t on every side.
+void GridBox(Surface& s, int i, int j, int t, Rgb colour) {
+  BoxOutline(s, CellX(i) - 1 - t, CellY(j) - 1 - t, CellX(i) + 81 + t, CellY(j) + 81 + t, colour);
 }
 
 Rgb EffectColour(int k) {
@@ -51,11 +64,6 @@ void MaskedSprite(MatchView& w, int x, int y, int sourceX) {
   BlockCopy(w.pics.PicBack, x, y, kCell, kCell, w.pics.PicChara, sourceX, 0, Rop::And);
 }
 
-// The grid box of a cell grown by t on every side.
-void Ring(Surface& s, int i, int j, int t, Rgb colour) {
-  BoxOutline(s, 117 + 82 * i - t, 57 + 82 * j - t, 199 + 82 * i + t, 139 + 82 * j + t, colour);
-}
-
 // A square around the cell centre: corners at distance radius, turned by angle degrees
 // (clockwise on screen, 0 upright), drawn with the surface's current pen and fill.
 void Square(Surface& s, int i, int j, int radius, int angle) {
@@ -63,8 +71,8 @@ void Square(Surface& s, int i, int j, int radius, int angle) {
   Point points[4];
   for (int v = 0; v < 4; ++v) {
     const double a = (angle - 135 + 90 * v) * kDegree;
-    points[v].x = Nearest(158 + 82 * i + radius * std::cos(a));
-    points[v].y = Nearest(98 + 82 * j + radius * std::sin(a));
+    points[v].x = Nearest(CentreX(i) + radius * std::cos(a));
+    points[v].y = Nearest(CentreY(j) + radius * std::sin(a));
   }
   Polygon(s, points, 4);
 }
@@ -86,7 +94,7 @@ void DrawBurst(Surface& s, int countdown) {
 void DrawCellBackground(MatchView& w, int i, int j) {
   const BoardCell& cell = w.state.Board[i][j];
   const int x = CellX(i), y = CellY(j);
-  BoxOutline(w.pics.PicBack, 117 + 82 * i, 57 + 82 * j, 199 + 82 * i, 139 + 82 * j, kGrid);
+  GridBox(w.pics.PicBack, i, j, 0, kGrid);
   const int f = cell.EffectFrame;
   if (cell.EffectKind == kEffectReopen && f != 0) {
     // The free-cell picture closes in over the unusable one from top and bottom.
@@ -106,9 +114,9 @@ void DrawCellEffect(Surface& s, const BoardCell& cell, int i, int j) {
   switch (cell.EffectKind) {
     case kEffectSet: {
       const Rgb c = EffectColour(k);
-      Ring(s, i, j, Nearest(1.2 * f), c);
-      Ring(s, i, j, Nearest(f * f / 15.0), c);
-      Ring(s, i, j, Nearest(f * f / 20.0), c);
+      GridBox(s, i, j, Nearest(1.2 * f), c);
+      GridBox(s, i, j, Nearest(f * f / 15.0), c);
+      GridBox(s, i, j, Nearest(f * f / 20.0), c);
       break;
     }
     case kEffectLine: {
@@ -122,9 +130,9 @@ void DrawCellEffect(Surface& s, const BoardCell& cell, int i, int j) {
       s.penWidth = 1;
       Square(s, i, j, 3 * f, Nearest(3.5 * f) % 360);
       Square(s, i, j, Nearest(f * f / 10.0), Nearest(1.7 * f) % 360);
-      Ring(s, i, j, 2 * f, c);
-      Ring(s, i, j, Nearest(f * f / 7.0), c);
-      Ring(s, i, j, Nearest(f * f / 8.0), c);
+      GridBox(s, i, j, 2 * f, c);
+      GridBox(s, i, j, Nearest(f * f / 7.0), c);
+      GridBox(s, i, j, Nearest(f * f / 8.0), c);
       break;
     }
     case kEffectVanish: {
@@ -171,7 +179,7 @@ void DrawReveal(MatchView& w) {
   const int side = 2 * t + 1;
   for (int j = 0; j < 3; ++j)
     for (int i = 0; i < 3; ++i) {
-      const int x = 158 + 82 * i - t, y = 98 + 82 * j - t;
+      const int x = CentreX(i) - t, y = CentreY(j) - t;
       BlockCopy(w.pics.PicBack, x, y, side, side, w.pics.PicWall, x, y);
     }
 }
@@ -187,7 +195,7 @@ void DrawReadyOrSet(MatchView& w) {
                 RGB(std::min(r + 70, 230), std::min(r + 80, 230), std::min(r + 70, 230)), 48);
   } else if (s.Countdown > s.CloseMark()) {
     const int t = s.Countdown - 60;
-    const int m = s.MatchResult == 0 ? -1 : 0;
+    const int m = s.MatchResult == Outcome::Running ? -1 : 0;
     const double r1 = w.rng.Next(), r2 = w.rng.Next();
     const int x = Nearest((Floor(t * r1) - t / 2.0) * m + 147);
     const int y = Nearest((Floor(t * r2) - t / 2.0) * m + 273);
@@ -204,7 +212,7 @@ void DrawPlayerTexts(MatchView& w, int k) {
   const Rgb timeColour = RGB(60 + 100 * k, 60, 160 - 100 * k);
 
   const int32_t d = s.ShownScore[k] - s.Score[k];
-  const int m = s.Score[k] != s.ShownScore[k] && s.MatchResult == 0 ? -1 : 0;
+  const int m = s.Score[k] != s.ShownScore[k] && s.MatchResult == Outcome::Running ? -1 : 0;
   const double r1 = w.rng.Next(), r2 = w.rng.Next();
   const int dx = Nearest((Floor(r1 * d / 50.0) - d / 100.0) * m);
   const int dy = Nearest((Floor(r2 * d / 50.0) - d / 100.0) * m);
@@ -214,14 +222,14 @@ void DrawPlayerTexts(MatchView& w, int k) {
               36);
 
   if (s.Countdown > s.SetMark()) return;
-  const int p = s.PressState[k];
-  if (s.Countdown > s.CloseMark() && p == 0) {
+  const PressKind p = s.PressState[k];
+  if (s.Countdown > s.CloseMark() && p == PressKind::None) {
     FormatTime(text, s.ReactionFrames[k]);
     w.text.Draw(w.pics.PicBack, text, 50 + 325 * k, 80, RGB(60, 60, 60), 24);
-  } else if (p == 2) {
+  } else if (p == PressKind::Done) {
     FormatTime(text, s.ReactionFrames[k]);
     w.text.Draw(w.pics.PicBack, text, 25 + 350 * k, 70, timeColour, 36);
-  } else if (s.Countdown <= s.CloseMark() && p == 0) {
+  } else if (s.Countdown <= s.CloseMark() && p == PressKind::None) {
     w.text.Draw(w.pics.PicBack, "Miss", 45 + 330 * k, (60 - s.Countdown) / 2 + 80, timeColour, 24);
   }
 }
@@ -267,15 +275,15 @@ void DrawResult(MatchView& w) {
   const MatchState& s = w.state;
   const int a = Nearest(std::max(30 - s.ResultClock, 0) * 20);
   switch (s.MatchResult) {
-    case 1:
+    case Outcome::Player0Won:
       w.text.Draw(w.pics.PicBack, "YOU WIN!", 63 - a, 135, RGB(100, 120, 220), 64);
       w.text.Draw(w.pics.PicBack, "YOU WIN!", 67 + a, 135, RGB(60, 80, 180), 64);
       break;
-    case 2:
+    case Outcome::Player1Won:
       w.text.Draw(w.pics.PicBack, "YOU LOSE", 38 - a, 135, RGB(220, 120, 100), 64);
       w.text.Draw(w.pics.PicBack, "YOU LOSE", 42 + a, 135, RGB(180, 80, 60), 64);
       break;
-    case 3:
+    case Outcome::Draw:
       w.text.Draw(w.pics.PicBack, "DRAW", 126 - a, 135, RGB(100, 120, 100), 64);
       w.text.Draw(w.pics.PicBack, "DRAW", 130 + a, 135, RGB(60, 80, 60), 64);
       break;
@@ -308,7 +316,7 @@ void DrawMatchBackdrop(MatchView& w) {
   w.text.Draw(wall, "START", 110, 120, RGB(60, 80, 60), 64);
   BlockCopy(wall, 0, 0, 110, kScreenHeight, plain, 0, 0);
   BlockCopy(wall, 371, 0, kScreenWidth - 371, kScreenHeight, plain, 371, 0);
-  if (w.state.Mode != 0) return;
+  if (w.state.Mode != MatchMode::Game) return;
 
   const std::string level = std::string(": ") + LevelName(w.state.MatchChoice[1]);
   // The target in the scores' figures, the words after it in the text face.
@@ -349,7 +357,7 @@ void DrawMatch(MatchView& w) {
   for (int k = 0; k < kPlayers; ++k) {
     const int n = s.CursorCell[k];
     MaskedSprite(w, CellX(n % 3), CellY(n / 3), kCursorColumn + 80 * k);
-    if (s.PressState[k] == 1)
+    if (s.PressState[k] == PressKind::FalseStart)
       w.text.Draw(w.pics.PicBack, "Penalty!", 5 + 365 * k, 80, RGB(60 + 120 * k, 90, 180 - 120 * k),
                   24);
   }
@@ -374,7 +382,7 @@ void DrawMatch(MatchView& w) {
   if (s.ResultClock >= 1 && s.ResultClock <= 59) DrawResultShake(w);
   DrawResult(w);
 
-  if (s.Mode == 1) DrawRulesText(w);
+  if (s.Mode == MatchMode::Demonstration) DrawRulesText(w);
   if (s.ReadyClock < 0) DrawCurtain(w.pics, -5 * s.ReadyClock);
 }
 

@@ -2,6 +2,8 @@
 // PicBack from the match state. Drawing changes no rule of the game: it reads the state,
 // draws the shakes' random numbers from the match's generator, and keeps what the screen
 // itself remembers (the narration panel's width, whether the key legend is drawn).
+//
+// src/render/ includes the drawing layer and the match engine only (see screen.h).
 #pragma once
 
 #include <cstdint>

@@ -72,7 +72,7 @@ void ConfirmMainMenu(TitleContext& w, Menu& m) {
     case 2:  // "ルール説明": the computer plays both sides
       w.sound.Play(Alias::Dec);
       s.ExtraGame = 0;
-      s.Mode = 1;
+      s.Mode = MatchMode::Demonstration;
       s.MatchChoice[0] = 1;
       s.MatchChoice[1] = 1;
       s.IsComputer[0] = 1;
@@ -93,7 +93,7 @@ void ConfirmLevel(TitleContext& w, Menu& m) {
   }
   MatchState& s = w.state;
   w.sound.Play(Alias::Dec);
-  s.Mode = 0;
+  s.Mode = MatchMode::Game;
   s.MatchChoice[1] = static_cast<uint8_t>(m.cursor);
   s.IsComputer[0] = 0;
   s.IsComputer[1] = 1;

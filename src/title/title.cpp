@@ -114,6 +114,19 @@ bool HandleKeys(TitleContext& w, Menu& m) {
 
 }  // namespace
 
+void CloseCurtain(TitleHost& host, Surfaces& pics, LoopKind loop) {
+  for (int width = 0; width <= 245; width += 5) {
+    host.WaitFrame(host.FramePeriod());
+    // Set after the wait, so the trace of the frame before still names its own loop.
+    host.SetLoop(loop);
+    if (host.Ending()) return;
+    if (host.AdvanceCadence()) {
+      DrawCurtain(pics, width);
+      host.Present();
+    }
+  }
+}
+
 void RunTitle(TitleContext& w) {
   TitleHost& host = w.host;
   host.SetLoop(LoopKind::Title);
@@ -140,16 +153,11 @@ void RunTitle(TitleContext& w) {
   }
   if (host.Ending()) return;
 
-  // The curtain closes over the last menu frame, which is not composed again.
+  // The curtain closes over the last menu frame, which is not composed again. Named before
+  // the first wait, so the trace gives that menu frame to the closing already.
   host.SetLoop(LoopKind::TitleClosing);
-  for (int width = 0; width <= 245; width += 5) {
-    host.WaitFrame(host.FramePeriod());
-    if (host.Ending()) return;
-    if (host.AdvanceCadence()) {
-      DrawCurtain(w.pics, width);
-      host.Present();
-    }
-  }
+  CloseCurtain(host, w.pics, LoopKind::TitleClosing);
+  if (host.Ending()) return;
   host.WaitFrame(1000);
   // Named after the wait, like every loop, so the trace line of this frame says "pause".
   host.SetLoop(LoopKind::Pause);

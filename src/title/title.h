@@ -58,6 +58,11 @@ struct TitleContext {
   TitleView& view;
 };
 
+// Closes the curtain over the picture shown last, in 50 frames; nothing else is drawn and
+// no logic runs. Each frame is named `loop` from its wait on. Returns early when the
+// program is to end.
+void CloseCurtain(TitleHost& host, Surfaces& pics, LoopKind loop);
+
 // Shows the title and runs the menus. Returns when a match is to start (its parameters
 // set, the curtain closed and the one-second pause over) or when the program is to end.
 void RunTitle(TitleContext& title);

@@ -82,14 +82,14 @@ struct World {
 
 // Match parameters as the title sets them.
 inline void SetGame(MatchState& s, int level, bool extra = false) {
-  s.Mode = 0;
+  s.Mode = MatchMode::Game;
   s.ExtraGame = extra ? 1 : 0;
   s.IsComputer[0] = 0;
   s.IsComputer[1] = 1;
   s.MatchChoice[1] = static_cast<uint8_t>(level);
 }
 inline void SetDemonstration(MatchState& s) {
-  s.Mode = 1;
+  s.Mode = MatchMode::Demonstration;
   s.ExtraGame = 0;
   s.IsComputer[0] = s.IsComputer[1] = 1;
   s.MatchChoice[0] = s.MatchChoice[1] = 1;

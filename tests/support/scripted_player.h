@@ -36,7 +36,8 @@ class ScriptedPlayer {
       }
       return Key::Up;  // back towards "完了", then out
     }
-    if (w.Loop != LoopKind::Match || w.State.Mode != 0 || w.State.MatchResult != 0)
+    if (w.Loop != LoopKind::Match || w.State.Mode != MatchMode::Game ||
+        w.State.MatchResult != Outcome::Running)
       return std::nullopt;
     const MatchState& s = w.State;
     if (s.Countdown > s.SetMark() && s.ReadyClock > 0 && frame % 4 == 0) return StepToFreeCell(s);

@@ -29,7 +29,13 @@ class Json {
   Json& List(const char* name, const T (&values)[N]) {
     Name(name);
     out_ << '[';
-    for (size_t i = 0; i < N; ++i) out_ << (i ? "," : "") << +values[i];
+    for (size_t i = 0; i < N; ++i) {
+      out_ << (i ? "," : "");
+      if constexpr (std::is_enum_v<T>)
+        out_ << +static_cast<std::underlying_type_t<T>>(values[i]);
+      else
+        out_ << +values[i];
+    }
     out_ << ']';
     return *this;
   }

@@ -1,5 +1,7 @@
 // The desktop's text: a Japanese-capable font found through fontconfig, rendered with
 // SDL_ttf. Figures come from a face of their own (see FontGlyphs::digitFontFile).
+//
+// src/draw/ttf/ includes the drawing layer only, and links fontconfig and SDL_ttf.
 #pragma once
 
 #include <map>
