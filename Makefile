@@ -1,6 +1,9 @@
 # Front door: `make run`, `make test`, `make test-sanitize`, `make soak`, `make bench`,
-# `make clean`.
+# `make deb`, `make test-deb`, `make clean`.
 BUILD ?= build
+# The build folders are make projects of their own: their recursive makes need not say
+# each time which folder they enter and leave.
+MAKEFLAGS += --no-print-directory
 # The fuzzers build with clang, the sanitized suite with g++, each in a folder of its own.
 FUZZ_BUILD ?= build-fuzz
 SANITIZE_BUILD ?= build-sanitize
@@ -19,10 +22,14 @@ SANITIZE_ENV = \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: deps configure build run test fuzz-build test-sanitize soak bench clean
+.PHONY: deps deps-deb configure build run test fuzz-build test-sanitize soak bench deb test-deb \
+  clean
 
 deps:
 	@scripts/install-deps
+
+deps-deb:
+	@scripts/install-deps deb
 
 configure: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
@@ -55,5 +62,15 @@ soak: fuzz-build
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b; done
 
+# The Debian package, built from a copy of this tree in out/deb; the last line says where
+# the .deb is.
+deb: deps-deb
+	@JOBS=$(JOBS) scripts/build-deb out/deb
+
+# The package built twice and compared, lintian, then installed, run under autopkgtest and
+# purged on this machine (needs root or sudo).
+test-deb: deps-deb
+	@JOBS=$(JOBS) scripts/test-deb
+
 clean:
-	rm -rf $(BUILD) $(FUZZ_BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD) $(SANITIZE_BUILD) out
