@@ -1,9 +1,13 @@
 # Front door: `make run`, `make test`, `make test-sanitize`, `make soak`, `make bench`,
-# `make clean`.
+# `make web`, `make web-run`, `make clean`.
 BUILD ?= build
 # The fuzzers build with clang, the sanitized suite with g++, each in a folder of its own.
 FUZZ_BUILD ?= build-fuzz
 SANITIZE_BUILD ?= build-sanitize
+# The browser build (emscripten) and the port `make web-run` serves it on (another when
+# that one is taken).
+WEB_BUILD ?= build-web
+WEB_PORT ?= 8000
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 ifeq ($(CI),true)
@@ -19,7 +23,8 @@ SANITIZE_ENV = \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: deps configure build run test fuzz-build test-sanitize soak bench clean
+.PHONY: deps configure build run test fuzz-build test-sanitize soak bench web-deps web web-run \
+  clean
 
 deps:
 	@scripts/install-deps
@@ -52,8 +57,23 @@ test-sanitize: deps
 soak: fuzz-build
 	@fuzz/soak $(FUZZ_BUILD) $(SOAK_RUNS) $(SOAK_WORKERS)
 
+# Emscripten's own tools find Debian's JavaScript modules (acorn, ...) only through this.
+WEB_ENV = NODE_PATH=/usr/share/nodejs$${NODE_PATH:+:$$NODE_PATH}
+
+web-deps:
+	@scripts/install-deps web
+
+# The page takes its data (sprite sheet, sounds, icons) from the native build.
+web: build web-deps
+	@$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	  -DMARULE_NATIVE_BUILD=$(CURDIR)/$(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+web-run: web
+	@web/serve.py --port $(WEB_PORT) $(WEB_BUILD)/site
+
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b; done
 
 clean:
-	rm -rf $(BUILD) $(FUZZ_BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD) $(SANITIZE_BUILD) $(WEB_BUILD)
