@@ -30,7 +30,8 @@ deps:
 	@scripts/install-deps
 
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DMARULE_WEB_SITE=$(CURDIR)/$(WEB_BUILD)/site $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -43,8 +44,9 @@ fuzz-build: deps
 	  -DMARULE_FUZZ=ON $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
-# The suite, then the fuzzers' short runs, verbose so their execution counts show.
-test: build fuzz-build
+# The suite (with the page in a browser), then the fuzzers' short runs, verbose so their
+# execution counts show.
+test: build fuzz-build web
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(FUZZ_BUILD) && ctest --output-on-failure --verbose -j $(JOBS)
 
