@@ -4,6 +4,7 @@
 
 #include "app/game_window.h"
 #include "app/match_loop.h"
+#include "draw/ttf/font_glyphs.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/null_media.h"
 #include "render/draw_match.h"
@@ -13,7 +14,7 @@ namespace {
 using namespace marule;
 
 struct Screen {
-  Screen() : platform({}, media), window(platform, MARULE_BUILD_DIR) {
+  Screen() : platform({}, media), window(platform, MARULE_BUILD_DIR, text) {
     window.OnLoad();
     MatchState& s = window.state;
     s.Mode = 0;
@@ -31,6 +32,7 @@ struct Screen {
   }
   NullMediaDevice media;
   HeadlessPlatform platform;
+  FontText text;
   GameWindow window;
 };
 

@@ -2,7 +2,7 @@
 // level with random keys for player 0, the state's invariants checked after every frame.
 #include <benchmark/benchmark.h>
 
-#include "match/soak.h"
+#include "support/soak.h"
 
 namespace {
 

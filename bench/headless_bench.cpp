@@ -11,8 +11,9 @@
 #include "app/game_window.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/headless/recording_media.h"
-#include "platform/headless/scripted_player.h"
-#include "platform/process_memory.h"
+#include "support/scripted_player.h"
+#include "support/process_memory.h"
+#include "draw/ttf/font_glyphs.h"
 
 namespace {
 
@@ -26,7 +27,8 @@ void BM_Demonstration(benchmark::State& bench) {
     config.closeAfterFrames = 1000000;
     RecordingMediaDevice media;
     HeadlessPlatform platform(config, media);
-    GameWindow window(platform, MARULE_BUILD_DIR);
+    FontText text;
+    GameWindow window(platform, MARULE_BUILD_DIR, text);
     uint32_t firstMs = 0, lastMs = 0, frames = 0;
     std::chrono::steady_clock::time_point start, end;
     platform.onFrameEnd = [&](uint32_t frame) {
@@ -56,7 +58,8 @@ void BM_ThousandGames(benchmark::State& bench) {
     config.closeAfterFrames = 0;
     RecordingMediaDevice media;
     HeadlessPlatform platform(config, media);
-    GameWindow window(platform, MARULE_BUILD_DIR);
+    FontText text;
+    GameWindow window(platform, MARULE_BUILD_DIR, text);
     ScriptedPlayer player(window);
     int played = 0, results[4] = {};
     uintptr_t lowest = UINTPTR_MAX, highest = 0;

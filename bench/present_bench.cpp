@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/surface.h"
+#include "draw/surface.h"
 #include "platform/null_media.h"
 #include "platform/sdl/sdl_platform.h"
 

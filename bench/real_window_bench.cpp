@@ -20,11 +20,12 @@
 #include <vector>
 
 #include "app/game_window.h"
-#include "platform/headless/scripted_player.h"
-#include "platform/process_memory.h"
+#include "support/scripted_player.h"
+#include "support/process_memory.h"
 #include "platform/sdl/sdl_media.h"
 #include "platform/sdl/sdl_platform.h"
 #include "xvfb.h"
+#include "draw/ttf/font_glyphs.h"
 
 namespace {
 
@@ -144,7 +145,8 @@ void BM_RealWindowGame(benchmark::State& bench) {
       SdlMediaDevice media(MARULE_BUILD_DIR);
       SdlPlatform sdl(media);
       ProbePlatform platform(sdl);
-      GameWindow window(platform, MARULE_BUILD_DIR);
+      FontText text;
+      GameWindow window(platform, MARULE_BUILD_DIR, text);
       platform.Attach(window);
       code = window.Run();
       if (code != 0 || !platform.sawMatch) {

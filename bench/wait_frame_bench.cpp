@@ -12,6 +12,7 @@
 #include "app/game_window.h"
 #include "platform/null_media.h"
 #include "platform/sdl/sdl_platform.h"
+#include "draw/ttf/font_glyphs.h"
 
 namespace {
 
@@ -26,7 +27,8 @@ void BM_PacedFrames(benchmark::State& state) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   marule::NullMediaDevice media;
   marule::SdlPlatform platform(media);
-  marule::GameWindow window(platform, MARULE_BUILD_DIR);
+  marule::FontText text;
+  marule::GameWindow window(platform, MARULE_BUILD_DIR, text);
   std::string why;
   if (!platform.OpenWindow("marule", 480, 360, &why)) {
     state.SkipWithError(why.c_str());

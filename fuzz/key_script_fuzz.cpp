@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "app/game_window.h"
-#include "app/text.h"
-#include "match/invariants.h"
+#include "draw/text.h"
+#include "support/invariants.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/headless/recording_media.h"
+#include "draw/ttf/font_glyphs.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ HeadlessConfig Script(const uint8_t* data, size_t size) {
 // Font look-up and rendered strings are most of a window's start-up; one renderer serves
 // every run of the process, and its cache holds nothing that depends on a run.
 TextRenderer& SharedText() {
-  static TextRenderer text;
+  static FontText text;
   return text;
 }
 

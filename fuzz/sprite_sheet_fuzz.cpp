@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/sprite_sheet.h"
+#include "draw/sprite_sheet.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include "app/game_window.h"
+#include "draw/ttf/font_glyphs.h"
 #include "platform/sdl/sdl_media.h"
 #include "platform/sdl/sdl_platform.h"
 
@@ -14,7 +15,8 @@ int main() {
   {
     marule::SdlMediaDevice media(data);
     marule::SdlPlatform platform(media);
-    marule::GameWindow window(platform, data);
+    marule::FontText text;
+    marule::GameWindow window(platform, data, text);
     code = window.Run();
   }
   SDL_Quit();

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/scripted_player.h"
+#include "support/scripted_player.h"
 #include "sound/channels.h"
 #include "test_support.h"
 #include "title/menus.h"

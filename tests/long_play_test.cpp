@@ -8,8 +8,8 @@
 #include <map>
 #include <vector>
 
-#include "platform/headless/scripted_player.h"
-#include "platform/process_memory.h"
+#include "support/scripted_player.h"
+#include "support/process_memory.h"
 #include "test_support.h"
 
 namespace marule {

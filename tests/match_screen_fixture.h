@@ -14,7 +14,9 @@
 #include "app/match_loop.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/headless/recording_media.h"
+#include "draw/ttf/font_glyphs.h"
 #include "render/draw_match.h"
+#include "draw/ttf/font_glyphs.h"
 
 namespace marule::testing_support {
 
@@ -68,7 +70,7 @@ struct MatchScreen {
   explicit MatchScreen(HeadlessConfig config = {})
       : dir(FixtureDir()), platform(std::move(config), media) {
     WriteFixtureSheet(dir);
-    window = std::make_unique<GameWindow>(platform, dir);
+    window = std::make_unique<GameWindow>(platform, dir, text);
     window->OnLoad();
   }
 
@@ -106,6 +108,7 @@ struct MatchScreen {
   std::filesystem::path dir;
   RecordingMediaDevice media;
   HeadlessPlatform platform;
+  FontText text;
   std::unique_ptr<GameWindow> window;
 };
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "draw/ttf/font_glyphs.h"
 #include "platform/headless/recording_media.h"
 #include "platform/sdl/sdl_media.h"
 #include "test_support.h"
@@ -28,13 +29,14 @@ TEST(NoAudioDevice, TheGamePlaysAMatchSilently) {
       config.events = {{2, Key::Z, KeyEventKind::Press}, {4, Key::Z, KeyEventKind::Press}};
       config.closeAfterFrames = 700;
       HeadlessPlatform platform(config, media);
-      GameWindow window(platform, test::BuildDir());
+      FontText text;
+      GameWindow window(platform, test::BuildDir(), text);
       EXPECT_EQ(window.Run(), 0);
       platform.Finish();
       EXPECT_EQ(window.loop, LoopKind::Match);
       EXPECT_GT(media.Count("play Crs notify from 0"), 0) << "the rounds ran";
       if (!device.HasAudio()) {
-        for (int i = 0; i < kAliasCount; ++i) EXPECT_FALSE(device.IsLoaded(static_cast<Alias>(i)));
+        for (int i = 0; i < kAliasCount; ++i) EXPECT_FALSE(device.IsLoaded(i));
       }
     }
     unsetenv("SDL_AUDIODRIVER");

@@ -89,9 +89,15 @@ TEST(SoundChannels, AliasTableRoundTrips) {
   EXPECT_FALSE(AliasFromName("null"));
 }
 
+// Writes down each call in its own words, to check what reaches the device behind.
 class CollectingDevice : public MediaDevice {
  public:
-  void Send(std::string_view command) override { got.emplace_back(command); }
+  void Open(MediaChannel c, std::string_view file) override {
+    got.push_back("open " + std::to_string(c.index) + " " + std::string(file));
+  }
+  void Play(MediaChannel c) override { got.push_back("play " + std::to_string(c.index)); }
+  void Stop(MediaChannel c) override { got.push_back("stop " + std::to_string(c.index)); }
+  void Close(MediaChannel c) override { got.push_back("close " + std::to_string(c.index)); }
   Commands got;
 };
 
@@ -103,12 +109,15 @@ TEST(RecordingMediaDevice, StampsTheFrameAndPassesEveryCommandOn) {
   channels.Play(Alias::Ready);
   media.SetFrame(8);
   channels.Play(Alias::Crs);
-  media.Send("nonsense");
+  channels.ApplyMusicSetting(1);
+  channels.StopMusic();
   using Entry = RecordingMediaDevice::Entry;
-  EXPECT_EQ(media.Entries(),
-            (std::vector<Entry>{
-                {7, "play Ready notify from 0"}, {8, "play Crs notify from 0"}, {8, "nonsense"}}));
-  EXPECT_EQ(inner.got, media.Commands());
+  EXPECT_EQ(media.Entries(), (std::vector<Entry>{{7, "play Ready notify from 0"},
+                                                 {8, "play Crs notify from 0"},
+                                                 {8, "close BGM"},
+                                                 {8, "open null alias BGM"},
+                                                 {8, "stop BGM"}}));
+  EXPECT_EQ(inner.got, (Commands{"play 4", "play 14", "close 0", "open 0 ", "stop 0"}));
 }
 
 }  // namespace

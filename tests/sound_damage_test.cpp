@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "draw/ttf/font_glyphs.h"
 #include "platform/sdl/sdl_media.h"
 #include "sound/channels.h"
 #include "test_support.h"
@@ -109,7 +110,8 @@ TEST_P(DamagedSoundFile, SilencesOnlyItsOwnChannelAndTheGameRuns) {
   config.events = {{2, Key::Z, KeyEventKind::Press}, {4, Key::Z, KeyEventKind::Press}};
   config.closeAfterFrames = 700;
   HeadlessPlatform platform(config, media);
-  GameWindow window(platform, data);
+  FontText text;
+  GameWindow window(platform, data, text);
   bool checked = false;
   platform.onFrameEnd = [&](uint32_t frame) {
     if (frame != 600) return;
@@ -117,7 +119,7 @@ TEST_P(DamagedSoundFile, SilencesOnlyItsOwnChannelAndTheGameRuns) {
     EXPECT_EQ(window.loop, LoopKind::Match);
     for (int i = 0; i < kAliasCount; ++i) {
       const auto alias = static_cast<Alias>(i);
-      EXPECT_EQ(device.IsLoaded(alias), alias != row.alias) << AliasName(alias);
+      EXPECT_EQ(device.IsLoaded(i), alias != row.alias) << AliasName(alias);
     }
   };
   EXPECT_EQ(window.Run(), 0);
@@ -125,8 +127,7 @@ TEST_P(DamagedSoundFile, SilencesOnlyItsOwnChannelAndTheGameRuns) {
   EXPECT_TRUE(checked);
   EXPECT_EQ(platform.frame(), 701u);
   EXPECT_GT(media.Count("play Crs notify from 0"), 0) << "the match ran its rounds";
-  for (int i = 0; i < kAliasCount; ++i)
-    EXPECT_FALSE(device.IsLoaded(static_cast<Alias>(i))) << "closed at the end";
+  for (int i = 0; i < kAliasCount; ++i) EXPECT_FALSE(device.IsLoaded(i)) << "closed at the end";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFileEveryDamage, DamagedSoundFile, testing::ValuesIn(Rows()), Name);

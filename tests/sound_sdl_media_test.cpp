@@ -22,6 +22,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+int Ch(Alias alias) {
+  return static_cast<int>(alias);
+}
+
 const fs::path kBuild = MARULE_BUILD_DIR;
 
 class DiskAudio : public testing::Test {
@@ -89,7 +93,7 @@ TEST_F(DiskAudio, AnEffectSoundsWhenOnAndIsSilentWhenOpenedOnNull) {
         channels.ApplySoundSetting(0);
         for (int i = 0; i < kAliasCount; ++i) {
           const auto alias = static_cast<Alias>(i);
-          EXPECT_TRUE(device.IsLoaded(alias)) << AliasName(alias);
+          EXPECT_TRUE(device.IsLoaded(Ch(alias))) << AliasName(alias);
         }
       },
       [](SdlMediaDevice&, SoundChannels& channels) { channels.Play(Alias::SetO); });
@@ -100,7 +104,7 @@ TEST_F(DiskAudio, AnEffectSoundsWhenOnAndIsSilentWhenOpenedOnNull) {
       [](SdlMediaDevice& device, SoundChannels& channels) {
         channels.ApplySoundSetting(0);
         channels.ApplySoundSetting(1);
-        EXPECT_FALSE(device.IsLoaded(Alias::SetO));
+        EXPECT_FALSE(device.IsLoaded(Ch(Alias::SetO)));
       },
       [](SdlMediaDevice&, SoundChannels& channels) {
         channels.Play(Alias::SetO);
@@ -115,7 +119,7 @@ TEST_F(DiskAudio, TheTunePlaysAndStops) {
       kBuild, 3.0,
       [](SdlMediaDevice& device, SoundChannels& channels) {
         channels.ApplyMusicSetting(0);
-        EXPECT_TRUE(device.IsLoaded(Alias::BGM));
+        EXPECT_TRUE(device.IsLoaded(Ch(Alias::BGM)));
       },
       [](SdlMediaDevice& device, SoundChannels& channels) {
         channels.Play(Alias::BGM);
@@ -147,11 +151,11 @@ TEST_F(DiskAudio, APlayRestartsItsOwnChannelAndLeavesOthersSounding) {
     EXPECT_EQ(device.PlayingChannels(), 1);
     channels.Play(Alias::BingoO);
     EXPECT_EQ(device.PlayingChannels(), 2);
-    EXPECT_NE(device.MixerChannelOf(Alias::WinO), device.MixerChannelOf(Alias::BingoO));
+    EXPECT_NE(device.MixerChannelOf(Ch(Alias::WinO)), device.MixerChannelOf(Ch(Alias::BingoO)));
     // Reopening one alias cuts only that one.
-    device.Send("open snd/win_o.wav alias WinO");
+    device.Open({Ch(Alias::WinO), "WinO"}, "snd/win_o.wav");
     EXPECT_EQ(device.PlayingChannels(), 1);
-    EXPECT_TRUE(device.IsLoaded(Alias::BingoO));
+    EXPECT_TRUE(device.IsLoaded(Ch(Alias::BingoO)));
   });
 }
 
@@ -166,7 +170,7 @@ class DamagedFolder : public DiskAudio {
       fs::copy_file(kBuild / "snd" / name, to, fs::copy_options::overwrite_existing);
     };
     copy("dec.wav", data_ / "snd/dec.wav");
-    copy("win_o.wav", data_ / "stray.wav");  // not a table file, though a good one
+    copy("win_o.wav", data_ / "stray.wav");  // a good file, but only reachable by "../"
     std::ofstream(data_ / "snd/seto.wav") << "this is not a sound";
     std::ofstream(data_ / "snd/setx.wav");  // empty
     std::ofstream(data_ / "snd/bgm.mid") << "MThd";
@@ -182,17 +186,26 @@ class DamagedFolder : public DiskAudio {
 };
 
 TEST_F(DamagedFolder, OnlyTheDamagedAliasesFallSilent) {
-  const Step setup = [](SdlMediaDevice& device, SoundChannels& channels) {
+  const Step setup = [this](SdlMediaDevice& device, SoundChannels& channels) {
     channels.ApplyMusicSetting(0);
     channels.ApplySoundSetting(0);
-    for (const char* odd : {"open stray.wav alias Sus", "open ../stray.wav alias Sus",
-                            "open snd/../stray.wav alias Sus", "play", "play Nobody notify",
-                            "close Nobody", "open snd/dec.wav alias", "frobnicate Dec"}) {
-      device.Send(odd);
+    // Nothing is opened from outside the data folder, nor on a channel that does not exist.
+    const fs::path outside = data_ / "stray.wav";
+    for (const std::string& odd : {std::string("../stray.wav"), std::string("snd/../../stray.wav"),
+                                   outside.string(), std::string("snd/")}) {
+      device.Open({Ch(Alias::Sus), "Sus"}, odd);
+      EXPECT_FALSE(device.IsLoaded(Ch(Alias::Sus))) << odd;
+    }
+    for (int bad : {-1, kMediaChannels, 1000}) {
+      device.Open({bad, "Nobody"}, "snd/dec.wav");
+      device.Play({bad, "Nobody"});
+      device.Stop({bad, "Nobody"});
+      device.Close({bad, "Nobody"});
+      EXPECT_FALSE(device.IsLoaded(bad));
     }
     for (int i = 0; i < kAliasCount; ++i) {
       const auto alias = static_cast<Alias>(i);
-      EXPECT_EQ(device.IsLoaded(alias), alias == Alias::Dec) << AliasName(alias);
+      EXPECT_EQ(device.IsLoaded(Ch(alias)), alias == Alias::Dec) << AliasName(alias);
       channels.Play(alias);
     }
     EXPECT_LE(device.PlayingChannels(), 1);  // Dec, unless it has finished already
@@ -215,7 +228,7 @@ TEST_F(DiskAudio, WithoutAnAudioDeviceEveryAliasIsSilent) {
   channels.ApplySoundSetting(0);
   channels.Play(Alias::SetO);
   channels.Play(Alias::BGM);
-  EXPECT_FALSE(device.IsLoaded(Alias::SetO));
+  EXPECT_FALSE(device.IsLoaded(Ch(Alias::SetO)));
   EXPECT_EQ(device.PlayingChannels(), 0);
   channels.CloseAll();
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/sprite_sheet.h"
+#include "draw/sprite_sheet.h"
 #include "test_support.h"
 
 namespace marule {

@@ -1,4 +1,4 @@
-#include "app/surface.h"
+#include "draw/surface.h"
 
 #include <gtest/gtest.h>
 

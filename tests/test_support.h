@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/game_window.h"
+#include "draw/ttf/font_glyphs.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/headless/recording_media.h"
 
@@ -22,11 +23,12 @@ inline std::filesystem::path BuildDir() {
 // A headless platform and a window on it, not yet started.
 struct Headless {
   explicit Headless(HeadlessConfig config = {}, std::filesystem::path data = BuildDir())
-      : platform(std::move(config), media), window(platform, std::move(data)) {
+      : platform(std::move(config), media), window(platform, std::move(data), text) {
     platform.onFrameBegin = [this](uint32_t frame) { media.SetFrame(frame); };
   }
   RecordingMediaDevice media;
   HeadlessPlatform platform;
+  FontText text;
   GameWindow window;
 };
 

@@ -1,4 +1,6 @@
-#include "app/text.h"
+#include "draw/text.h"
+
+#include "draw/ttf/font_glyphs.h"
 
 #include <gtest/gtest.h>
 
@@ -25,14 +27,14 @@ Ink InkOf(const Surface& s, Rgb ground) {
 
 class TextTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() { text_ = new TextRenderer(); }
+  static void SetUpTestSuite() { text_ = new FontText(); }
   static void TearDownTestSuite() { delete text_; }
-  static TextRenderer* text_;
+  static FontText* text_;
 };
-TextRenderer* TextTest::text_ = nullptr;
+FontText* TextTest::text_ = nullptr;
 
 TEST_F(TextTest, TheFontDrawsJapanese) {
-  EXPECT_TRUE(text_->coversJapanese()) << text_->fontFile();
+  EXPECT_TRUE(text_->glyphs().coversJapanese()) << text_->glyphs().fontFile();
 }
 
 TEST_F(TextTest, GlyphsLandBelowAndRightOfThePointOnAnUntouchedGround) {
@@ -58,13 +60,13 @@ TEST_F(TextTest, NumbersFitTheScoreLayoutAndDoNotFillTheCache) {
   // Player 1's six-digit score is drawn at x 325 in 36 points: it must end on screen.
   Surface s(480, 60);
   s.Clear(RGB(0, 0, 0));
-  const size_t cached = text_->cachedStrings();
+  const size_t cached = text_->cache().cachedStrings();
   for (int score = 0; score < 20000; score += 10) {
     char digits[8];
     std::snprintf(digits, sizeof digits, "%06d", score);
     text_->Draw(s, digits, 325, 10, RGB(100, 60, 60), 36);
   }
-  EXPECT_EQ(text_->cachedStrings(), cached);
+  EXPECT_EQ(text_->cache().cachedStrings(), cached);
   s.Clear(RGB(0, 0, 0));
   text_->Draw(s, "888888", 325, 10, RGB(100, 60, 60), 36);
   const Ink ink = InkOf(s, RGB(0, 0, 0));

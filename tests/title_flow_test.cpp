@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/process_memory.h"
+#include "support/process_memory.h"
 #include "title_harness.h"
+#include "draw/ttf/font_glyphs.h"
 
 namespace marule::title_test {
 namespace {
@@ -82,7 +83,8 @@ TEST(TitleHandOver, CloseRequestInTheMenusTheClosingCurtainOrThePauseStartsNoMat
     DataDir data;
     HeadlessPlatform platform(config, media);
     platform.onFrameBegin = [&](uint32_t frame) { media.SetFrame(frame); };
-    GameWindow window(platform, data.path());
+    FontText text;
+    GameWindow window(platform, data.path(), text);
     uint32_t presentsAtClose = 0;
     platform.onFrameEnd = [&](uint32_t frame) {
       if (frame == closeAt - 1) presentsAtClose = platform.presents();
@@ -114,7 +116,8 @@ TEST(TitleHandOver, AThousandTitleAndMatchTurnsKeepTheStackFlatAndMemorySteady) 
   RecordingMediaDevice media;
   DataDir data;
   HeadlessPlatform platform(config, media);
-  GameWindow window(platform, data.path());
+  FontText text;
+  GameWindow window(platform, data.path(), text);
 
   uintptr_t lowest = UINTPTR_MAX, highest = 0;
   uint32_t closings = 0, matches = 0;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/game_window.h"
+#include "draw/ttf/font_glyphs.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/headless/recording_media.h"
 #include "title/title.h"
@@ -67,7 +68,7 @@ class TitleRun {
   // Frames are counted from the first frame wait of the title, which is frame 1.
   // stopAfter closes the window after that many frames, so a run always ends.
   explicit TitleRun(std::vector<KeyEvent> events, uint32_t stopAfter = 400)
-      : platform(Config(std::move(events), stopAfter), media), window(platform, data.path()) {
+      : platform(Config(std::move(events), stopAfter), media), window(platform, data.path(), text) {
     platform.onFrameBegin = [this](uint32_t frame) { media.SetFrame(frame); };
     platform.onFrameEnd = [this](uint32_t frame) {
       records[frame] = {window.loop, window.titleScreen, window.titleCursor,
@@ -108,6 +109,7 @@ class TitleRun {
   DataDir data;
   RecordingMediaDevice media;
   HeadlessPlatform platform;
+  FontText text;
   GameWindow window;
   std::map<uint32_t, FrameRecord> records;
   std::function<void(uint32_t)> onFrame;

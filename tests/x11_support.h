@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/surface.h"
+#include "draw/surface.h"
 #include "xvfb.h"
 
 typedef struct _XDisplay Display;

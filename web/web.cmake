@@ -1,8 +1,8 @@
 # The browser build (`make web`): the program compiled with emscripten, and beside it the
 # page, its glue and the data, a folder of static files (site/) that any web server can
 # serve. No emscripten port is used: those download their sources, and the page talks to
-# the browser itself. The data (chara.bmp, snd/, icons/) comes from the native build,
-# whose tools draw and compose it.
+# the browser itself. The data (chara.bmp, snd/, icons/) comes from the
+# native build, whose tools draw, render and compose it; the tune is rendered here.
 set(MARULE_NATIVE_BUILD "" CACHE PATH "the native build folder whose data the page serves")
 if(NOT EXISTS "${MARULE_NATIVE_BUILD}/chara.bmp")
   message(FATAL_ERROR "MARULE_NATIVE_BUILD must name a built native folder (make build)")
@@ -26,50 +26,68 @@ set(MARULE_WEB_LINK_OPTIONS
   -sEXPORTED_RUNTIME_METHODS=FS,addRunDependency,removeRunDependency
   --js-library ${WEB}/library.js)
 
-# The web backend and the little it needs of the game.
-add_executable(marule_web_probe tools/web_probe/main.cpp
-  src/platform/web/web_platform.cpp src/platform/web/web_media.cpp
-  src/app/surface.cpp src/sound/channels.cpp src/platform/clock.cpp)
-target_include_directories(marule_web_probe PRIVATE src)
-target_link_options(marule_web_probe PRIVATE ${MARULE_WEB_LINK_OPTIONS})
-set_target_properties(marule_web_probe PROPERTIES
-  OUTPUT_NAME marule SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${SITE}
-  LINK_DEPENDS ${WEB}/library.js)
+# The game's layers that need no SDL and no font library, as the main list declares them,
+# and the web backend.
+include(cmake/Layers.cmake)
+marule_layer(match)
+marule_layer(draw)
+marule_layer(platform USES draw match)
+marule_layer(platform/web USES platform draw match)
+marule_layer(sound USES platform match)
+marule_layer(render USES draw match sound app title platform)
+marule_layer(title USES draw match sound app render platform)
+marule_layer(app USES draw match sound render title platform)
+# The page's data folder is fixed (/data); the installed layout does not apply.
+target_compile_definitions(marule_app PRIVATE MARULE_DATADIR_FROM_BINDIR=".")
+set_source_files_properties(src/draw/surface.cpp src/draw/text.cpp PROPERTIES
+  COMPILE_OPTIONS -O3)
 
-# The page. The program reads these data files at start-up; the page fetches them first.
-set(DATA_FILES chara.bmp)
-configure_file(${WEB}/index.html ${SITE}/index.html @ONLY)
-configure_file(${WEB}/page.js ${SITE}/page.js COPYONLY)
-configure_file(${WEB}/page.css ${SITE}/page.css COPYONLY)
-
-# The data, as the native build made it; the tune rendered from its MIDI file.
-set(SITE_DATA)
-foreach(file chara.bmp)
-  add_custom_command(OUTPUT ${SITE}/${file}
-    COMMAND ${CMAKE_COMMAND} -E copy ${MARULE_NATIVE_BUILD}/${file} ${SITE}/${file}
-    DEPENDS ${MARULE_NATIVE_BUILD}/${file})
-  list(APPEND SITE_DATA ${SITE}/${file})
-endforeach()
-file(GLOB NATIVE_WAVES ${MARULE_NATIVE_BUILD}/snd/*.wav)
-foreach(wave ${NATIVE_WAVES})
-  get_filename_component(name ${wave} NAME)
-  add_custom_command(OUTPUT ${SITE}/snd/${name}
-    COMMAND ${CMAKE_COMMAND} -E copy ${wave} ${SITE}/snd/${name}
-    DEPENDS ${wave})
-  list(APPEND SITE_DATA ${SITE}/snd/${name})
-endforeach()
-add_custom_command(OUTPUT ${SITE}/snd/bgm.opus
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${SITE}/snd
-  COMMAND ${CMAKE_SOURCE_DIR}/tools/web/render-tune ${MARULE_NATIVE_BUILD}/snd/bgm.mid
-    ${SITE}/snd/bgm.opus
+# The tune, rendered once for every page that plays it.
+set(TUNE ${CMAKE_BINARY_DIR}/tune/bgm.opus)
+add_custom_command(OUTPUT ${TUNE}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/tune
+  COMMAND ${CMAKE_SOURCE_DIR}/tools/web/render-tune ${MARULE_NATIVE_BUILD}/snd/bgm.mid ${TUNE}
   DEPENDS ${MARULE_NATIVE_BUILD}/snd/bgm.mid ${CMAKE_SOURCE_DIR}/tools/web/render-tune
   COMMENT "Rendering the tune through FluidSynth")
-list(APPEND SITE_DATA ${SITE}/snd/bgm.opus)
-foreach(size 16 32 48 256)
-  set(icon ${MARULE_NATIVE_BUILD}/icons/${size}x${size}/io.github.marule.Marule.png)
-  add_custom_command(OUTPUT ${SITE}/icons/${size}.png
-    COMMAND ${CMAKE_COMMAND} -E copy ${icon} ${SITE}/icons/${size}.png
-    DEPENDS ${icon})
-  list(APPEND SITE_DATA ${SITE}/icons/${size}.png)
-endforeach()
-add_custom_target(marule_web_data ALL DEPENDS ${SITE_DATA})
+
+# marule_site(FOLDER PROGRAM READ DATA...): a page in FOLDER that runs PROGRAM (built as
+# marule.js and marule.wasm there) and serves DATA from the native build (snd/bgm.opus:
+# the rendered tune); the page fetches the files the list variable READ names before the
+# program starts.
+set(SITE_ALL)
+function(marule_site folder program read)
+  target_link_options(${program} PRIVATE ${MARULE_WEB_LINK_OPTIONS})
+  set_target_properties(${program} PROPERTIES
+    OUTPUT_NAME marule SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${folder}
+    LINK_DEPENDS ${WEB}/library.js)
+  string(REPLACE ";" " " DATA_FILES "${${read}}")
+  configure_file(${WEB}/index.html ${folder}/index.html @ONLY)
+  configure_file(${WEB}/page.js ${folder}/page.js COPYONLY)
+  configure_file(${WEB}/page.css ${folder}/page.css COPYONLY)
+  set(outputs)
+  foreach(file ${ARGN})
+    set(from ${MARULE_NATIVE_BUILD}/${file})
+    if(file MATCHES "^icons/([0-9]+)[.]png$")
+      set(from ${MARULE_NATIVE_BUILD}/icons/${CMAKE_MATCH_1}x${CMAKE_MATCH_1}/io.github.marule.Marule.png)
+    endif()
+    if(file STREQUAL "snd/bgm.opus")
+      set(from ${TUNE})
+    endif()
+    add_custom_command(OUTPUT ${folder}/${file}
+      COMMAND ${CMAKE_COMMAND} -E copy ${from} ${folder}/${file}
+      DEPENDS ${from})
+    list(APPEND outputs ${folder}/${file})
+  endforeach()
+  set(SITE_ALL ${SITE_ALL} ${outputs} PARENT_SCOPE)
+endfunction()
+
+# For now the page runs the probe: the web backend under a small program of its own that
+# proves the glue (exact pixels, keys, gamepads, audio, fullscreen).
+add_executable(marule_web_probe tools/web_probe/main.cpp)
+marule_sees(marule_web_probe draw match platform platform/web)
+target_link_libraries(marule_web_probe PRIVATE marule_platform_web)
+set(PROBE_READS chara.bmp)
+marule_site(${SITE} marule_web_probe PROBE_READS chara.bmp snd/seto.wav
+  snd/bgm.opus icons/16.png icons/32.png icons/48.png icons/256.png)
+
+add_custom_target(marule_web_data ALL DEPENDS ${SITE_ALL})

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/match_loop.h"
-#include "app/sprite_sheet.h"
+#include "draw/sprite_sheet.h"
 #include "title/title.h"
 
 namespace marule {
@@ -27,20 +27,8 @@ const char* LoopName(LoopKind loop) {
   return "?";
 }
 
-GameWindow::GameWindow(Platform& p, std::filesystem::path data)
-    : GameWindow(p, std::move(data), std::make_unique<TextRenderer>(), nullptr) {}
-
 GameWindow::GameWindow(Platform& p, std::filesystem::path data, TextRenderer& text)
-    : GameWindow(p, std::move(data), nullptr, &text) {}
-
-GameWindow::GameWindow(Platform& p, std::filesystem::path data, std::unique_ptr<TextRenderer> own,
-                       TextRenderer* shared)
-    : platform(p),
-      dataDir(std::move(data)),
-      sound(p.Media()),
-      io{p, sound, *this},
-      ownText_(std::move(own)),
-      text_(shared ? *shared : *ownText_) {
+    : platform(p), dataDir(std::move(data)), sound(p.Media()), io{p, sound, *this}, text_(text) {
   platform.SetEventHandler(this);
 }
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/surface.h"
-#include "app/text.h"
+#include "draw/surface.h"
+#include "draw/text.h"
 #include "match/engine.h"
 #include "match/match_state.h"
 #include "platform/platform.h"
@@ -34,10 +34,9 @@ class FatalError : public std::runtime_error {
 
 class GameWindow final : public WindowEvents, public TimeOfDaySource {
  public:
-  // dataDir is where chara.bmp and snd/ are.
-  GameWindow(Platform& platform, std::filesystem::path dataDir);
-  // Draws with `text`, which outlives the window: runs that follow one another (a fuzzer's)
-  // share the font look-up and the rendered strings, which are most of what start-up costs.
+  // dataDir is where chara.bmp and snd/ are. The window draws with `text`, which outlives
+  // it: runs that follow one another (a fuzzer's) can share the font look-up and the
+  // rendered strings, which are most of what start-up costs.
   GameWindow(Platform& platform, std::filesystem::path dataDir, TextRenderer& text);
   ~GameWindow() override;
 
@@ -102,10 +101,6 @@ class GameWindow final : public WindowEvents, public TimeOfDaySource {
   bool unloaded() const { return unloaded_; }
 
  private:
-  GameWindow(Platform& platform, std::filesystem::path dataDir, std::unique_ptr<TextRenderer> own,
-             TextRenderer* shared);
-
-  std::unique_ptr<TextRenderer> ownText_;
   TextRenderer& text_;
   bool unloaded_ = false;
 };

@@ -1,4 +1,4 @@
-// A media device that ignores every command: the game without sound.
+// A media device that ignores every call: the game without sound.
 #pragma once
 
 #include "platform/platform.h"
@@ -7,7 +7,10 @@ namespace marule {
 
 class NullMediaDevice final : public MediaDevice {
  public:
-  void Send(std::string_view) override {}
+  void Open(MediaChannel, std::string_view) override {}
+  void Play(MediaChannel) override {}
+  void Stop(MediaChannel) override {}
+  void Close(MediaChannel) override {}
 };
 
 }  // namespace marule

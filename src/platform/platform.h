@@ -13,12 +13,28 @@ namespace marule {
 
 class Surface;
 
-// Carries out media command strings ("open snd/seto.wav alias SetO", "play SetO notify
-// from 0", ...). Results are never examined: a command it cannot carry out does nothing.
+// One channel of the media device: its number, 0 to kMediaChannels - 1, and the game's
+// name for it ("SetO"), which the sound log uses.
+constexpr int kMediaChannels = 16;
+struct MediaChannel {
+  int index = 0;
+  std::string_view name;
+};
+
+// Plays sounds on numbered channels, each holding one sound at a time. Nothing is ever
+// reported back: a channel that cannot be opened stays silent, and a call the device
+// cannot carry out does nothing.
 class MediaDevice {
  public:
   virtual ~MediaDevice() = default;
-  virtual void Send(std::string_view command) = 0;
+  // Opens the channel on `file`, relative to the data folder ("snd/seto.wav"; a .mid file
+  // is a tune, anything else a wave), or on nothing when `file` is empty. Whatever the
+  // channel held before is closed first.
+  virtual void Open(MediaChannel channel, std::string_view file) = 0;
+  // Starts the channel's sound from its beginning, cutting it off if it was playing.
+  virtual void Play(MediaChannel channel) = 0;
+  virtual void Stop(MediaChannel channel) = 0;
+  virtual void Close(MediaChannel channel) = 0;
 };
 
 // The window's own events, raised while messages are pumped.

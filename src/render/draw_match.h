@@ -1,7 +1,7 @@
 // The match screen: one frame composed on PicBack from the match state and shown.
 #pragma once
 
-#include "app/surface.h"
+#include "draw/surface.h"
 
 namespace marule {
 

@@ -1,7 +1,6 @@
 #include "sound/channels.h"
 
 #include <array>
-#include <string>
 
 #include "platform/platform.h"
 
@@ -9,13 +8,14 @@ namespace marule {
 
 namespace {
 
-struct Channel {
+struct ChannelFile {
   std::string_view name;
   std::string_view file;
 };
 
-// Indexed by Alias.
-constexpr std::array<Channel, kAliasCount> kChannels = {{
+// Indexed by Alias, which is also the channel's number on the media device.
+static_assert(kAliasCount <= kMediaChannels);
+constexpr std::array<ChannelFile, kAliasCount> kChannels = {{
     {"BGM", "snd/bgm.mid"},
     {"Move", "snd/move.wav"},
     {"SetO", "snd/seto.wav"},
@@ -45,17 +45,6 @@ constexpr std::array<Alias, kAliasCount - 1> kEffectOpenOrder = {
     Alias::Block, Alias::Vanish, Alias::Penalty, Alias::BingoO, Alias::BingoX,
     Alias::WinO,  Alias::WinX,   Alias::Sus,     Alias::Crs,    Alias::Dec};
 
-std::string Command(std::string_view verb, std::string_view a, std::string_view b = {},
-                    std::string_view c = {}) {
-  std::string s(verb);
-  for (std::string_view part : {a, b, c}) {
-    if (part.empty()) continue;
-    s += ' ';
-    s += part;
-  }
-  return s;
-}
-
 }  // namespace
 
 std::string_view AliasName(Alias alias) {
@@ -72,12 +61,16 @@ std::optional<Alias> AliasFromName(std::string_view name) {
   return std::nullopt;
 }
 
+MediaChannel SoundChannels::Channel(Alias alias) {
+  return {static_cast<int>(alias), AliasName(alias)};
+}
+
 void SoundChannels::Close(Alias alias) {
-  media_.Send(Command("close", AliasName(alias)));
+  media_.Close(Channel(alias));
 }
 
 void SoundChannels::Open(Alias alias, bool on) {
-  media_.Send(Command("open", on ? AliasFile(alias) : "null", "alias", AliasName(alias)));
+  media_.Open(Channel(alias), on ? AliasFile(alias) : std::string_view());
 }
 
 void SoundChannels::ApplyMusicSetting(uint8_t musicSetting) {
@@ -91,11 +84,11 @@ void SoundChannels::ApplySoundSetting(uint8_t soundSetting) {
 }
 
 void SoundChannels::Play(Alias alias) {
-  media_.Send(Command("play", AliasName(alias), "notify from 0"));
+  media_.Play(Channel(alias));
 }
 
 void SoundChannels::StopMusic() {
-  media_.Send(Command("stop", AliasName(Alias::BGM)));
+  media_.Stop(Channel(Alias::BGM));
 }
 
 void SoundChannels::CloseAll() {

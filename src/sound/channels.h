@@ -1,5 +1,5 @@
-// The sixteen sound channels: their aliases, their files, and the only command strings
-// the game ever sends to the media device.
+// The sixteen sound channels: their aliases, their files, and what the game asks of the
+// media device: open each alias on its file or on nothing, play, stop, close.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 namespace marule {
 
 class MediaDevice;
+struct MediaChannel;
 
 // The alias as the commands spell it ("SetO") and its file, relative to the data folder
 // ("snd/seto.wav").
@@ -39,6 +40,7 @@ class SoundChannels : public SoundSink {
  private:
   void Close(Alias alias);
   void Open(Alias alias, bool on);
+  static MediaChannel Channel(Alias alias);
 
   MediaDevice& media_;
 };

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "fakes.h"
-#include "match/invariants.h"
-#include "match/soak.h"
+#include "support/invariants.h"
+#include "support/soak.h"
 
 namespace marule::test {
 namespace {

@@ -2,7 +2,7 @@
 // size and box-filtered down, so edges come out smooth while masks stay strictly binary.
 #pragma once
 
-#include "app/surface.h"
+#include "draw/surface.h"
 
 namespace marule::chara {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/surface.h"
+#include "draw/surface.h"
 
 namespace marule::chara {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/surface.h"
+#include "draw/surface.h"
 #include "icon.h"
 
 namespace marule::chara {

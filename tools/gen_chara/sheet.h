@@ -6,7 +6,7 @@
 // image is pure white where its mask is black.
 #pragma once
 
-#include "app/surface.h"
+#include "draw/surface.h"
 #include "canvas.h"
 
 namespace marule::chara {

@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "app/game_window.h"
+#include "draw/ttf/font_glyphs.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/headless/recording_media.h"
+#include "support/scripted_player.h"
 #include "trace.h"
 
 namespace {
@@ -26,7 +28,9 @@ using namespace marule;
 constexpr const char* kUsage =
     "usage: marule-headless [--frames N] [--keys FILE] [--seed S] [--clock MS]\n"
     "                       [--lag N:MS]... [--capture N:FILE.png]... [--sound-log FILE]\n"
-    "                       [--trace FILE] [--data DIR]\n"
+    "                       [--trace FILE] [--hashes N:FILE] [--extra-unlocked] [--autoplay "
+    "LEVEL[:FRAME]]\n"
+    "                       [--data DIR]\n"
     "  keys file lines: FRAME KEY down|up|press, KEY one of Left Up Right Down Z Space Esc,\n"
     "                   or FRAME Close\n";
 
@@ -34,6 +38,15 @@ struct Options {
   HeadlessConfig config;
   std::map<uint32_t, std::string> captures;
   std::string soundLog, trace, data;
+  // Every `hashEvery`th frame, a hash of the picture shown then goes to `hashes`.
+  uint32_t hashEvery = 0;
+  std::string hashes;
+  // Starts as if the hard level had been beaten already, so scripts can reach the extra game.
+  bool extraUnlocked = false;
+  // A scripted user answers what the game shows: a game at each level in turn, from
+  // `autoplayLevel` on (-1: no scripted user).
+  int autoplayLevel = -1;
+  uint32_t autoplayFrom = 0;  // the first frame it answers
 };
 
 template <typename T>
@@ -98,6 +111,10 @@ bool ReadKeys(const std::string& file, std::vector<KeyEvent>* events, std::strin
 bool ParseArgs(int argc, char** argv, Options* o, std::string* why) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    if (arg == "--extra-unlocked") {
+      o->extraUnlocked = true;
+      continue;
+    }
     auto value = [&]() -> std::optional<std::string_view> {
       if (i + 1 >= argc) return std::nullopt;
       return std::string_view(argv[++i]);
@@ -127,6 +144,19 @@ bool ParseArgs(int argc, char** argv, Options* o, std::string* why) {
       std::string file;
       if (!ParsePair(*v, &frame, &file)) return *why = "--capture takes N:FILE.png", false;
       o->captures[frame] = file;
+    } else if (arg == "--autoplay") {
+      const std::string_view text = *v;
+      const size_t colon = text.find(':');
+      if (!ParseNumber(text.substr(0, colon), &o->autoplayLevel) || o->autoplayLevel < 0 ||
+          o->autoplayLevel > 2 ||
+          (colon != std::string_view::npos &&
+           !ParseNumber(text.substr(colon + 1), &o->autoplayFrom)))
+        return *why = "--autoplay takes LEVEL (0 to 2), optionally :FRAME", false;
+    } else if (arg == "--hashes") {
+      std::string rest;
+      if (!ParsePair(*v, &o->hashEvery, &rest) || o->hashEvery == 0)
+        return *why = "--hashes takes N:FILE", false;
+      o->hashes = rest;
     } else if (arg == "--sound-log") {
       o->soundLog = *v;
     } else if (arg == "--trace") {
@@ -150,6 +180,20 @@ bool SavePng(const Surface& picture, const std::string& file) {
   return ok;
 }
 
+// FNV-1a over the pixels: enough to tell two pictures apart in a golden run.
+uint64_t PictureHash(const Surface& picture) {
+  uint64_t h = 14695981039346656037ull;
+  const uint32_t* p = picture.data();
+  const size_t n = static_cast<size_t>(picture.width()) * static_cast<size_t>(picture.height());
+  for (size_t i = 0; i < n; ++i) {
+    for (int b = 0; b < 32; b += 8) {
+      h ^= (p[i] >> b) & 0xFFu;
+      h *= 1099511628211ull;
+    }
+  }
+  return h;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -159,7 +203,12 @@ int main(int argc, char** argv) {
     std::cerr << "marule-headless: " << why << "\n" << kUsage;
     return 2;
   }
-  std::ofstream soundFile, traceFile;
+  std::ofstream soundFile, traceFile, hashFile;
+  if (!options.hashes.empty()) {
+    hashFile.open(options.hashes);
+    if (!hashFile)
+      return std::cerr << "marule-headless: cannot write " << options.hashes << "\n", 2;
+  }
   if (!options.soundLog.empty()) {
     soundFile.open(options.soundLog);
     if (!soundFile)
@@ -181,10 +230,21 @@ int main(int argc, char** argv) {
   platform.onFrameBegin = [&](uint32_t frame) { media.SetFrame(frame); };
   int code;
   {
-    GameWindow window(platform, data);
+    FontText text;
+    GameWindow window(platform, data, text);
+    if (options.extraUnlocked) window.ExtraUnlocked = 1;
+    ScriptedPlayer player(window, 14, options.autoplayLevel < 0 ? 0 : options.autoplayLevel);
     bool captureFailed = false;
     platform.onFrameEnd = [&](uint32_t frame) {
       if (traceFile.is_open()) traceFile << TraceLine(window, frame) << '\n';
+      if (hashFile.is_open() && frame % options.hashEvery == 0) {
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx",
+                      static_cast<unsigned long long>(PictureHash(platform.shown())));
+        hashFile << frame << ' ' << hex << '\n';
+      }
+      if (options.autoplayLevel >= 0 && frame >= options.autoplayFrom)
+        player.OnFrameEnd(platform, frame);
       if (auto it = options.captures.find(frame); it != options.captures.end())
         if (!SavePng(platform.shown(), it->second)) {
           std::cerr << "marule-headless: cannot write " << it->second << "\n";

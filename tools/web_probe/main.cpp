@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/surface.h"
+#include "draw/surface.h"
 #include "platform/web/web_media.h"
 #include "platform/web/web_platform.h"
 
@@ -19,6 +19,8 @@ using namespace marule;
 
 constexpr int kWidth = 480;
 constexpr int kHeight = 360;
+constexpr MediaChannel kTune{0, "BGM"};
+constexpr MediaChannel kEffect{1, "SetO"};
 constexpr const char* kKeyNames[kKeyCount] = {"Left", "Up", "Right", "Down", "Z", "Space", "Esc"};
 
 // Every pixel different from its neighbours in every channel: a picture that shows any
@@ -36,8 +38,8 @@ class Probe final : public WindowEvents {
 
   void OnCloseRequest() override { quit_ = true; }
   void OnUnload() override {
-    media_.Close(0);
-    media_.Close(1);
+    media_.Close(kTune);
+    media_.Close(kEffect);
   }
 
   int Run() {
@@ -48,8 +50,8 @@ class Probe final : public WindowEvents {
     }
     platform_.OpenWindow("marule", kWidth, kHeight, &why);
     picture_.Resize(kWidth, kHeight);
-    media_.Open(0, "snd/bgm.mid");
-    media_.Open(1, "snd/seto.wav");
+    media_.Open(kTune, "snd/bgm.mid");
+    media_.Open(kEffect, "snd/seto.wav");
     bool wasDown[kKeyCount] = {};
     uint8_t framePhase = 0;
     while (!quit_) {
@@ -86,8 +88,8 @@ class Probe final : public WindowEvents {
   }
 
   void Pressed(Key key) {
-    if (key == Key::Z) media_.Play(1);
-    if (key == Key::Space) media_.Play(0);
+    if (key == Key::Z) media_.Play(kEffect);
+    if (key == Key::Space) media_.Play(kTune);
     if (key == Key::Esc) platform_.CloseWindow();
   }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/surface.h"
+#include "draw/surface.h"
 #include "platform/key_latch.h"
 #include "platform/platform.h"
 

@@ -2,9 +2,29 @@
 
 namespace marule {
 
-void RecordingMediaDevice::Send(std::string_view command) {
-  entries_.push_back({frame_, std::string(command)});
-  if (inner_) inner_->Send(command);
+void RecordingMediaDevice::Record(std::string line) {
+  entries_.push_back({frame_, std::move(line)});
+}
+
+void RecordingMediaDevice::Open(MediaChannel channel, std::string_view file) {
+  Record("open " + std::string(file.empty() ? "null" : file) + " alias " +
+         std::string(channel.name));
+  if (inner_) inner_->Open(channel, file);
+}
+
+void RecordingMediaDevice::Play(MediaChannel channel) {
+  Record("play " + std::string(channel.name) + " notify from 0");
+  if (inner_) inner_->Play(channel);
+}
+
+void RecordingMediaDevice::Stop(MediaChannel channel) {
+  Record("stop " + std::string(channel.name));
+  if (inner_) inner_->Stop(channel);
+}
+
+void RecordingMediaDevice::Close(MediaChannel channel) {
+  Record("close " + std::string(channel.name));
+  if (inner_) inner_->Close(channel);
 }
 
 std::vector<std::string> RecordingMediaDevice::Commands() const {

@@ -1,5 +1,6 @@
-// A media device that writes down every command it is sent, with the frame it came in,
-// and can pass each one on to a real device behind it.
+// A media device that writes down every call as the line the sound log shows
+// ("open snd/seto.wav alias SetO", "play SetO notify from 0", "stop BGM", "close SetO"),
+// with the frame it came in, and can pass each call on to a real device behind it.
 #pragma once
 
 #include <cstdint>
@@ -19,10 +20,13 @@ class RecordingMediaDevice : public MediaDevice {
     bool operator==(const Entry&) const = default;
   };
 
-  // `inner`, if given, carries out every command after it is recorded; it must outlive this.
+  // `inner`, if given, carries out every call after it is recorded; it must outlive this.
   explicit RecordingMediaDevice(MediaDevice* inner = nullptr) : inner_(inner) {}
 
-  void Send(std::string_view command) override;
+  void Open(MediaChannel channel, std::string_view file) override;
+  void Play(MediaChannel channel) override;
+  void Stop(MediaChannel channel) override;
+  void Close(MediaChannel channel) override;
 
   // The frame number stamped on the commands that follow.
   void SetFrame(uint32_t frame) { frame_ = frame; }
@@ -34,6 +38,8 @@ class RecordingMediaDevice : public MediaDevice {
   void Clear() { entries_.clear(); }
 
  private:
+  void Record(std::string line);
+
   MediaDevice* inner_;
   uint32_t frame_ = 0;
   std::vector<Entry> entries_;

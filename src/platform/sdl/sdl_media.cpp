@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "platform/media_check.h"
-#include "sound/channels.h"
 
 namespace marule {
 
@@ -32,39 +31,18 @@ void ChooseSoundFont() {
   }
 }
 
-// Up to kMaxWords blank-separated words; none when the command has more.
-constexpr size_t kMaxWords = 6;
-struct Words {
-  std::array<std::string_view, kMaxWords> word{};
-  size_t count = 0;
-};
-
-std::optional<Words> Split(std::string_view command) {
-  Words w;
-  size_t pos = 0;
-  while (pos < command.size()) {
-    if (command[pos] == ' ') {
-      ++pos;
-      continue;
-    }
-    const size_t end = std::min(command.find(' ', pos), command.size());
-    if (w.count == kMaxWords) return std::nullopt;
-    w.word[w.count++] = command.substr(pos, end - pos);
-    pos = end;
-  }
-  return w;
+// A file handed to Open, under the data folder: relative, and never stepping out of it.
+std::optional<std::filesystem::path> UnderDataFolder(const std::filesystem::path& folder,
+                                                     std::string_view file) {
+  const std::filesystem::path relative = std::filesystem::path(file).lexically_normal();
+  if (file.empty() || relative.is_absolute() || relative.has_root_name()) return std::nullopt;
+  for (const auto& part : relative)
+    if (part == "..") return std::nullopt;
+  return folder / relative;
 }
 
-// The alias whose table file is `file`; only these sixteen paths can ever be opened.
-std::optional<Alias> TableFile(std::string_view file) {
-  for (int i = 0; i < kAliasCount; ++i) {
-    if (AliasFile(static_cast<Alias>(i)) == file) return static_cast<Alias>(i);
-  }
-  return std::nullopt;
-}
-
-int ChannelOf(Alias alias) {
-  return static_cast<int>(alias);
+bool IsTune(std::string_view file) {
+  return file.size() > 4 && file.substr(file.size() - 4) == ".mid";
 }
 
 }  // namespace
@@ -79,12 +57,12 @@ SdlMediaDevice::SdlMediaDevice(std::filesystem::path dataFolder)
     return;
   }
   audioOpen_ = true;
-  // One channel per alias, so an alias restarts itself but never cuts another off.
-  Mix_AllocateChannels(kAliasCount);
+  // A mixer channel per channel, so a sound restarts itself but never cuts another off.
+  Mix_AllocateChannels(kMediaChannels);
 }
 
 SdlMediaDevice::~SdlMediaDevice() {
-  for (int i = 0; i < kAliasCount; ++i) Close(static_cast<Alias>(i));
+  for (int i = 0; i < kMediaChannels; ++i) CloseSlot(i);
   if (audioOpen_) Mix_CloseAudio();
   if (subsystemStarted_) {
     Mix_Quit();
@@ -92,98 +70,87 @@ SdlMediaDevice::~SdlMediaDevice() {
   }
 }
 
-void SdlMediaDevice::Send(std::string_view command) {
-  const std::optional<Words> split = Split(command);
-  if (!split || split->count < 2) return;
-  const auto& w = split->word;
-  const size_t n = split->count;
-  if (w[0] == "open") {
-    if (n != 4 || w[2] != "alias") return;
-    if (const auto alias = AliasFromName(w[3])) Open(*alias, w[1]);
-    return;
-  }
-  const std::optional<Alias> alias = AliasFromName(w[1]);
-  if (!alias) return;
-  if (w[0] == "close" && n == 2) {
-    Close(*alias);
-  } else if (w[0] == "stop" && n == 2) {
-    Stop(*alias);
-  } else if (w[0] == "play") {
-    // "play X", optionally "notify", optionally "from 0": we only ever start at the top.
-    size_t i = 2;
-    if (i < n && w[i] == "notify") ++i;
-    if (i + 1 < n && w[i] == "from" && w[i + 1] == "0") i += 2;
-    if (i == n) Play(*alias);
-  }
+SdlMediaDevice::Slot* SdlMediaDevice::SlotOf(int channel) {
+  if (channel < 0 || channel >= kMediaChannels) return nullptr;
+  return &slots_[static_cast<size_t>(channel)];
 }
 
-void SdlMediaDevice::Open(Alias alias, std::string_view file) {
-  // A reopen replaces this alias's sound and touches no other.
-  Close(alias);
-  if (file == "null" || !audioOpen_) return;
-  const std::optional<Alias> owner = TableFile(file);
-  if (!owner) return;
-  const std::filesystem::path path = dataFolder_ / std::filesystem::path(file);
-  Slot& slot = slots_[static_cast<size_t>(alias)];
-  if (IsMusic(*owner)) {
-    std::optional<std::vector<uint8_t>> bytes = ReadFileCapped(path, kMaxMidiBytes);
+void SdlMediaDevice::Open(MediaChannel channel, std::string_view file) {
+  Slot* slot = SlotOf(channel.index);
+  if (!slot) return;
+  // A reopen replaces this channel's sound and touches no other.
+  CloseSlot(channel.index);
+  if (!audioOpen_) return;
+  const std::optional<std::filesystem::path> path = UnderDataFolder(dataFolder_, file);
+  if (!path) return;
+  if (IsTune(file)) {
+    std::optional<std::vector<uint8_t>> bytes = ReadFileCapped(*path, kMaxMidiBytes);
     if (!bytes || !CheckMidi(*bytes)) return;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
     if (!rw) return;
-    slot.music = Mix_LoadMUSType_RW(rw, MUS_MID, 1);
-    if (slot.music) slot.musicBytes = std::move(*bytes);
+    slot->music = Mix_LoadMUSType_RW(rw, MUS_MID, 1);
+    if (slot->music) slot->musicBytes = std::move(*bytes);
   } else {
-    const std::optional<std::vector<uint8_t>> bytes = ReadFileCapped(path, kMaxWaveBytes);
+    const std::optional<std::vector<uint8_t>> bytes = ReadFileCapped(*path, kMaxWaveBytes);
     if (!bytes || !CheckWave(*bytes)) return;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
     if (!rw) return;
-    slot.chunk = Mix_LoadWAV_RW(rw, 1);
+    slot->chunk = Mix_LoadWAV_RW(rw, 1);
   }
 }
 
-void SdlMediaDevice::Close(Alias alias) {
-  Slot& slot = slots_[static_cast<size_t>(alias)];
-  if (slot.chunk) {
-    Mix_HaltChannel(ChannelOf(alias));
-    Mix_FreeChunk(slot.chunk);
-    slot.chunk = nullptr;
+void SdlMediaDevice::Close(MediaChannel channel) {
+  CloseSlot(channel.index);
+}
+
+void SdlMediaDevice::CloseSlot(int channel) {
+  Slot* slot = SlotOf(channel);
+  if (!slot) return;
+  if (slot->chunk) {
+    Mix_HaltChannel(channel);
+    Mix_FreeChunk(slot->chunk);
+    slot->chunk = nullptr;
   }
-  if (slot.music) {
-    if (musicOwner_ == alias) {
+  if (slot->music) {
+    if (musicOwner_ == channel) {
       Mix_HaltMusic();
       musicOwner_.reset();
     }
-    Mix_FreeMusic(slot.music);
-    slot.music = nullptr;
-    slot.musicBytes = {};
+    Mix_FreeMusic(slot->music);
+    slot->music = nullptr;
+    slot->musicBytes = {};
   }
 }
 
-void SdlMediaDevice::Play(Alias alias) {
-  Slot& slot = slots_[static_cast<size_t>(alias)];
-  if (slot.chunk) {
+void SdlMediaDevice::Play(MediaChannel channel) {
+  Slot* slot = SlotOf(channel.index);
+  if (!slot) return;
+  if (slot->chunk) {
     // On its own channel a play cuts the running sound and starts again at the top.
-    Mix_PlayChannel(ChannelOf(alias), slot.chunk, 0);
-  } else if (slot.music) {
-    if (Mix_PlayMusic(slot.music, 0) == 0) musicOwner_ = alias;
+    Mix_PlayChannel(channel.index, slot->chunk, 0);
+  } else if (slot->music) {
+    if (Mix_PlayMusic(slot->music, 0) == 0) musicOwner_ = channel.index;
   }
 }
 
-void SdlMediaDevice::Stop(Alias alias) {
-  const Slot& slot = slots_[static_cast<size_t>(alias)];
-  if (slot.chunk) Mix_HaltChannel(ChannelOf(alias));
-  if (slot.music && musicOwner_ == alias) {
+void SdlMediaDevice::Stop(MediaChannel channel) {
+  const Slot* slot = SlotOf(channel.index);
+  if (!slot) return;
+  if (slot->chunk) Mix_HaltChannel(channel.index);
+  if (slot->music && musicOwner_ == channel.index) {
     Mix_HaltMusic();
     musicOwner_.reset();
   }
 }
 
-int SdlMediaDevice::MixerChannelOf(Alias alias) const {
-  return slots_[static_cast<size_t>(alias)].chunk ? ChannelOf(alias) : -1;
+int SdlMediaDevice::MixerChannelOf(int channel) const {
+  if (channel < 0 || channel >= kMediaChannels) return -1;
+  return slots_[static_cast<size_t>(channel)].chunk ? channel : -1;
 }
 
-bool SdlMediaDevice::IsLoaded(Alias alias) const {
-  const Slot& slot = slots_[static_cast<size_t>(alias)];
+bool SdlMediaDevice::IsLoaded(int channel) const {
+  if (channel < 0 || channel >= kMediaChannels) return false;
+  const Slot& slot = slots_[static_cast<size_t>(channel)];
   return slot.chunk || slot.music;
 }
 

@@ -1,5 +1,5 @@
-// The media device on SDL2_mixer: every effect alias is a decoded chunk on a mixer channel
-// of its own, the music alias a MIDI tune played through the mixer's synthesiser.
+// The media device on SDL2_mixer: every wave channel is a decoded chunk on a mixer channel
+// of its own, a tune (a .mid file) plays through the mixer's synthesiser.
 #pragma once
 
 #include <array>
@@ -9,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "match/sound_sink.h"
 #include "platform/platform.h"
 
 struct Mix_Chunk;
@@ -23,22 +22,26 @@ class SdlMediaDevice : public MediaDevice {
   static constexpr int kOutputRate = 44100;
   static constexpr int kOutputChannels = 2;
 
-  // Opens SDL's audio subsystem and the mixer; the "snd/..." files of the commands are
-  // read from under `dataFolder`. Without an audio device every alias stays silent.
+  // Opens SDL's audio subsystem and the mixer; the files channels are opened on are read
+  // from under `dataFolder`, and only from there. Without an audio device every channel
+  // stays silent.
   // One device per process at a time: SDL's mixer is a single one.
   explicit SdlMediaDevice(std::filesystem::path dataFolder);
   ~SdlMediaDevice() override;
   SdlMediaDevice(const SdlMediaDevice&) = delete;
   SdlMediaDevice& operator=(const SdlMediaDevice&) = delete;
 
-  void Send(std::string_view command) override;
+  void Open(MediaChannel channel, std::string_view file) override;
+  void Play(MediaChannel channel) override;
+  void Stop(MediaChannel channel) override;
+  void Close(MediaChannel channel) override;
 
-  // The state behind the commands, for tests and diagnostics.
+  // The state behind the calls, for tests and diagnostics.
   bool HasAudio() const { return audioOpen_; }
-  // The mixer channel the alias plays on, or -1 while it holds no sound.
-  int MixerChannelOf(Alias alias) const;
-  // True while the alias is bound to a decoded sound (a chunk or the tune).
-  bool IsLoaded(Alias alias) const;
+  // The mixer channel the channel plays on, or -1 while it holds no sound.
+  int MixerChannelOf(int channel) const;
+  // True while the channel is bound to a decoded sound (a chunk or a tune).
+  bool IsLoaded(int channel) const;
   int PlayingChannels() const;
   bool MusicPlaying() const;
 
@@ -49,16 +52,15 @@ class SdlMediaDevice : public MediaDevice {
     std::vector<uint8_t> musicBytes;  // the tune is read from memory while it plays
   };
 
-  void Open(Alias alias, std::string_view file);
-  void Close(Alias alias);
-  void Play(Alias alias);
-  void Stop(Alias alias);
+  // The channel's slot, or none for a number out of range.
+  Slot* SlotOf(int channel);
+  void CloseSlot(int channel);
 
   std::filesystem::path dataFolder_;
   bool subsystemStarted_ = false;
   bool audioOpen_ = false;
-  std::array<Slot, kAliasCount> slots_{};
-  std::optional<Alias> musicOwner_;  // the alias whose tune the mixer last started
+  std::array<Slot, kMediaChannels> slots_{};
+  std::optional<int> musicOwner_;  // the channel whose tune the mixer last started
 };
 
 }  // namespace marule

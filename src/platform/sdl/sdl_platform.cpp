@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "app/surface.h"
+#include "draw/surface.h"
 #include "platform/clock.h"
 
 // Last: the X11 headers it brings define macros (None, Bool, ...) that nothing above may see.

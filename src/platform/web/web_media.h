@@ -1,6 +1,6 @@
 // The media device in a web page: each channel is a Web Audio channel of the page's own
-// (web/page.js), an effect decoded once and restarted by every play, the tune a stream.
-// Files are fetched relative to the page, as they lie relative to the data folder.
+// (web/page.js), a wave decoded once and restarted by every play, a tune streamed. Files
+// are fetched relative to the page, as they lie relative to the data folder.
 #pragma once
 
 #include <string>
@@ -10,8 +10,8 @@
 
 namespace marule {
 
-// The extension the tune is rendered to beside its MIDI file ("snd/bgm.mid" is played
-// from "snd/bgm.opus"): the page has no synthesiser.
+// The extension a tune is rendered to beside its MIDI file at build time ("snd/bgm.mid"
+// plays from "snd/bgm.opus"): the page has no synthesiser.
 inline constexpr std::string_view kWebTuneExtension = ".opus";
 
 class WebMediaDevice final : public MediaDevice {
@@ -21,15 +21,12 @@ class WebMediaDevice final : public MediaDevice {
   WebMediaDevice(const WebMediaDevice&) = delete;
   WebMediaDevice& operator=(const WebMediaDevice&) = delete;
 
-  void Send(std::string_view command) override;
+  void Open(MediaChannel channel, std::string_view file) override;
+  void Play(MediaChannel channel) override;
+  void Stop(MediaChannel channel) override;
+  void Close(MediaChannel channel) override;
 
-  // Binds `channel` to `file` ("snd/seto.wav"; a .mid file is the tune; empty: nothing).
-  void Open(int channel, std::string_view file);
-  void Play(int channel);
-  void Stop(int channel);
-  void Close(int channel);
-
-  // The address the page fetches for a data file.
+  // The address the page fetches for a file of the data folder.
   static std::string UrlOf(std::string_view file);
 };
 

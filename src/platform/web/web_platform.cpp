@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/surface.h"
+#include "draw/surface.h"
 #include "platform/clock.h"
 #include "platform/web/web_host.h"
 

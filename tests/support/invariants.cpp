@@ -1,4 +1,4 @@
-#include "match/invariants.h"
+#include "support/invariants.h"
 
 namespace marule {
 

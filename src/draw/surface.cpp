@@ -1,4 +1,4 @@
-#include "app/surface.h"
+#include "draw/surface.h"
 
 #include <algorithm>
 #include <cmath>

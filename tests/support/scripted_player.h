@@ -15,9 +15,10 @@ namespace marule {
 
 class ScriptedPlayer {
  public:
-  // reactionFrames: how long after "SET!!" the press comes.
-  explicit ScriptedPlayer(const GameWindow& window, int reactionFrames = 14)
-      : window_(window), reaction_(reactionFrames) {}
+  // reactionFrames: how long after "SET!!" the press comes; firstLevel: the level of the
+  // first game (0 easy, 1 normal, 2 hard), the next ones in turn.
+  explicit ScriptedPlayer(const GameWindow& window, int reactionFrames = 14, int firstLevel = 0)
+      : window_(window), reaction_(reactionFrames), level_(firstLevel) {}
 
   // The key to press (down for one frame) in the frame after `frame`, judged from what
   // the game shows once that frame is over.

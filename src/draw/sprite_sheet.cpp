@@ -1,7 +1,7 @@
-#include "app/sprite_sheet.h"
+#include "draw/sprite_sheet.h"
 
-#include <SDL.h>
-
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -24,7 +24,101 @@ uint16_t U16(const std::vector<uint8_t>& b, size_t at) {
   return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
 }
 
+// One colour channel held in a bit field of a 16- or 32-bit pixel, widened to 8 bits.
+struct Channel {
+  uint32_t mask = 0;
+  int shift = 0;
+  int bits = 0;
+  explicit Channel(uint32_t m) : mask(m) {
+    if (!m) return;
+    shift = std::countr_zero(m);
+    bits = std::popcount(m);
+  }
+  uint32_t Of(uint32_t pixel) const {
+    if (!mask) return 0;
+    const uint32_t v = (pixel & mask) >> shift;
+    if (bits >= 8) return v >> (bits - 8);
+    // Narrower channels are scaled to the nearest step, so full intensity stays 255.
+    const uint32_t max = (1u << bits) - 1u;
+    return (v * 255u + max / 2) / max;
+  }
+};
+
 }  // namespace
+
+bool DecodeBmp(const std::vector<uint8_t>& b, Surface& picture, std::string* why) {
+  if (!CheckBmp(b, why)) return false;
+  const uint32_t dataOffset = U32(b, 10);
+  const uint32_t infoSize = U32(b, 14);
+  const bool core = infoSize == 12;
+  const int width = core ? U16(b, 18) : static_cast<int32_t>(U32(b, 18));
+  const int32_t rawHeight = core ? U16(b, 20) : static_cast<int32_t>(U32(b, 22));
+  const bool topDown = rawHeight < 0;
+  const int height = topDown ? -rawHeight : rawHeight;
+  const unsigned bpp = core ? U16(b, 24) : U16(b, 28);
+  const uint32_t compression = core ? 0 : U32(b, 30);
+
+  // Palette: after the header, three bytes an entry in the old header, four in the others.
+  std::vector<uint32_t> palette;
+  if (bpp <= 8) {
+    const size_t entry = core ? 3 : 4;
+    size_t count = core ? 0 : U32(b, 46);
+    if (count == 0 || count > (1u << bpp)) count = size_t{1} << bpp;
+    const size_t at = 14 + infoSize;
+    for (size_t i = 0; i < count && at + (i + 1) * entry <= dataOffset; ++i) {
+      const size_t p = at + i * entry;
+      palette.push_back(uint32_t{b[p + 2]} << 16 | uint32_t{b[p + 1]} << 8 | b[p]);
+    }
+  }
+  // Bit fields: in the V4/V5 headers, or just after the plain 40-byte one.
+  uint32_t masks[3] = {0x7C00, 0x03E0, 0x001F};  // 16 bits: 5-5-5
+  if (bpp == 32) masks[0] = 0xFF0000, masks[1] = 0x00FF00, masks[2] = 0x0000FF;
+  if (compression == 3) {
+    const size_t at = 14 + 40;
+    if (at + 12 > b.size() || (infoSize == 40 && at + 12 > dataOffset))
+      return *why = "truncated header", false;
+    for (int i = 0; i < 3; ++i) masks[i] = U32(b, at + 4 * static_cast<size_t>(i));
+  }
+  const Channel red(masks[0]), green(masks[1]), blue(masks[2]);
+
+  picture.Resize(width, height);
+  const size_t stride = (static_cast<size_t>(width) * bpp + 31) / 32 * 4;
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row =
+        &b[dataOffset + stride * static_cast<size_t>(topDown ? y : height - 1 - y)];
+    uint32_t* out = picture.Row(y);
+    for (int x = 0; x < width; ++x) {
+      const size_t ux = static_cast<size_t>(x);
+      uint32_t rgb = 0;
+      switch (bpp) {
+        case 1:
+        case 4:
+        case 8: {
+          const size_t bit = ux * bpp;
+          const unsigned index = (row[bit / 8] >> (8 - bpp - bit % 8)) & ((1u << bpp) - 1);
+          rgb = index < palette.size() ? palette[index] : 0;
+          break;
+        }
+        case 16: {
+          const uint32_t p = uint32_t{row[2 * ux]} | uint32_t{row[2 * ux + 1]} << 8;
+          rgb = red.Of(p) << 16 | green.Of(p) << 8 | blue.Of(p);
+          break;
+        }
+        case 24:
+          rgb = uint32_t{row[3 * ux + 2]} << 16 | uint32_t{row[3 * ux + 1]} << 8 | row[3 * ux];
+          break;
+        default: {
+          const uint32_t p = uint32_t{row[4 * ux]} | uint32_t{row[4 * ux + 1]} << 8 |
+                             uint32_t{row[4 * ux + 2]} << 16 | uint32_t{row[4 * ux + 3]} << 24;
+          rgb = red.Of(p) << 16 | green.Of(p) << 8 | blue.Of(p);
+          break;
+        }
+      }
+      out[x] = rgb;
+    }
+  }
+  return true;
+}
 
 bool CheckBmp(const std::vector<uint8_t>& bytes, std::string* why) {
   if (bytes.empty()) return *why = "the file is empty", false;
@@ -88,24 +182,12 @@ bool LoadSpriteSheet(const std::filesystem::path& file, Surface& sheet, std::str
     return *why = "cannot be read", false;
   if (!CheckBmp(bytes, why)) return false;
 
-  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-  SDL_Surface* loaded = rw ? SDL_LoadBMP_RW(rw, 1) : nullptr;
-  if (!loaded) return *why = std::string("cannot be decoded: ") + SDL_GetError(), false;
-  SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-  SDL_FreeSurface(loaded);
-  if (!argb) return *why = std::string("cannot be converted: ") + SDL_GetError(), false;
-
+  Surface picture;
+  if (!DecodeBmp(bytes, picture, why)) return false;
   sheet.Resize(kSheetWidth, kSheetHeight);
   sheet.Clear(RGB(255, 255, 255));
-  SDL_LockSurface(argb);
-  const int w = std::min(argb->w, kSheetWidth), h = std::min(argb->h, kSheetHeight);
-  for (int y = 0; y < h; ++y) {
-    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) +
-                                                        static_cast<size_t>(y) * argb->pitch);
-    for (int x = 0; x < w; ++x) sheet.Row(y)[x] = row[x] & 0xFFFFFFu;
-  }
-  SDL_UnlockSurface(argb);
-  SDL_FreeSurface(argb);
+  BlockCopy(sheet, 0, 0, std::min(picture.width(), kSheetWidth),
+            std::min(picture.height(), kSheetHeight), picture, 0, 0);
   return true;
 }
 

@@ -1,7 +1,7 @@
-#include "match/soak.h"
+#include "support/soak.h"
 
 #include "match/engine.h"
-#include "match/invariants.h"
+#include "support/invariants.h"
 
 namespace marule {
 namespace {

@@ -1,0 +1,40 @@
+# The walls between the folders of src/.
+#
+# marule_layer(FOLDER [USES FOLDER...] [LIBS LIBRARY...]) makes the static library
+# marule_<FOLDER, with _ for /> of src/FOLDER/*.cpp. It compiles against a view of src/
+# holding only FOLDER's own headers and those of the folders it USES, so an include of
+# any other folder's header does not compile. USES names every folder whose headers the
+# layer's code or the headers it includes reach, and they are linked too.
+#
+# marule_sees(TARGET FOLDER...) gives any target such a view.
+
+function(marule_sees target)
+  set(view ${CMAKE_BINARY_DIR}/layer-views/${target})
+  file(REMOVE_RECURSE ${view})
+  foreach(folder ${ARGN})
+    file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.h)
+    file(MAKE_DIRECTORY ${view}/${folder})
+    foreach(header ${headers})
+      get_filename_component(name ${header} NAME)
+      file(CREATE_LINK ${header} ${view}/${folder}/${name} SYMBOLIC)
+    endforeach()
+  endforeach()
+  target_include_directories(${target} PRIVATE ${view})
+endfunction()
+
+function(marule_layer folder)
+  cmake_parse_arguments(LAYER "" "" "USES;LIBS" ${ARGN})
+  string(REPLACE "/" "_" id ${folder})
+  set(target marule_${id})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp)
+  add_library(${target} STATIC ${sources})
+  marule_sees(${target} ${folder} ${LAYER_USES})
+  foreach(used ${LAYER_USES})
+    string(REPLACE "/" "_" used_id ${used})
+    target_link_libraries(${target} PUBLIC marule_${used_id})
+  endforeach()
+  if(LAYER_LIBS)
+    target_link_libraries(${target} PUBLIC ${LAYER_LIBS})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY MARULE_LAYER_TARGETS ${target})
+endfunction()

@@ -1,0 +1,64 @@
+// The desktop's text: a Japanese-capable font found through fontconfig, rendered with
+// SDL_ttf. Figures come from a face of their own (see FontGlyphs::digitFontFile).
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "draw/text.h"
+
+typedef struct _TTF_Font TTF_Font;
+
+namespace marule {
+
+class FontGlyphs final : public GlyphSource {
+ public:
+  // Finds the fonts; a missing Japanese font is warned about once on standard error.
+  FontGlyphs();
+  ~FontGlyphs() override;
+  FontGlyphs(const FontGlyphs&) = delete;
+  FontGlyphs& operator=(const FontGlyphs&) = delete;
+
+  TextMask RenderString(std::string_view text, int size) override;
+  Glyph RenderFigure(char c, int size) override;
+
+  const std::string& fontFile() const { return fontFile_; }
+  const std::string& digitFontFile() const { return digitFontFile_; }
+  bool coversJapanese() const { return coversJapanese_; }
+
+ private:
+  TTF_Font* Font(int size, bool digits);
+  TextMask Render(std::string_view text, int size, bool digits);
+
+  std::string fontFile_;
+  bool coversJapanese_ = false;
+  bool ttfReady_ = false;
+  // Digits come from the family's fixed-pitch face where there is one: its narrower
+  // figures keep six-digit scores inside the screen at the places the layout gives them.
+  std::string digitFontFile_;
+  std::map<std::pair<int, bool>, TTF_Font*> fonts_;
+};
+
+// The text renderer of the desktop: the fonts, and the cache over them.
+class FontText final : public TextRenderer {
+ public:
+  FontText() : cache_(glyphs_) {}
+  void Draw(Surface& surface, std::string_view text, int x, int y, Rgb colour, int size) override {
+    cache_.Draw(surface, text, x, y, colour, size);
+  }
+  void Prewarm(std::string_view text, int size) override { cache_.Prewarm(text, size); }
+  TextMetrics Measure(std::string_view text, int size) override {
+    return cache_.Measure(text, size);
+  }
+
+  FontGlyphs& glyphs() { return glyphs_; }
+  CachedText& cache() { return cache_; }
+
+ private:
+  FontGlyphs glyphs_;
+  CachedText cache_;
+};
+
+}  // namespace marule
