@@ -31,7 +31,7 @@ deps:
 
 configure: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DMARULE_WEB_SITE=$(CURDIR)/$(WEB_BUILD)/site $(CMAKE_FLAGS) >/dev/null
+	  -DMARULE_WEB_BUILD=$(CURDIR)/$(WEB_BUILD) $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)

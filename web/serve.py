@@ -25,6 +25,13 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         self.quiet = quiet
         super().__init__(*args, **kwargs)
 
+    def handle(self):
+        # A browser that leaves mid-file (a page closed while it loads) is no error here.
+        try:
+            super().handle()
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+
     def end_headers(self):
         self.send_header("Cache-Control", "no-store")
         super().end_headers()

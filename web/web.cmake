@@ -1,7 +1,7 @@
 # The browser build (`make web`): the program compiled with emscripten, and beside it the
 # page, its glue and the data, a folder of static files (site/) that any web server can
 # serve. No emscripten port is used: those download their sources, and the page talks to
-# the browser itself. The data (chara.bmp, snd/, icons/) comes from the
+# the browser itself. The data (chara.bmp, the text bake, snd/, icons/) comes from the
 # native build, whose tools draw, render and compose it; the tune is rendered here.
 set(MARULE_NATIVE_BUILD "" CACHE PATH "the native build folder whose data the page serves")
 if(NOT EXISTS "${MARULE_NATIVE_BUILD}/chara.bmp")
@@ -31,6 +31,7 @@ set(MARULE_WEB_LINK_OPTIONS
 include(cmake/Layers.cmake)
 marule_layer(match)
 marule_layer(draw)
+marule_layer(draw/baked USES draw)
 marule_layer(platform USES draw match)
 marule_layer(platform/web USES platform draw match)
 marule_layer(sound USES platform match)
@@ -81,13 +82,22 @@ function(marule_site folder program read)
   set(SITE_ALL ${SITE_ALL} ${outputs} PARENT_SCOPE)
 endfunction()
 
-# For now the page runs the probe: the web backend under a small program of its own that
-# proves the glue (exact pixels, keys, gamepads, audio, fullscreen).
+# The game's page.
+add_executable(marule_web src/main_web.cpp)
+marule_sees(marule_web app draw draw/baked match platform platform/web sound)
+target_link_libraries(marule_web PRIVATE marule_app marule_platform_web marule_draw_baked)
+file(GLOB NATIVE_WAVES RELATIVE ${MARULE_NATIVE_BUILD} ${MARULE_NATIVE_BUILD}/snd/*.wav)
+set(GAME_READS chara.bmp text.bake)
+marule_site(${SITE} marule_web GAME_READS chara.bmp text.bake ${NATIVE_WAVES} snd/bgm.opus
+  icons/16.png icons/32.png icons/48.png icons/256.png)
+
+# The probe: the web backend under a small program of its own, whose page the tests use to
+# check the glue itself (exact pixels, keys, gamepads, audio, fullscreen). Not served.
 add_executable(marule_web_probe tools/web_probe/main.cpp)
 marule_sees(marule_web_probe draw match platform platform/web)
 target_link_libraries(marule_web_probe PRIVATE marule_platform_web)
 set(PROBE_READS chara.bmp)
-marule_site(${SITE} marule_web_probe PROBE_READS chara.bmp snd/seto.wav
+marule_site(${CMAKE_BINARY_DIR}/probe marule_web_probe PROBE_READS chara.bmp snd/seto.wav
   snd/bgm.opus icons/16.png icons/32.png icons/48.png icons/256.png)
 
 add_custom_target(marule_web_data ALL DEPENDS ${SITE_ALL})

@@ -256,17 +256,20 @@ class Page:
                 raise PageError(f"timed out waiting for {expression}")
             self.pump(interval)
 
-    def key(self, name, kind="press", modifiers=0):
-        """Sends a key as the keyboard would: "down", "up" or "press" (both)."""
+    def key(self, name, kind="press", modifiers=0, hold=0.0):
+        """Sends a key as the keyboard would: "down", "up", or "press": down, `hold`
+        seconds, up. (The game reads keys once a frame: a key a person presses stays
+        down for a few frames.)"""
         key, code, vk = KEYS[name]
-        kinds = ["keyDown", "keyUp"] if kind == "press" else [
-            "keyDown" if kind == "down" else "keyUp"]
-        for k in kinds:
+        for k in (["keyDown", "keyUp"] if kind == "press" else
+                  ["keyDown" if kind == "down" else "keyUp"]):
             params = {"type": k, "key": key, "code": code, "windowsVirtualKeyCode": vk,
                       "nativeVirtualKeyCode": vk, "modifiers": modifiers}
             if k == "keyDown" and key == " ":
                 params["text"] = " "
             self.send("Input.dispatchKeyEvent", params)
+            if k == "keyDown" and kind == "press" and hold > 0:
+                self.pump(hold)
 
     def click(self, selector):
         """Clicks the middle of the element `selector` finds, as the mouse would."""
