@@ -153,6 +153,33 @@ class GamePage(unittest.TestCase):
         found = self.wait_until_equal("captures/title.png", timeout=15)
         self.assertEqual(found["count"], 0, f"back on the title, first: {found['first']}")
 
+    def press(self, *keys):
+        """Keys as a player presses them on the menus: each held a few frames; after a
+        choice the menus take no key for a second."""
+        for key in keys:
+            self.page.key(key, hold=0.08)
+            self.page.pump(1.2 if key == "Z" else 0.25)
+
+    def test_the_settings_switch_music_and_effects_off_and_on(self):
+        self.assertEqual(self.wait_until_equal("captures/title.png")["count"], 0)
+        # The settings open on "完了": down to "音楽", flipped, "効果音", flipped, "完了".
+        self.press("Down", "Down", "Z", "Down", "Right", "Down", "Right", "Down", "Down", "Z")
+        heard = len(self.plays())
+        self.press("Z", "Z")  # "ゲーム開始", "易しい": a match, silent
+        self.page.pump(4)
+        self.assertEqual(self.differences("captures/board.png", MARGINS, [FPS_BOX])["count"], 0,
+                         "no match is running")
+        self.assertEqual(self.plays()[heard:], [])
+        self.page.key("Esc", hold=0.08)
+        self.page.pump(3)
+        self.press("Down", "Down", "Z", "Down", "Right", "Down", "Right", "Down", "Down", "Z")
+        heard = len(self.plays())
+        self.press("Z", "Z")
+        self.page.wait_for("maruleHost.stats.plays.some((p, i) => i >= %d && "
+                           "p[1] === 'snd/rdy.wav')" % heard)
+        self.assertEqual(self.plays()[heard:heard + 4],
+                         ["snd/dec.wav", "snd/dec.wav", "snd/bgm.opus", "snd/rdy.wav"])
+
     def test_a_minute_of_play_gives_no_console_error(self):
         # A game at the easy level, then a minute of presses the way a player makes them.
         start_easy_game(self.page)
