@@ -47,8 +47,10 @@ set_source_files_properties(src/draw/surface.cpp src/draw/text.cpp PROPERTIES
 set(TUNE ${CMAKE_BINARY_DIR}/tune/bgm.opus)
 add_custom_command(OUTPUT ${TUNE}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/tune
-  COMMAND ${CMAKE_SOURCE_DIR}/tools/web/render-tune ${MARULE_NATIVE_BUILD}/snd/bgm.mid ${TUNE}
-  DEPENDS ${MARULE_NATIVE_BUILD}/snd/bgm.mid ${CMAKE_SOURCE_DIR}/tools/web/render-tune
+  COMMAND ${CMAKE_SOURCE_DIR}/tools/web/render-tune ${MARULE_NATIVE_BUILD}/snd/bgm.mid
+    ${MARULE_NATIVE_BUILD}/sound-font.txt ${TUNE}
+  DEPENDS ${MARULE_NATIVE_BUILD}/snd/bgm.mid ${MARULE_NATIVE_BUILD}/sound-font.txt
+    ${CMAKE_SOURCE_DIR}/tools/web/render-tune
   COMMENT "Rendering the tune through FluidSynth")
 
 # marule_site(FOLDER PROGRAM READ DATA...): a page in FOLDER that runs PROGRAM (built as
