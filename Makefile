@@ -74,8 +74,9 @@ web: build web-deps
 web-run: web
 	@web/serve.py --port $(WEB_PORT) $(WEB_BUILD)/site
 
-bench: build
+bench: build web
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b; done
+	@echo "== bench/web_bench.py"; /usr/bin/python3 bench/web_bench.py $(WEB_BUILD)/site
 
 clean:
 	rm -rf $(BUILD) $(FUZZ_BUILD) $(SANITIZE_BUILD) $(WEB_BUILD)

@@ -34,11 +34,16 @@ const maruleHost = (() => {
   const stats = {
     presents: 0,
     presentTimes: [],  // the first few presents
-    wakes: [],         // [deadline, woke] of the last frame waits, oldest first
+    waits: [],         // [began, deadline, woke] of the last frame waits, oldest first
+    presentCosts: [],  // ms each of the last pictures took to reach the canvas
     plays: [],         // [channel, url, time] of the plays that sounded
     keysLog: [],
   };
-  const kKeepWakes = 4096;
+  const kKeep = 4096;
+  function keep(list, entry) {
+    if (list.length >= kKeep) list.shift();
+    list.push(entry);
+  }
   let ended = false;
 
   // ---- The picture ----
@@ -69,7 +74,9 @@ const maruleHost = (() => {
 
   function present(rgba, width, height) {
     if (ended) return;
+    const began = performance.now();
     context.putImageData(new ImageData(rgba, width, height), 0, 0);
+    keep(stats.presentCosts, performance.now() - began);
     stats.presents++;
     if (stats.presentTimes.length < 16) stats.presentTimes.push(performance.now());
   }
@@ -197,11 +204,11 @@ const maruleHost = (() => {
   }
 
   function sleepUntil(deadline, wakeUp) {
+    const began = performance.now();
     const check = () => {
       const left = deadline - performance.now();
       if (left <= 0) {
-        if (stats.wakes.length >= kKeepWakes) stats.wakes.shift();
-        stats.wakes.push([deadline, performance.now()]);
+        keep(stats.waits, [began, deadline, performance.now()]);
         wakeUp();
       } else if (left > kShortOfDeadlineMs) {
         delayed(check, left - kShortOfDeadlineMs);
