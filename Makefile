@@ -1,6 +1,9 @@
 # Front door: `make run`, `make test`, `make test-sanitize`, `make soak`, `make bench`,
-# `make web`, `make web-run`, `make clean`.
+# `make deb`, `make test-deb`, `make web`, `make web-run`, `make clean`.
 BUILD ?= build
+# The build folders are make projects of their own: their recursive makes need not say
+# each time which folder they enter and leave.
+MAKEFLAGS += --no-print-directory
 # The fuzzers build with clang, the sanitized suite with g++, each in a folder of its own.
 FUZZ_BUILD ?= build-fuzz
 SANITIZE_BUILD ?= build-sanitize
@@ -23,11 +26,14 @@ SANITIZE_ENV = \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: deps configure build run test fuzz-build test-sanitize soak bench web-deps web web-run \
-  clean
+.PHONY: deps deps-deb configure build run test fuzz-build test-sanitize soak bench deb test-deb \
+  web-deps web web-run clean
 
 deps:
 	@scripts/install-deps
+
+deps-deb:
+	@scripts/install-deps deb
 
 configure: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -78,5 +84,15 @@ bench: build web
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b; done
 	@echo "== bench/web_bench.py"; /usr/bin/python3 bench/web_bench.py $(WEB_BUILD)/site
 
+# The Debian package, built from a copy of this tree in out/deb; the last line says where
+# the .deb is.
+deb: deps-deb
+	@JOBS=$(JOBS) scripts/build-deb out/deb
+
+# The package built twice and compared, lintian, then installed, run under autopkgtest and
+# purged on this machine (needs root or sudo).
+test-deb: deps-deb
+	@JOBS=$(JOBS) scripts/test-deb
+
 clean:
-	rm -rf $(BUILD) $(FUZZ_BUILD) $(SANITIZE_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD) $(SANITIZE_BUILD) $(WEB_BUILD) out

@@ -2,22 +2,30 @@
 // a result frame and a narration frame. Run from the build folder; prints the figures.
 #include <benchmark/benchmark.h>
 
-#include "app/game_window.h"
-#include "app/match_loop.h"
+#include <stdexcept>
+
+#include "draw/sprite_sheet.h"
 #include "draw/ttf/font_glyphs.h"
-#include "platform/headless/headless_platform.h"
-#include "platform/null_media.h"
+#include "match/engine.h"
 #include "render/draw_match.h"
 
 namespace {
 
 using namespace marule;
 
+// Only what drawing a match frame is handed: the surfaces, the text, the state.
 struct Screen {
-  Screen() : platform({}, media), window(platform, MARULE_BUILD_DIR, text) {
-    window.OnLoad();
-    MatchState& s = window.state;
-    s.Mode = 0;
+  Screen() {
+    pics.PicBack.Resize(kScreenWidth, kScreenHeight);
+    pics.PicWall.Resize(kScreenWidth, kScreenHeight);
+    pics.PicCurtain.Resize(kScreenWidth, kScreenHeight);
+    DrawShadedEdges(pics.PicCurtain);
+    std::string why;
+    if (!LoadSpriteSheet(std::string(MARULE_BUILD_DIR) + "/chara.bmp", pics.PicChara, &why))
+      throw std::runtime_error(why);
+    FillDemoTables(state);
+    MatchState& s = state;
+    s.Mode = MatchMode::Game;
     s.MatchChoice[1] = 1;
     s.TargetScore = 8000;
     s.CursorCell[0] = 0;
@@ -26,14 +34,15 @@ struct Screen {
     s.ReadyClock = 100;
     s.MatchClock = 1000;
     s.RoundNumber = 3;
-    window.FpsMeter[3] = 30;
-    DrawMatchBackdrop(window);
-    PrewarmMatchTexts(window);
+    MatchView v = view();
+    DrawMatchBackdrop(v);
+    PrewarmMatchTexts(text, false);
   }
-  NullMediaDevice media;
-  HeadlessPlatform platform;
+  MatchView view() { return {pics, text, state, state.rng, display, 30}; }
+  Surfaces pics;
   FontText text;
-  GameWindow window;
+  MatchState state;
+  MatchDisplay display;
 };
 
 void Quiet(Screen&) {}
@@ -41,7 +50,7 @@ void Quiet(Screen&) {}
 // Every cell busy: line effects with shaking pieces, a removal, a reopening, set rings;
 // the window open with "SET!!" shaking, the burst, counting scores and readouts.
 void Busy(Screen& sc) {
-  MatchState& s = sc.window.state;
+  MatchState& s = sc.state;
   const uint8_t owners[9] = {1, 1, 1, 2, 3, 0, 2, 2, 1};
   const uint8_t kinds[9] = {1, 1, 1, 0, 2, 3, 0, 1, 1};
   for (int n = 0; n < 9; ++n) {
@@ -56,7 +65,7 @@ void Busy(Screen& sc) {
   s.PiecesOnBoard[0] = 4;
   s.PiecesOnBoard[1] = 3;
   s.Countdown = 100;
-  s.PressState[0] = 2;
+  s.PressState[0] = PressKind::Done;
   s.ReactionFrames[0] = 25;
   s.Score[0] = 5300;
   s.ShownScore[0] = 4100;
@@ -66,27 +75,28 @@ void Busy(Screen& sc) {
 
 void Result(Screen& sc) {
   Busy(sc);
-  MatchState& s = sc.window.state;
+  MatchState& s = sc.state;
   s.Countdown = 40;
-  s.MatchResult = 1;
+  s.MatchResult = Outcome::Player0Won;
   s.ResultClock = 20;
 }
 
 void Narration(Screen& sc) {
   Busy(sc);
-  MatchState& s = sc.window.state;
-  s.Mode = 1;
+  MatchState& s = sc.state;
+  s.Mode = MatchMode::Demonstration;
   s.MatchClock = 650;
-  sc.window.NarrationWidth = 240;
-  PrewarmMatchTexts(sc.window);
+  sc.display.NarrationWidth = 240;
+  PrewarmMatchTexts(sc.text, true);
 }
 
 void DrawMatchOn(benchmark::State& bench, void (*setUp)(Screen&)) {
   Screen screen;
   setUp(screen);
+  MatchView view = screen.view();
   for (auto _ : bench) {
-    DrawMatch(screen.window);
-    benchmark::DoNotOptimize(screen.platform.shown().data());
+    DrawMatch(view);
+    benchmark::DoNotOptimize(screen.pics.PicBack.data());
   }
 }
 

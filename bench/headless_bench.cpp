@@ -9,11 +9,11 @@
 #include <cstdio>
 
 #include "app/game_window.h"
+#include "draw/ttf/font_glyphs.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/headless/recording_media.h"
-#include "support/scripted_player.h"
 #include "support/process_memory.h"
-#include "draw/ttf/font_glyphs.h"
+#include "support/scripted_player.h"
 
 namespace {
 
@@ -32,14 +32,14 @@ void BM_Demonstration(benchmark::State& bench) {
     uint32_t firstMs = 0, lastMs = 0, frames = 0;
     std::chrono::steady_clock::time_point start, end;
     platform.onFrameEnd = [&](uint32_t frame) {
-      if (window.loop != LoopKind::Match || window.state.Mode != 1) return;
+      if (window.Loop != LoopKind::Match || window.State.Mode != MatchMode::Demonstration) return;
       if (frames++ == 0) {
         start = std::chrono::steady_clock::now();
-        firstMs = window.LastFrameTime;
+        firstMs = window.Cadence.LastFrameTime;
       }
       end = std::chrono::steady_clock::now();
-      lastMs = window.LastFrameTime;
-      if (window.state.MatchClock == 8000)
+      lastMs = window.Cadence.LastFrameTime;
+      if (window.State.MatchClock == 8000)
         platform.Schedule({frame + 1, Key::Esc, KeyEventKind::Close});
     };
     window.Run();
@@ -66,8 +66,8 @@ void BM_ThousandGames(benchmark::State& bench) {
     long residentAtFirst = 0, residentAtTenth = 0;
     LoopKind last = LoopKind::Title;
     platform.onFrameEnd = [&](uint32_t frame) {
-      if (window.loop == LoopKind::MatchClosing && last == LoopKind::Match) {
-        ++results[window.state.MatchResult];
+      if (window.Loop == LoopKind::MatchClosing && last == LoopKind::Match) {
+        ++results[static_cast<size_t>(window.State.MatchResult)];
         ++played;
         if (played == 1) residentAtFirst = ResidentKb();
         if (played == games / 10) residentAtTenth = ResidentKb();
@@ -75,12 +75,12 @@ void BM_ThousandGames(benchmark::State& bench) {
         // The recorder would hold every command of the whole run.
         media.Clear();
       }
-      if (window.loop == LoopKind::Match) {
+      if (window.Loop == LoopKind::Match) {
         int marker = 0;
         lowest = std::min(lowest, reinterpret_cast<uintptr_t>(&marker));
         highest = std::max(highest, reinterpret_cast<uintptr_t>(&marker));
       }
-      last = window.loop;
+      last = window.Loop;
       player.OnFrameEnd(platform, frame);
     };
     const auto start = std::chrono::steady_clock::now();

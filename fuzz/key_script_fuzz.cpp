@@ -11,10 +11,10 @@
 
 #include "app/game_window.h"
 #include "draw/text.h"
-#include "support/invariants.h"
+#include "draw/ttf/font_glyphs.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/headless/recording_media.h"
-#include "draw/ttf/font_glyphs.h"
+#include "support/invariants.h"
 
 namespace {
 
@@ -83,17 +83,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform.onFrameBegin = [&](uint32_t frame) {
     media.SetFrame(frame);
     // Outside a match the state is what the next match starts from.
-    if (window.loop != LoopKind::Match) watch.Start(window.state);
+    if (window.Loop != LoopKind::Match) watch.Start(window.State);
   };
   platform.onFrameEnd = [&](uint32_t frame) {
-    if (window.loop != LoopKind::Match) {
+    if (window.Loop != LoopKind::Match) {
       hasPending = false;
       return;
     }
     if (hasPending && broken.empty() && !watch.Check(pending))
       broken = "frame " + std::to_string(frame - 1) + ": " + watch.Failure();
     hasPending = !window.QuitRequested;
-    if (hasPending) pending = window.state;
+    if (hasPending) pending = window.State;
   };
 
   const int code = window.Run();

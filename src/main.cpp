@@ -1,16 +1,64 @@
 // marule: the game in its real window.
 #include <SDL.h>
 
+#include <cstdio>
+#include <string>
+#include <string_view>
+
 #include "app/game_window.h"
 #include "draw/ttf/font_glyphs.h"
 #include "platform/sdl/sdl_media.h"
 #include "platform/sdl/sdl_platform.h"
 
-int main() {
+namespace {
+
+// What `marule --help` prints; it names the data folder this very start would use, so a
+// player can see at once where the game looks.
+std::string Usage(const std::filesystem::path& data) {
+  std::error_code ec;
+  const bool found = std::filesystem::exists(data / "chara.bmp", ec);
+  return "Usage: marule [--help | --version]\n"
+         "\n"
+         "marule is a small arcade game: you (the blue cursor, O pieces) race the computer\n"
+         "(the red cursor, X pieces) to set pieces on a 3 x 3 board. At \"SET!!\" the faster\n"
+         "press sets a piece on the cell under its cursor; the first to the target score wins.\n"
+         "\n"
+         "Keys: the cursor keys move, Z or space chooses and sets a piece, Esc leaves a match\n"
+         "and quits from the menus; F11 or Alt+Enter switches fullscreen. A gamepad plays as\n"
+         "the keyboard does: the D-pad or the left stick moves, the south button is Z, the\n"
+         "east button space, Start and Back are Esc.\n"
+         "\n"
+         "  --help     print this help and exit\n"
+         "  --version  print the version and exit\n"
+         "\n"
+         "Data folder: " +
+         data.string() + (found ? "" : " (chara.bmp is missing there)") +
+         "\n"
+         "See marule(6) for the whole manual.\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
   SDL_SetMainReady();
   std::error_code ec;
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   const std::filesystem::path data = marule::FindDataDir(exe, std::filesystem::current_path(ec));
+  if (argc > 1) {
+    const std::string_view arg = argv[1];
+    if (argc == 2 && arg == "--help") {
+      std::fputs(Usage(data).c_str(), stdout);
+      return 0;
+    }
+    if (argc == 2 && arg == "--version") {
+      std::puts("marule " MARULE_VERSION);
+      return 0;
+    }
+    const std::string_view bad = arg == "--help" || arg == "--version" ? argv[2] : arg;
+    std::fprintf(stderr, "marule: unrecognised argument '%.*s'\n\n%s", static_cast<int>(bad.size()),
+                 bad.data(), Usage(data).c_str());
+    return 2;
+  }
   int code;
   {
     marule::SdlMediaDevice media(data);

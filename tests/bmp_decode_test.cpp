@@ -112,5 +112,22 @@ TEST(BmpDecode, EveryDepthAndHeaderDecodesAsSdlDecodesIt) {
   }
 }
 
+// Bit fields may come with gaps or overlapping channels: each channel still stays within
+// its eight bits, so nothing spills into the next one or into the unused top byte.
+TEST(BmpDecode, OddBitFieldsStayInsideTheirChannels) {
+  const Bmp cases[] = {
+      {"16-bit gaps", 40, 16, false, {0xAAAA, 0x5555, 0xF0F0}},
+      {"32-bit gaps", 40, 32, false, {0xAAAAAAAA, 0x55555555, 0xFFFFFFFF}},
+      {"16-bit one bit", 40, 16, false, {0x8000, 0x0001, 0x0100}},
+  };
+  for (const Bmp& c : cases) {
+    Surface ours;
+    std::string why;
+    ASSERT_TRUE(DecodeBmp(Make(c), ours, &why)) << c.name << ": " << why;
+    for (int y = 0; y < ours.height(); ++y)
+      for (int x = 0; x < ours.width(); ++x) ASSERT_EQ(ours.Row(y)[x] >> 24, 0u) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace marule

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "support/scripted_player.h"
 #include "sound/channels.h"
+#include "support/scripted_player.h"
 #include "test_support.h"
 #include "title/menus.h"
 
@@ -31,51 +31,53 @@ KeyEvent Press(uint32_t frame, Key key) {
 }
 
 bool InMatch(const GameWindow& w) {
-  return w.loop == LoopKind::Match && w.state.Mode == 0;
+  return w.Loop == LoopKind::Match && w.State.Mode == MatchMode::Game;
 }
 bool Running(const GameWindow& w) {
-  return InMatch(w) && w.state.MatchResult == 0 && w.state.ReadyClock >= 0;
+  return InMatch(w) && w.State.MatchResult == Outcome::Running && w.State.ReadyClock >= 0;
 }
 
 // Z, Z: an easy game against the computer, which wins while the user stands idle.
 const std::vector<KeyEvent> kGame = {Press(10, Key::Z), Press(12, Key::Z)};
 
 const CloseCase kCases[] = {
-    {"title", {}, [](const GameWindow& w) { return w.loop == LoopKind::Title; }, 20},
+    {"title", {}, [](const GameWindow& w) { return w.Loop == LoopKind::Title; }, 20},
     {"level select",
      {Press(10, Key::Z)},
-     [](const GameWindow& w) { return w.titleScreen == title::kLevelSelect; },
+     [](const GameWindow& w) { return w.Title.Screen == title::kLevelSelect; },
      5},
     {"settings",
      {Press(10, Key::Down), Press(12, Key::Down), Press(14, Key::Z)},
-     [](const GameWindow& w) { return w.titleScreen == title::kSettings; },
+     [](const GameWindow& w) { return w.Title.Screen == title::kSettings; },
      5},
-    {"closing curtain", kGame, [](const GameWindow& w) { return w.loop == LoopKind::TitleClosing; },
+    {"closing curtain", kGame, [](const GameWindow& w) { return w.Loop == LoopKind::TitleClosing; },
      20},
     // Seen at the end of the pause's own frame: the close comes during its one-second wait.
-    {"one-second pause", kGame, [](const GameWindow& w) { return w.loop == LoopKind::Pause; }, 0},
-    {"match start", kGame, [](const GameWindow& w) { return InMatch(w) && w.state.ReadyClock < 0; },
+    {"one-second pause", kGame, [](const GameWindow& w) { return w.Loop == LoopKind::Pause; }, 0},
+    {"match start", kGame, [](const GameWindow& w) { return InMatch(w) && w.State.ReadyClock < 0; },
      10},
     {"Ready...", kGame,
-     [](const GameWindow& w) { return Running(w) && w.state.Countdown > w.state.SetMark(); }, 5},
+     [](const GameWindow& w) { return Running(w) && w.State.Countdown > w.State.SetMark(); }, 5},
     {"the window", kGame,
      [](const GameWindow& w) {
-       return Running(w) && w.state.Countdown < w.state.SetMark() &&
-              w.state.Countdown > w.state.CloseMark();
+       return Running(w) && w.State.Countdown < w.State.SetMark() &&
+              w.State.Countdown > w.State.CloseMark();
      },
      3},
     {"the result",
      {},
-     [](const GameWindow& w) { return InMatch(w) && w.state.MatchResult != 0; },
+     [](const GameWindow& w) { return InMatch(w) && w.State.MatchResult != Outcome::Running; },
      30,
      true},
     {"the match closing",
      {Press(10, Key::Z), Press(12, Key::Z), Press(150, Key::Esc)},
-     [](const GameWindow& w) { return w.loop == LoopKind::MatchClosing; },
+     [](const GameWindow& w) { return w.Loop == LoopKind::MatchClosing; },
      10},
     {"the demonstration",
      {Press(10, Key::Down), Press(12, Key::Z)},
-     [](const GameWindow& w) { return w.loop == LoopKind::Match && w.state.Mode == 1; },
+     [](const GameWindow& w) {
+       return w.Loop == LoopKind::Match && w.State.Mode == MatchMode::Demonstration;
+     },
      300},
 };
 

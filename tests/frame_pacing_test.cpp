@@ -17,8 +17,8 @@ std::vector<uint32_t> Periods(Headless& h, int frames) {
   uint32_t previous = 0;
   for (int i = 0; i < frames; ++i) {
     w.WaitFrame(w.FramePeriod());
-    if (i > 0) periods.push_back(w.LastFrameTime - previous);
-    previous = w.LastFrameTime;
+    if (i > 0) periods.push_back(w.Cadence.LastFrameTime - previous);
+    previous = w.Cadence.LastFrameTime;
     w.AdvanceCadence();
   }
   return periods;
@@ -54,8 +54,8 @@ TEST(FramePacing, DrawnFramesFollowTheFrameRateSetting) {
   for (uint8_t half : {0, 1}) {
     Headless h;
     GameWindow& w = h.window;
-    w.HalfFrameRate = half;
-    w.FpsMeter[0] = w.platform.NowMs();
+    w.Settings.HalfFrameRate = static_cast<FrameRate>(half);
+    w.Cadence.Fps.StampMs = w.Host.NowMs();
     int drawn = 0;
     for (int i = 0; i < 300; ++i) {  // five seconds
       w.WaitFrame(w.FramePeriod());
@@ -65,7 +65,7 @@ TEST(FramePacing, DrawnFramesFollowTheFrameRateSetting) {
       }
     }
     EXPECT_EQ(drawn, half ? 150 : 300);
-    EXPECT_NEAR(w.FpsMeter[3], half ? 30 : 60, 1) << int(half);
+    EXPECT_NEAR(w.Cadence.Fps.LastRate, half ? 30 : 60, 1) << int(half);
   }
 }
 
@@ -79,7 +79,7 @@ TEST(FramePacing, ClampHelpers) {
 TEST(Curtain, ImageShadesBothEdgesWithTintedOddColumns) {
   Headless h;
   h.window.OnLoad();
-  const Surface& c = h.window.PicCurtain;
+  const Surface& c = h.window.Pics.PicCurtain;
   struct Probe {
     int x;
     Rgb colour;
@@ -101,13 +101,13 @@ TEST(Curtain, StripsCoverFromBothSides) {
     int firstBare, lastBare;  // columns that keep the picture, or firstBare > lastBare
   } cases[] = {{0, 0, 479}, {5, 5, 474}, {240, 1, 0}, {245, 1, 0}};
   for (const Case& c : cases) {
-    w.PicBack.Clear(RGB(1, 2, 3));
-    w.DrawCurtain(c.width);
+    w.Pics.PicBack.Clear(RGB(1, 2, 3));
+    DrawCurtain(w.Pics, c.width);
     for (int x = 0; x < kScreenWidth; ++x) {
       const bool bare = x >= c.firstBare && x <= c.lastBare;
-      EXPECT_EQ(w.PicBack.At(x, 100) == RGB(1, 2, 3), bare) << c.width << " at " << x;
+      EXPECT_EQ(w.Pics.PicBack.At(x, 100) == RGB(1, 2, 3), bare) << c.width << " at " << x;
       if (!bare) {
-        EXPECT_EQ(w.PicBack.At(x, 100), w.PicCurtain.At(x, 100));
+        EXPECT_EQ(w.Pics.PicBack.At(x, 100), w.Pics.PicCurtain.At(x, 100));
       }
     }
   }
@@ -120,7 +120,7 @@ TEST(StartAndEnd, TheFirstPictureIsTheClosedCurtainAndAClosePutsAllAway) {
   EXPECT_EQ(h.window.Run(), 0);
   EXPECT_GE(h.platform.presents(), 1u);
   for (int x : {0, 1, 200, 479}) {
-    EXPECT_EQ(h.platform.shown().At(x, 10), h.window.PicCurtain.At(x, 10));
+    EXPECT_EQ(h.platform.shown().At(x, 10), h.window.Pics.PicCurtain.At(x, 10));
   }
   EXPECT_EQ(h.platform.periodsBegun(), 1);
   EXPECT_EQ(h.platform.periodsEnded(), 1);

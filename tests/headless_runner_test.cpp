@@ -70,5 +70,90 @@ TEST(HeadlessRunner, TheSameArgumentsGiveTheSameRun) {
   EXPECT_EQ(traces[0], traces[1]);
 }
 
+// The numbers of a trace field: a list's elements, or a plain number as one element;
+// empty when the line lacks the field.
+std::vector<long> Values(const std::string& line, const std::string& name) {
+  std::vector<long> values;
+  size_t pos = line.find("\"" + name + "\":");
+  if (pos == std::string::npos) return values;
+  pos += name.size() + 3;
+  const bool list = line[pos] == '[';
+  if (list) ++pos;
+  for (;;) {
+    size_t used = 0;
+    values.push_back(std::stol(line.substr(pos), &used));
+    pos += used;
+    if (!list || line[pos] != ',') break;
+    ++pos;
+  }
+  return values;
+}
+
+// A Z on a fresh X (the computer sets cell 0, under the blue cursor, at frame 359) and a
+// run long enough for the first pieces to vanish: the trace shows the cell effects, the
+// block shake, the planning weights, the scratch words and the match start time.
+TEST(HeadlessRunner, TraceShowsTheCellEffectsWeightsScratchAndMatchStart) {
+  test::TempDir dir;
+  dir.Write("keys", "20 Z press\n40 Z press\n362 Z press\n");
+  const auto sounds = dir.path() / "sounds", trace = dir.path() / "trace";
+  std::string err;
+  ASSERT_EQ(test::RunProgram(Runner() + " --seed 5 --frames 3300 --keys " +
+                                 (dir.path() / "keys").string() + " --sound-log " +
+                                 sounds.string() + " --trace " + trace.string(),
+                             &err),
+            0)
+      << err;
+  long blockFrame = 0, vanishFrame = 0;
+  for (const auto& entry : Lines(sounds)) {
+    if (entry.find("play Block ") != std::string::npos) blockFrame = std::stol(entry);
+    if (entry.find("play Vanish ") != std::string::npos && !vanishFrame)
+      vanishFrame = std::stol(entry);
+  }
+  ASSERT_NE(blockFrame, 0) << "the Z met no fresh X";
+  ASSERT_NE(vanishFrame, 0) << "no piece vanished";
+
+  const auto lines = Lines(trace);
+  ASSERT_GT(static_cast<long>(lines.size()), vanishFrame);
+  bool sawMatchStart = false, sawComputerSet = false, sawWeight = false;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    SCOPED_TRACE(line.substr(0, 40));
+    for (const char* board : {"Weight", "EffectLength", "EffectPlayer", "BlockFlash"})
+      ASSERT_EQ(Values(line, board).size(), 9u) << board;
+    ASSERT_EQ(Values(line, "Scratch").size(), 2u);
+    ASSERT_EQ(Values(line, "MatchStartTime").size(), 1u);
+    if (line.find("\"loop\":\"match\"") == std::string::npos || i == 0) continue;
+    const std::string& before = lines[i - 1];
+    const long frame = Values(line, "frame")[0];
+
+    // Read from the clock at the match start: after the frame before, by this frame.
+    if (before.find("\"loop\":\"match\"") == std::string::npos) {
+      const long start = Values(line, "MatchStartTime")[0];
+      EXPECT_GE(start, Values(before, "clock")[0]);
+      EXPECT_LE(start, Values(line, "clock")[0]);
+      sawMatchStart = true;
+    }
+    const auto owner = Values(line, "Owner"), ownerBefore = Values(before, "Owner");
+    for (int n = 0; n < 9 && !sawComputerSet; ++n) {
+      if (owner[n] != 2 || ownerBefore[n] == 2) continue;
+      EXPECT_EQ(Values(line, "EffectLength")[n], 20);
+      EXPECT_EQ(Values(line, "EffectPlayer")[n], 1);
+      sawComputerSet = true;
+    }
+    for (long w : Values(line, "Weight")) sawWeight = sawWeight || w != 0;
+    if (frame == blockFrame || frame == blockFrame + 1) {
+      const long cursor = Values(line, "CursorCell")[0];
+      EXPECT_EQ(Values(line, "BlockFlash")[cursor], frame == blockFrame ? 18 : 17);
+    }
+    // The round start that plays Vanish marks it in the first scratch word.
+    if (frame == vanishFrame) {
+      EXPECT_EQ(Values(line, "Scratch")[0], 1);
+    }
+  }
+  EXPECT_TRUE(sawMatchStart);
+  EXPECT_TRUE(sawComputerSet);
+  EXPECT_TRUE(sawWeight) << "the computer's planning leaves weights on the board";
+}
+
 }  // namespace
 }  // namespace marule

@@ -84,6 +84,7 @@ TEST_F(Installed, PutsEachFileUnderThePrefixWhereTheDesktopLooksForIt) {
       "share/marule/snd/seto.wav",
       "share/applications/" + kAppId + ".desktop",
       "share/metainfo/" + kAppId + ".metainfo.xml",
+      "share/man/man6/marule.6",
   };
   for (const fs::path& file : expected) EXPECT_TRUE(fs::is_regular_file(prefix_ / file)) << file;
   EXPECT_EQ(access((prefix_ / "bin/marule").c_str(), X_OK), 0);
@@ -165,6 +166,65 @@ TEST_F(Installed, DesktopEntryAndMetainfoPassTheirValidators) {
     ++ran;
   }
   if (ran == 0) GTEST_SKIP() << "neither validator is installed";
+}
+
+// One licence for the whole tree, the generated art and sounds included: MIT at the root,
+// the installed metainfo states it for the software centres, and the Debian package's
+// copyright file for the whole tree.
+TEST_F(Installed, MetainfoAndPackageStateTheLicenceOfTheTree) {
+  const std::string licence = ReadText(fs::path(MARULE_SOURCE_DIR) / "LICENSE");
+  EXPECT_EQ(licence.rfind("MIT License\n", 0), 0u) << licence.substr(0, 80);
+  const std::string metainfo = ReadText(prefix_ / "share/metainfo" / (kAppId + ".metainfo.xml"));
+  const std::string open = "<project_license>", close = "</project_license>";
+  const size_t from = metainfo.find(open), to = metainfo.find(close);
+  ASSERT_NE(from, std::string::npos) << metainfo;
+  ASSERT_NE(to, std::string::npos);
+  EXPECT_EQ(metainfo.substr(from + open.size(), to - from - open.size()), "MIT");
+
+  const std::string copyright = ReadText(fs::path(MARULE_SOURCE_DIR) / "debian/copyright");
+  const size_t all = copyright.find("\nFiles: *\n");
+  ASSERT_NE(all, std::string::npos) << copyright;
+  const size_t licenceLine = copyright.find("\nLicense: ", all);
+  ASSERT_NE(licenceLine, std::string::npos);
+  EXPECT_EQ(copyright.substr(licenceLine, copyright.find('\n', licenceLine + 1) - licenceLine),
+            "\nLicense: MIT");
+}
+
+// The manual page renders without a single warning from man or groff, in the plain and the
+// UTF-8 locale and the way Debian's lintian renders it, and it says what this game is.
+TEST_F(Installed, ManualPageRendersWithoutAWarning) {
+  if (!HaveTool("man")) GTEST_SKIP() << "man is not installed (scripts/install-deps)";
+  const fs::path page = prefix_ / "share/man/man6/marule.6";
+  const std::string renders[] = {
+      "LC_ALL=C man --warnings -l " + Quoted(page),
+      "LC_ALL=C.UTF-8 man --warnings -l " + Quoted(page),
+      "LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z " +
+          Quoted(page),
+  };
+  test::TempDir dir;
+  const fs::path rendered = dir.path() / "page";
+  for (const std::string& render : renders) {
+    SCOPED_TRACE(render);
+    std::string warnings;
+    ASSERT_EQ(test::RunProgram(render + " >" + Quoted(rendered), &warnings), 0) << warnings;
+    EXPECT_EQ(warnings, "");
+  }
+  std::string text, err;
+  ASSERT_EQ(test::RunProgram(
+                "LC_ALL=C MANWIDTH=80 man -l " + Quoted(page) + " >" + Quoted(rendered), &err),
+            0)
+      << err;
+  // Plain text: drop the overstrikes that make bold and underlined letters.
+  for (char c : ReadText(rendered)) {
+    if (c == '\b') {
+      if (!text.empty()) text.pop_back();
+    } else {
+      text += c;
+    }
+  }
+  for (const char* piece : {"MARULE(6)", "marule - race the computer", "--help", "EXIT STATUS",
+                            "../share/marule", "marule " MARULE_VERSION})
+    EXPECT_NE(text.find(piece), std::string::npos) << piece << "\n" << text;
 }
 
 // Started as the menu starts it, from a folder that has nothing of the game's: it shows its

@@ -8,8 +8,8 @@
 #include <map>
 #include <vector>
 
-#include "support/scripted_player.h"
 #include "support/process_memory.h"
+#include "support/scripted_player.h"
 #include "test_support.h"
 
 namespace marule {
@@ -35,18 +35,18 @@ TEST(LongPlay, WholeGamesAgainstTheComputerEndWithResultsOnAFlatStack) {
   LoopKind last = LoopKind::Title;
   h.platform.onFrameEnd = [&](uint32_t frame) {
     const GameWindow& w = h.window;
-    if (w.loop == LoopKind::MatchClosing && last == LoopKind::Match) {
-      ++results[w.state.MatchResult];
-      ++levels[w.state.MatchChoice[1]];
+    if (w.Loop == LoopKind::MatchClosing && last == LoopKind::Match) {
+      ++results[static_cast<size_t>(w.State.MatchResult)];
+      ++levels[w.State.MatchChoice[1]];
       if (++games == 1) residentAfterFirst = ResidentKb();
       if (games == kGames) h.platform.Schedule({frame + 1, Key::Esc, KeyEventKind::Close});
     }
-    if (w.loop == LoopKind::Match) {
+    if (w.Loop == LoopKind::Match) {
       int marker = 0;  // how deep the match's frame sits on the stack
       lowest = std::min(lowest, reinterpret_cast<uintptr_t>(&marker));
       highest = std::max(highest, reinterpret_cast<uintptr_t>(&marker));
     }
-    last = w.loop;
+    last = w.Loop;
     player.OnFrameEnd(h.platform, frame);
   };
   EXPECT_EQ(h.window.Run(), 0);
@@ -77,7 +77,7 @@ TEST(LongPlay, AMatchOfTenMinutesKeepsCountingPlayingAndScoring) {
   test::Headless h(config);
   ScriptedPlayer player(h.window);
   GameWindow& w = h.window;
-  MatchState& s = w.state;
+  MatchState& s = w.State;
   uint32_t matchFrames = 0;
   int32_t lastClock = 0;
   struct Snapshot {
@@ -86,7 +86,7 @@ TEST(LongPlay, AMatchOfTenMinutesKeepsCountingPlayingAndScoring) {
   } atNine{}, atTen{};
   bool decided = false, backOnTitle = false;
   h.platform.onFrameEnd = [&](uint32_t frame) {
-    if (w.loop == LoopKind::Match && !decided) {
+    if (w.Loop == LoopKind::Match && !decided) {
       if (++matchFrames == 1) s.TargetScore = 100000000;
       EXPECT_EQ(s.MatchClock, lastClock + 1) << "match frame " << matchFrames;
       lastClock = s.MatchClock;
@@ -98,7 +98,7 @@ TEST(LongPlay, AMatchOfTenMinutesKeepsCountingPlayingAndScoring) {
         decided = true;
       }
     }
-    if (decided && w.loop == LoopKind::Title && !backOnTitle) {
+    if (decided && w.Loop == LoopKind::Title && !backOnTitle) {
       backOnTitle = true;
       h.platform.Schedule({frame + 1, Key::Esc, KeyEventKind::Close});
     }
@@ -109,7 +109,7 @@ TEST(LongPlay, AMatchOfTenMinutesKeepsCountingPlayingAndScoring) {
 
   // Past 32767 frames (nine minutes six seconds), where a 16-bit clock would turn over.
   EXPECT_EQ(lastClock, int32_t{kMatchFrames});
-  EXPECT_EQ(s.MatchResult, 1);
+  EXPECT_EQ(s.MatchResult, Outcome::Player0Won);
   EXPECT_TRUE(backOnTitle) << "the result, the closing curtain and the title followed";
   // Rounds kept starting and both sides kept scoring in the tenth minute.
   EXPECT_GT(atTen.rounds, atNine.rounds);
@@ -137,12 +137,12 @@ TEST(LongPlay, TheClockWrapsInTheMiddleOfAMatch) {
   std::map<uint32_t, uint32_t> clockOf;  // frame -> the clock when its wait ended
   bool wrapped = false;
   h.platform.onFrameEnd = [&](uint32_t frame) {
-    clockOf[frame] = w.LastFrameTime;
+    clockOf[frame] = w.Cadence.LastFrameTime;
     // The frame the close comes in is not played: it is left out.
-    if (w.loop == LoopKind::Match && match.size() < kMatchFrames) {
-      if (match.empty()) w.state.TargetScore = 100000000;  // nobody wins: a long match
-      match.push_back({w.LastFrameTime, w.FpsMeter[3]});
-      wrapped = wrapped || w.LastFrameTime < kStart;
+    if (w.Loop == LoopKind::Match && match.size() < kMatchFrames) {
+      if (match.empty()) w.State.TargetScore = 100000000;  // nobody wins: a long match
+      match.push_back({w.Cadence.LastFrameTime, w.Cadence.Fps.LastRate});
+      wrapped = wrapped || w.Cadence.LastFrameTime < kStart;
       if (match.size() == kMatchFrames)
         h.platform.Schedule({frame + 1, Key::Esc, KeyEventKind::Close});
     }
@@ -152,7 +152,7 @@ TEST(LongPlay, TheClockWrapsInTheMiddleOfAMatch) {
   h.platform.Finish();
   ASSERT_EQ(match.size(), kMatchFrames);
   ASSERT_TRUE(wrapped);
-  const uint32_t matchStart = static_cast<uint32_t>(w.state.MatchStartTime);
+  const uint32_t matchStart = static_cast<uint32_t>(w.State.MatchStartTime);
   EXPECT_GT(matchStart, kStart) << "the match started before the wrap";
 
   // Every period 16 or 17 ms, 50 ms in every three; none stalled or cut short at the wrap.

@@ -51,22 +51,22 @@ struct LoopRun {
   explicit LoopRun(HeadlessConfig config = {}) : screen(std::move(config)) {
     screen.platform.onFrameEnd = [this](uint32_t) {
       if (inject) inject(*this);
-      const MatchState& s = screen.window->state;
+      const MatchState& s = screen.window->State;
       frames.push_back(
-          {screen.window->loop, s.ResultClock, s.MatchClock, screen.platform.presents()});
+          {screen.window->Loop, s.ResultClock, s.MatchClock, screen.platform.presents()});
     };
   }
   void Game(int level) {
-    MatchState& s = screen.window->state;
-    s.Mode = 0;
+    MatchState& s = screen.window->State;
+    s.Mode = MatchMode::Game;
     s.ExtraGame = 0;
     s.IsComputer[0] = 0;
     s.IsComputer[1] = 1;
     s.MatchChoice[1] = static_cast<uint8_t>(level);
   }
   void Demo() {
-    MatchState& s = screen.window->state;
-    s.Mode = 1;
+    MatchState& s = screen.window->State;
+    s.Mode = MatchMode::Demonstration;
     s.ExtraGame = 0;
     s.IsComputer[0] = s.IsComputer[1] = 1;
     s.MatchChoice[0] = s.MatchChoice[1] = 1;
@@ -101,11 +101,11 @@ TEST(MatchLoop, ResultShowsFor240FramesThenTheCurtainCloses) {
     SCOPED_TRACE(::testing::Message() << "HalfFrameRate " << +half);
     LoopRun run;
     run.Game(0);
-    run.screen.window->HalfFrameRate = half;
+    run.screen.window->Settings.HalfFrameRate = static_cast<FrameRate>(half);
     // The user reaches the target on the 100th frame.
     run.inject = [](LoopRun& r) {
       if (r.frames.size() == 100)
-        r.screen.window->state.Score[0] = r.screen.window->state.TargetScore;
+        r.screen.window->State.Score[0] = r.screen.window->State.TargetScore;
     };
     run.Run();
     size_t decided = 0;
@@ -118,8 +118,32 @@ TEST(MatchLoop, ResultShowsFor240FramesThenTheCurtainCloses) {
     EXPECT_EQ(run.frames[decided + 239].resultClock, 240);
     EXPECT_EQ(run.Count(LoopKind::MatchClosing), 50);
     EXPECT_EQ(run.ClosingPresents(), half ? 25u : 50u);
-    EXPECT_EQ(run.screen.window->state.MatchResult, 1);
+    EXPECT_EQ(run.screen.window->State.MatchResult, Outcome::Player0Won);
   }
+}
+
+// The winner's jingle comes once, on the frame whose ResultClock reaches 12, whether that
+// frame is drawn or not: at "30 FPS" every second frame is not.
+TEST(MatchLoop, TheResultJinglePlaysOnceAtEitherFrameRateWhicheverFrameDecides) {
+  for (const uint8_t half : {0, 1})
+    for (const size_t decideAfter : {100u, 101u})
+      for (const int winner : {0, 1}) {
+        SCOPED_TRACE(::testing::Message() << "HalfFrameRate " << +half << ", decided after "
+                                          << decideAfter << ", winner " << winner);
+        LoopRun run;
+        run.Game(0);
+        run.screen.window->Settings.HalfFrameRate = static_cast<FrameRate>(half);
+        run.inject = [&](LoopRun& r) {
+          MatchState& s = r.screen.window->State;
+          if (r.frames.size() == decideAfter) s.Score[winner] = s.TargetScore;
+        };
+        run.Run();
+        const char* jingle = winner == 0 ? "play WinO notify from 0" : "play WinX notify from 0";
+        EXPECT_EQ(run.screen.media.Count(jingle), 1);
+        EXPECT_EQ(run.screen.media.Count(winner == 0 ? "play WinX notify from 0"
+                                                     : "play WinO notify from 0"),
+                  0);
+      }
 }
 
 TEST(MatchLoop, EscLeavesThroughTheClosingAndACloseLeavesAtOnce) {
@@ -132,7 +156,8 @@ TEST(MatchLoop, EscLeavesThroughTheClosingAndACloseLeavesAtOnce) {
     EXPECT_EQ(run.Count(LoopKind::Match), 30);
     EXPECT_EQ(run.Count(LoopKind::MatchClosing), 50);
     // The curtain closes over the last match frame: fully shut at the end.
-    EXPECT_EQ(run.screen.platform.shown().At(240, 180), run.screen.window->PicCurtain.At(240, 180));
+    EXPECT_EQ(run.screen.platform.shown().At(240, 180),
+              run.screen.window->Pics.PicCurtain.At(240, 180));
   }
   {
     HeadlessConfig config;
@@ -150,22 +175,22 @@ TEST(MatchLoop, AMatchEnteredAfterACloseOnlyResets) {
   LoopRun run;
   run.Game(1);
   GameWindow& w = *run.screen.window;
-  w.state.Score[0] = 300;
+  w.State.Score[0] = 300;
   w.QuitRequested = 1;
   const uint32_t presents = run.screen.platform.presents();
   const uint32_t frame = run.screen.platform.frame();
-  const Surface wall = w.PicWall;
+  const Surface wall = w.Pics.PicWall;
   RunMatch(w);
-  EXPECT_EQ(w.state.Score[0], 0);
+  EXPECT_EQ(w.State.Score[0], 0);
   EXPECT_EQ(run.screen.platform.presents(), presents);
   EXPECT_EQ(run.screen.platform.frame(), frame);
-  EXPECT_EQ(w.PicWall.At(240, 180), wall.At(240, 180));
+  EXPECT_EQ(w.Pics.PicWall.At(240, 180), wall.At(240, 180));
 }
 
 TEST(MatchLoop, DemonstrationEndsWhenItsClockReaches8000) {
   LoopRun run;
   run.Demo();
-  run.screen.window->HalfFrameRate = 1;
+  run.screen.window->Settings.HalfFrameRate = FrameRate::Fps30;
   run.Run();
   int last = 0, lastClock = 0;
   for (const auto& f : run.frames)
@@ -188,7 +213,7 @@ TEST(MatchLoop, MusicRestartsAt192And384SecondsOfMatchTime) {
   LoopRun run(config);
   // Nobody scores: both players on the keyboard, nobody presses.
   run.Game(0);
-  run.screen.window->state.IsComputer[1] = 0;
+  run.screen.window->State.IsComputer[1] = 0;
   run.screen.media.Clear();
   run.Run();
   EXPECT_EQ(run.Count(LoopKind::MatchClosing), 0);

@@ -12,11 +12,10 @@
 
 #include "app/game_window.h"
 #include "app/match_loop.h"
+#include "draw/ttf/font_glyphs.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/headless/recording_media.h"
-#include "draw/ttf/font_glyphs.h"
 #include "render/draw_match.h"
-#include "draw/ttf/font_glyphs.h"
 
 namespace marule::testing_support {
 
@@ -77,8 +76,8 @@ struct MatchScreen {
   // A quiet frame of a running match: "Ready..." phase of a later round, nothing pressed,
   // the board empty, the reveal over, the curtain open.
   void Quiet() {
-    MatchState& s = window->state;
-    s.Mode = 0;
+    MatchState& s = window->State;
+    s.Mode = MatchMode::Game;
     s.ExtraGame = 0;
     s.MatchChoice[1] = 1;
     s.TargetScore = 8000;
@@ -86,7 +85,7 @@ struct MatchScreen {
     s.CursorCell[0] = 0;
     s.CursorCell[1] = 8;
     for (int k = 0; k < kPlayers; ++k) {
-      s.PressState[k] = 0;
+      s.PressState[k] = PressKind::None;
       s.Score[k] = s.ShownScore[k] = 0;
       s.PiecesOnBoard[k] = 0;
       s.ReactionFrames[k] = 0;
@@ -95,15 +94,23 @@ struct MatchScreen {
     s.ReadyClock = 100;
     s.MatchClock = 1000;
     s.RoundNumber = 3;
-    s.MatchResult = 0;
+    s.MatchResult = Outcome::Running;
     s.ResultClock = 0;
-    DrawMatchBackdrop(*window);
+    MatchView view = window->MatchScreen();
+    DrawMatchBackdrop(view);
   }
 
-  void Draw() { DrawMatch(*window); }
-  MatchState& state() { return window->state; }
-  const Surface& back() const { return window->PicBack; }
-  const Surface& wall() const { return window->PicWall; }
+  // One drawn frame as the match loop shows it: the result's moments, the picture, shown.
+  void Draw() {
+    ResultJingle(window->State, window->Sound);
+    UnlockExtraGame(window->State, window->Settings);
+    MatchView view = window->MatchScreen();
+    DrawMatch(view);
+    window->Present();
+  }
+  MatchState& state() { return window->State; }
+  const Surface& back() const { return window->Pics.PicBack; }
+  const Surface& wall() const { return window->Pics.PicWall; }
 
   std::filesystem::path dir;
   RecordingMediaDevice media;

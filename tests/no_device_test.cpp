@@ -1,9 +1,13 @@
 // Machines without the devices a game expects: no audio device means a silent game that
 // runs; no display means one clear message and exit code 1.
+#include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "draw/ttf/font_glyphs.h"
 #include "platform/headless/recording_media.h"
@@ -33,7 +37,7 @@ TEST(NoAudioDevice, TheGamePlaysAMatchSilently) {
       GameWindow window(platform, test::BuildDir(), text);
       EXPECT_EQ(window.Run(), 0);
       platform.Finish();
-      EXPECT_EQ(window.loop, LoopKind::Match);
+      EXPECT_EQ(window.Loop, LoopKind::Match);
       EXPECT_GT(media.Count("play Crs notify from 0"), 0) << "the rounds ran";
       if (!device.HasAudio()) {
         for (int i = 0; i < kAliasCount; ++i) EXPECT_FALSE(device.IsLoaded(i));
@@ -72,6 +76,84 @@ TEST(NoAudioDevice, TheRealGameOpensItsWindowAndPlaysWithoutSound) {
   const auto code = game.Wait(10000);
   ASSERT_TRUE(code);
   EXPECT_EQ(*code, 0);
+}
+
+bool MachineHasSoundCard() {
+  int card = -1;
+  return snd_card_next(&card) == 0 && card >= 0;
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+constexpr const char* kWithoutSound = "the game plays without sound";
+
+// What the terminal shows of a start without a sound card, with SDL's own choice of
+// audio driver: one line of ours, none of ALSA's or libwayland's.
+TEST(NoAudioDevice, TheTerminalShowsOneLineOfOursAndNoLibraryNoise) {
+  if (MachineHasSoundCard()) GTEST_SKIP() << "this machine has a sound card";
+  test::TempDir dir;
+  const auto err = dir.path() / "stderr";
+  const std::string game = (test::BuildDir() / "marule").string();
+  {
+    test::XServer x;
+    ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+    test::Child child(
+        {"/bin/sh", "-c", "exec env -u SDL_AUDIODRIVER '" + game + "' 2>'" + err.string() + "'"},
+        {"DISPLAY=" + x.name()});
+    const auto window = test::WaitForWindow(x.display(), "marule", 10000);
+    ASSERT_TRUE(window);
+    test::RequestClose(x.display(), window->id);
+    ASSERT_EQ(child.Wait(10000), 0);
+  }
+  std::ifstream in(err);
+  const std::string shown((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto lines = LinesOf(shown);
+  ASSERT_EQ(lines.size(), 1u) << shown;
+  EXPECT_EQ(lines[0].rfind("marule: ", 0), 0u) << shown;
+  EXPECT_NE(lines[0].find(kWithoutSound), std::string::npos) << shown;
+
+  // No display either, nor a runtime folder for Wayland: the window's error in full
+  // after our sound line, and nothing else.
+  std::string noDisplay;
+  EXPECT_EQ(test::RunProgram("env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR "
+                             "-u SDL_VIDEODRIVER -u SDL_AUDIODRIVER timeout 20 " +
+                                 game,
+                             &noDisplay),
+            1);
+  const auto noDisplayLines = LinesOf(noDisplay);
+  ASSERT_EQ(noDisplayLines.size(), 2u) << noDisplay;
+  EXPECT_NE(noDisplayLines[0].find(kWithoutSound), std::string::npos) << noDisplay;
+  EXPECT_EQ(noDisplayLines[1],
+            "marule: cannot open the window: no display to open it on (is DISPLAY or "
+            "WAYLAND_DISPLAY set?)");
+}
+
+// ALSA is quiet only while the mixer looks for a device: what it reports afterwards
+// reaches the terminal as ALSA prints it.
+TEST(NoAudioDevice, AlsaReportsInFullOnceTheSearchIsOver) {
+  const char* chosen = std::getenv("SDL_AUDIODRIVER");
+  const std::string saved = chosen ? chosen : "";
+  unsetenv("SDL_AUDIODRIVER");
+  ::testing::internal::CaptureStderr();
+  {
+    SdlMediaDevice device(test::BuildDir());
+    snd_pcm_t* pcm = nullptr;
+    EXPECT_LT(snd_pcm_open(&pcm, "marule-no-such-device", SND_PCM_STREAM_PLAYBACK, 0), 0);
+  }
+  const std::string shown = ::testing::internal::GetCapturedStderr();
+  if (chosen) setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+  EXPECT_NE(shown.find("ALSA lib "), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Unknown PCM marule-no-such-device"), std::string::npos) << shown;
+  if (!MachineHasSoundCard()) {
+    const auto lines = LinesOf(shown);
+    ASSERT_EQ(lines.size(), 2u) << shown;
+    EXPECT_NE(lines[0].find(kWithoutSound), std::string::npos) << shown;
+  }
 }
 
 // Without DISPLAY at all is covered with the real window's own tests; these are the other

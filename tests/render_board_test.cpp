@@ -81,6 +81,31 @@ TEST_F(BoardDrawing, RevealUncoversTheCellsFromTheirEdges) {
   EXPECT_EQ(At(117, 98), kGridInk);
 }
 
+// "START" lies in the backdrop behind the board: the reveal shows it, and the panel
+// covers it everywhere else. None of its ink reaches the columns beside the panel (the
+// level texts begin at x 375).
+TEST_F(BoardDrawing, StartStaysInsideTheBoardPanel) {
+  Surface plain(kScreenWidth, kScreenHeight);
+  DrawShadedEdges(plain);
+  int startInk = 0;
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 100; x < 375; ++x) {
+      if (x >= 110 && x <= 370)
+        startInk += screen_.wall().At(x, y) != plain.At(x, y);
+      else
+        ASSERT_EQ(screen_.wall().At(x, y), plain.At(x, y)) << x << "," << y;
+    }
+  }
+  EXPECT_GT(startInk, 500) << "\"START\" is drawn";
+  // On the screen, through the reveal and after it, beside the rows "START" spans.
+  for (const int clock : {0, 100, 1000}) {
+    state().MatchClock = clock;
+    screen_.Draw();
+    for (int y = 100; y < 220; ++y)
+      ASSERT_EQ(At(371, y), plain.At(371, y)) << "clock " << clock << ", y " << y;
+  }
+}
+
 TEST_F(BoardDrawing, CellBackgroundsFreeUnusableAndReopening) {
   cell(0).Owner = kEmpty;
   cell(1).Owner = kUnusable;

@@ -34,7 +34,7 @@ class HudDrawing : public ::testing::Test {
     EXPECT_LE(wrong, ink / 25) << "of " << ink << " ink pixels";
   }
   void ExpectText(Box box, Rgb colour, std::string_view text, int x, int y, int size) {
-    ExpectText(box, colour, [&](Surface& s) { window().DrawText(s, text, x, y, colour, size); });
+    ExpectText(box, colour, [&](Surface& s) { window().Text.Draw(s, text, x, y, colour, size); });
   }
 
   MatchScreen screen_;
@@ -65,20 +65,20 @@ TEST_F(HudDrawing, ReadyFliesInAndSetStandsStillOnceDecided) {
   state().ReadyClock = 30;  // arrived: the copies rest 2 pixels apart
   screen_.Draw();
   ExpectText(band, RGB(100, 110, 100), [&](Surface& s) {
-    window().DrawText(s, "Ready...", 146, 296, RGB(80, 90, 80), 48);
-    window().DrawText(s, "Ready...", 148, 296, RGB(100, 110, 100), 48);
+    window().Text.Draw(s, "Ready...", 146, 296, RGB(80, 90, 80), 48);
+    window().Text.Draw(s, "Ready...", 148, 296, RGB(100, 110, 100), 48);
   });
 
   state().ReadyClock = 5;  // 15 frames out: 225 pixels off each side
   screen_.Draw();
   ExpectText(band, RGB(75, 85, 75), [&](Surface& s) {
-    window().DrawText(s, "Ready...", 146 - 225, 296, RGB(55, 65, 55), 48);
-    window().DrawText(s, "Ready...", 148 + 225, 296, RGB(75, 85, 75), 48);
+    window().Text.Draw(s, "Ready...", 146 - 225, 296, RGB(55, 65, 55), 48);
+    window().Text.Draw(s, "Ready...", 148 + 225, 296, RGB(75, 85, 75), 48);
   });
 
   // "SET!!" from the SetMark itself; at rest once the match is decided.
   state().Countdown = 120;
-  state().MatchResult = 2;
+  state().MatchResult = Outcome::Player1Won;
   state().ResultClock = 100;
   screen_.Draw();
   ExpectText({0, 200, 479, 359}, RGB(80, 90, 80), "SET!!", 147, 273, 64);
@@ -105,13 +105,13 @@ TEST_F(HudDrawing, ScoresAreSixDigitsAndTrembleOnlyWhileCounting) {
     moved += InkMask(back(), {0, 0, 300, 110}, blue) != [&] {
       Surface ref = screen_.wall();
       FillBox(ref, 110, 0, 370, 360, kPanel);
-      window().DrawText(ref, "001000", 10, 10, blue, 36);
+      window().Text.Draw(ref, "001000", 10, 10, blue, 36);
       return InkMask(ref, {0, 0, 300, 110}, blue);
     }();
   }
   EXPECT_GT(moved, 4);
   // Once decided it stands still although it still counts up.
-  state().MatchResult = 1;
+  state().MatchResult = Outcome::Player0Won;
   state().ResultClock = 100;
   screen_.Draw();
   ExpectText({0, 0, 300, 110}, blue, "001000", 10, 10, 36);
@@ -139,7 +139,7 @@ TEST_F(HudDrawing, ReactionReadoutsMissAndPenaltyPerPlayer) {
     SCOPED_TRACE(::testing::Message() << "countdown " << c.countdown << " press " << c.press);
     state().Countdown = static_cast<int16_t>(c.countdown);
     for (int k = 0; k < 2; ++k) {
-      state().PressState[k] = static_cast<uint8_t>(c.press);
+      state().PressState[k] = static_cast<PressKind>(c.press);
       state().ReactionFrames[k] = 25;
     }
     screen_.Draw();
@@ -198,11 +198,11 @@ TEST_F(HudDrawing, LegendsFollowTheRoundAndTheCellUnderTheBlueCursor) {
     state().PiecesOnBoard[1] = c.pieces;
     screen_.Draw();
     ExpectText(actions, c.set, [&](Surface& s) {
-      window().DrawText(s, ": 設置", 65, 275, c.set, 10);
-      window().DrawText(s, ": 設置", 66, 275, c.set, 10);
+      window().Text.Draw(s, ": 設置", 65, 275, c.set, 10);
+      window().Text.Draw(s, ": 設置", 66, 275, c.set, 10);
       if (c.remove) {
-        window().DrawText(s, ": 撤去", 65, 290, *c.remove, 10);
-        window().DrawText(s, ": 撤去", 66, 290, *c.remove, 10);
+        window().Text.Draw(s, ": 撤去", 65, 290, *c.remove, 10);
+        window().Text.Draw(s, ": 撤去", 66, 290, *c.remove, 10);
       }
     });
     const Box removeRow{0, 294, 109, 310};  // below the ink of ": 設置"
@@ -216,7 +216,7 @@ TEST_F(HudDrawing, LegendsFollowTheRoundAndTheCellUnderTheBlueCursor) {
 
 TEST_F(HudDrawing, ResultShakesForFiftyNineFramesAndItsTextsComeToRest) {
   state().Countdown = 30;  // the rest of a round: nothing else moves
-  state().PressState[0] = state().PressState[1] = 2;
+  state().PressState[0] = state().PressState[1] = PressKind::Done;
   const Box band{0, 130, 479, 240};
   auto outsideBandEquals = [&](const Surface& a, const Surface& b) {
     for (int y = 0; y < 360; ++y) {
@@ -229,7 +229,7 @@ TEST_F(HudDrawing, ResultShakesForFiftyNineFramesAndItsTextsComeToRest) {
   screen_.Draw();
   const Surface still = back();
 
-  state().MatchResult = 1;
+  state().MatchResult = Outcome::Player0Won;
   for (const int clock : {1, 45, 60, 200}) {
     SCOPED_TRACE(clock);
     state().ResultClock = static_cast<int16_t>(clock);
@@ -238,23 +238,23 @@ TEST_F(HudDrawing, ResultShakesForFiftyNineFramesAndItsTextsComeToRest) {
     EXPECT_EQ(outsideBandEquals(back(), still), clock >= 60);
     if (clock >= 30) {
       ExpectText(band, RGB(60, 80, 180), [&](Surface& s) {
-        window().DrawText(s, "YOU WIN!", 63, 135, RGB(100, 120, 220), 64);
-        window().DrawText(s, "YOU WIN!", 67, 135, RGB(60, 80, 180), 64);
+        window().Text.Draw(s, "YOU WIN!", 63, 135, RGB(100, 120, 220), 64);
+        window().Text.Draw(s, "YOU WIN!", 67, 135, RGB(60, 80, 180), 64);
       });
     }
   }
-  state().MatchResult = 2;
+  state().MatchResult = Outcome::Player1Won;
   screen_.Draw();
   ExpectText(band, RGB(180, 80, 60), [&](Surface& s) {
-    window().DrawText(s, "YOU LOSE", 38, 135, RGB(220, 120, 100), 64);
-    window().DrawText(s, "YOU LOSE", 42, 135, RGB(180, 80, 60), 64);
+    window().Text.Draw(s, "YOU LOSE", 38, 135, RGB(220, 120, 100), 64);
+    window().Text.Draw(s, "YOU LOSE", 42, 135, RGB(180, 80, 60), 64);
   });
-  state().MatchResult = 3;
+  state().MatchResult = Outcome::Draw;
   state().ResultClock = 25;  // still sliding in: 100 pixels out
   screen_.Draw();
   ExpectText(band, RGB(60, 80, 60), [&](Surface& s) {
-    window().DrawText(s, "DRAW", 126 - 100, 135, RGB(100, 120, 100), 64);
-    window().DrawText(s, "DRAW", 130 + 100, 135, RGB(60, 80, 60), 64);
+    window().Text.Draw(s, "DRAW", 126 - 100, 135, RGB(100, 120, 100), 64);
+    window().Text.Draw(s, "DRAW", 130 + 100, 135, RGB(60, 80, 60), 64);
   });
 }
 
@@ -270,15 +270,15 @@ TEST_F(HudDrawing, ResultSoundOnDrawnFrameTwelveAndTheUnlock) {
                {3, 2, nullptr, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "result " << +c.result << " level " << +c.level);
-    window().ExtraUnlocked = 0;
-    state().MatchResult = c.result;
+    window().Settings.ExtraUnlocked = 0;
+    state().MatchResult = static_cast<Outcome>(c.result);
     state().MatchChoice[1] = c.level;
     screen_.media.Clear();
     for (const int clock : {11, 12, 13}) {
       state().ResultClock = static_cast<int16_t>(clock);
       screen_.Draw();
     }
-    EXPECT_EQ(window().ExtraUnlocked, c.unlocked ? 1 : 0);
+    EXPECT_EQ(window().Settings.ExtraUnlocked, c.unlocked ? 1 : 0);
     for (const char* s : {"play WinO notify from 0", "play WinX notify from 0"})
       EXPECT_EQ(screen_.media.Count(s), c.sound && std::string_view(s) == c.sound ? 1 : 0) << s;
   }
@@ -286,7 +286,7 @@ TEST_F(HudDrawing, ResultSoundOnDrawnFrameTwelveAndTheUnlock) {
 
 TEST_F(HudDrawing, OpeningCurtainNarrowsFiveAPixelsAFrame) {
   const Rgb curtain = RGB(255, 0, 255);
-  window().PicCurtain.Clear(curtain);
+  window().Pics.PicCurtain.Clear(curtain);
   const struct { int readyClock, strip; } cases[] = {{-48, 240}, {-1, 5}, {0, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.readyClock);

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "app/match_loop.h"
 #include "draw/baked/baked_glyphs.h"
 #include "render/draw_match.h"
 #include "test_support.h"
@@ -103,7 +102,7 @@ std::set<std::pair<std::string, int>> PlayedTexts() {
     RecordingMediaDevice media;
     HeadlessPlatform platform(config, media);
     GameWindow window(platform, test::BuildDir(), log);
-    if (session.extraUnlocked) window.ExtraUnlocked = 1;
+    if (session.extraUnlocked) window.Settings.ExtraUnlocked = 1;
     EXPECT_EQ(window.Run(), 0) << session.name;
     drawn.insert(log.drawn.begin(), log.drawn.end());
   }
@@ -119,29 +118,32 @@ std::set<std::pair<std::string, int>> SetUpTexts() {
   HeadlessPlatform platform(HeadlessConfig{}, media);
   GameWindow w(platform, test::BuildDir(), log);
   w.OnLoad();
-  MatchState& s = w.state;
-  for (uint8_t mode = 0; mode <= 1; ++mode)
+  MatchState& s = w.State;
+  for (MatchMode mode : {MatchMode::Game, MatchMode::Demonstration})
     for (uint8_t extra = 0; extra <= 1; ++extra) {
       s.Mode = mode;
       s.ExtraGame = extra;
       ResetMatch(s);
-      BeginMatch(s, w.io, 0);
-      DrawMatchBackdrop(w);
+      BeginMatch(s, w.Io, 0);
+      MatchView view = w.MatchScreen();
+      DrawMatchBackdrop(view);
       s.ReadyClock = 100;
       s.MatchClock = 1000;
       for (int countdown : {s.SetMark() + 10, s.SetMark() - 5, s.CloseMark() - 5})
-        for (int press = 0; press <= 2; ++press)
-          for (int result = 0; result <= 3; ++result) {
+        for (PressKind press : {PressKind::None, PressKind::FalseStart, PressKind::Done})
+          for (Outcome result :
+               {Outcome::Running, Outcome::Player0Won, Outcome::Player1Won, Outcome::Draw}) {
             s.Countdown = static_cast<int16_t>(countdown);
-            s.MatchResult = static_cast<uint8_t>(result);
-            s.ResultClock = result ? 20 : 0;
+            s.MatchResult = result;
+            s.ResultClock = result == Outcome::Running ? 0 : 20;
             for (int k = 0; k < kPlayers; ++k) {
-              s.PressState[k] = static_cast<uint8_t>(press);
-              s.ReactionFrames[k] = static_cast<int16_t>(17 + 40 * k);
+              s.PressState[k] = press;
+              s.ReactionFrames[k] = static_cast<uint8_t>(17 + 40 * k);
               s.Score[k] = s.ShownScore[k] = 123456 * k;
             }
             s.PiecesOnBoard[1] = 3;
-            DrawMatch(w);
+            MatchView frame = w.MatchScreen();
+            DrawMatch(frame);
           }
     }
   return log.drawn;

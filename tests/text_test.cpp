@@ -74,6 +74,38 @@ TEST_F(TextTest, NumbersFitTheScoreLayoutAndDoNotFillTheCache) {
   EXPECT_LT(ink.right, 479);
 }
 
+// The figures of scores and times: a plain zero, every figure in a cell of one width, and
+// room right of player 1's six digits for the tremble a completed line gives (1100
+// points still to come: up to 11 pixels).
+TEST_F(TextTest, FiguresHavePlainZerosEqualCellsAndRoomForTheTremble) {
+  const Rgb ground = RGB(230, 230, 230);
+  for (const int size : {24, 36}) {
+    SCOPED_TRACE(size);
+    Surface s(480, 80);
+    s.Clear(ground);
+    text_->Draw(s, "0", 10, 10, RGB(60, 60, 100), size);
+    const Ink zero = InkOf(s, ground);
+    ASSERT_TRUE(zero.any());
+    EXPECT_EQ(s.At((zero.left + zero.right) / 2, (zero.top + zero.bottom) / 2), ground)
+        << "the middle of a 0 is ground";
+
+    // The last 0 of "d0000" lies where that of "00000" does when d is as wide as 0.
+    auto lastInk = [&](const std::string& figures) {
+      s.Clear(ground);
+      text_->Draw(s, figures, 10, 10, RGB(60, 60, 100), size);
+      return InkOf(s, ground).right;
+    };
+    const int zeros = lastInk("00000");
+    for (char d = '1'; d <= '9'; ++d) EXPECT_EQ(lastInk(d + std::string("0000")), zeros) << d;
+    EXPECT_EQ(text_->Measure("00000", size).advance - text_->Measure("0000", size).advance,
+              text_->Measure("8", size).advance);
+  }
+  Surface s(480, 80);
+  s.Clear(ground);
+  text_->Draw(s, "888888", 325 + 11, 10, RGB(100, 60, 60), 36);
+  EXPECT_LT(InkOf(s, ground).right, 480);
+}
+
 TEST_F(TextTest, OffScreenTextIsClippedNotACrash) {
   Surface s(50, 20);
   for (int x : {-500, -10, 45, 5000})

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "draw/ttf/font_glyphs.h"
 #include "support/process_memory.h"
 #include "title_harness.h"
-#include "draw/ttf/font_glyphs.h"
 
 namespace marule::title_test {
 namespace {
@@ -36,7 +36,7 @@ TEST(TitleCurtain, OpensInFiftyLogicFramesAtBothFrameRates) {
       const Surface& shown = run.platform.shown();
       for (int x : columns) {
         const bool strip = x < width || x >= kScreenWidth - width;
-        const Rgb want = strip ? run.window.PicCurtain.At(x, y) : kBar;
+        const Rgb want = strip ? run.window.Pics.PicCurtain.At(x, y) : kBar;
         if (shown.At(x, y) != want) {
           ADD_FAILURE() << "frame " << frame << ", x " << x << ": curtain " << width;
           return;
@@ -45,8 +45,8 @@ TEST(TitleCurtain, OpensInFiftyLogicFramesAtBothFrameRates) {
       ++checked;
     };
     run.RunOnce([&](GameWindow& w) {
-      w.HalfFrameRate = half;
-      w.DrawPhase = 1;  // as a match may leave it
+      w.Settings.HalfFrameRate = static_cast<FrameRate>(half);
+      w.Cadence.DrawPhase = 1;  // as a match may leave it
     });
     EXPECT_EQ(checked, 60);
   }
@@ -59,7 +59,7 @@ constexpr uint32_t kChosen = 12, kClosingEnd = 62, kPause = 63;
 TEST(TitleHandOver, CurtainClosesOverTheLastMenuFrameThenPausesOneSecond) {
   TitleRun run({Press(10, Key::Z), Press(kChosen, Key::Z)}, 400);
   std::map<uint32_t, uint32_t> clock;
-  run.onFrame = [&](uint32_t frame) { clock[frame] = run.window.LastFrameTime; };
+  run.onFrame = [&](uint32_t frame) { clock[frame] = run.window.Cadence.LastFrameTime; };
   run.RunOnce();
   ASSERT_GT(run.media.Entries().size(), run.startupCommands);
   EXPECT_EQ(run.media.Entries()[run.startupCommands].command, "stop BGM");  // on entry
@@ -67,9 +67,9 @@ TEST(TitleHandOver, CurtainClosesOverTheLastMenuFrameThenPausesOneSecond) {
   EXPECT_EQ(run.platform.frame(), kPause);
   EXPECT_EQ(run.At(kChosen + 1).loop, LoopKind::TitleClosing);
   EXPECT_EQ(run.At(kClosingEnd - 1).loop, LoopKind::TitleClosing);
-  EXPECT_EQ(run.window.LastFrameTime - clock.at(kClosingEnd), 1000u);
+  EXPECT_EQ(run.window.Cadence.LastFrameTime - clock.at(kClosingEnd), 1000u);
   // Closed: the whole picture is the curtain image.
-  EXPECT_FALSE(InkIn(run.platform.shown(), run.window.PicCurtain, 0, 0, 479, 359));
+  EXPECT_FALSE(InkIn(run.platform.shown(), run.window.Pics.PicCurtain, 0, 0, 479, 359));
 }
 
 TEST(TitleHandOver, CloseRequestInTheMenusTheClosingCurtainOrThePauseStartsNoMatch) {
@@ -129,13 +129,13 @@ TEST(TitleHandOver, AThousandTitleAndMatchTurnsKeepTheStackFlatAndMemorySteady) 
     // How deep the title's frame wait sits on the stack.
     int marker = 0;
     const auto depth = reinterpret_cast<uintptr_t>(&marker);
-    if (window.loop == LoopKind::Title) {
+    if (window.Loop == LoopKind::Title) {
       lowest = std::min(lowest, depth);
       highest = std::max(highest, depth);
     }
-    if (window.loop == LoopKind::TitleClosing && last == LoopKind::Title) ++closings;
-    if (window.loop == LoopKind::Match && last != LoopKind::Match) ++matches;
-    last = window.loop;
+    if (window.Loop == LoopKind::TitleClosing && last == LoopKind::Title) ++closings;
+    if (window.Loop == LoopKind::Match && last != LoopKind::Match) ++matches;
+    last = window.Loop;
     if (frame == kTurn * 100) residentEarly = ResidentKb();
   };
   EXPECT_EQ(window.Run(), 0);

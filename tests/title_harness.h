@@ -71,8 +71,8 @@ class TitleRun {
       : platform(Config(std::move(events), stopAfter), media), window(platform, data.path(), text) {
     platform.onFrameBegin = [this](uint32_t frame) { media.SetFrame(frame); };
     platform.onFrameEnd = [this](uint32_t frame) {
-      records[frame] = {window.loop, window.titleScreen, window.titleCursor,
-                        window.state.KeyDelay[0], platform.presents()};
+      records[frame] = {window.Loop, window.Title.Screen, window.Title.Cursor,
+                        window.State.KeyDelay[0], platform.presents()};
       if (onFrame) onFrame(frame);
     };
   }
@@ -82,7 +82,8 @@ class TitleRun {
     window.OnLoad();
     startupCommands = media.Entries().size();
     if (setup) setup(window);
-    RunTitle(window);
+    TitleContext title = window.TitleScreen();
+    RunTitle(title);
     platform.Finish();
   }
 

@@ -26,18 +26,10 @@ set(MARULE_WEB_LINK_OPTIONS
   -sEXPORTED_RUNTIME_METHODS=FS,addRunDependency,removeRunDependency
   --js-library ${WEB}/library.js)
 
-# The game's layers that need no SDL and no font library, as the main list declares them,
-# and the web backend.
+# The game's layers that need no SDL and no font library, and the web backend.
 include(cmake/Layers.cmake)
-marule_layer(match)
-marule_layer(draw)
-marule_layer(draw/baked USES draw)
-marule_layer(platform USES draw match)
+include(cmake/GameLayers.cmake)
 marule_layer(platform/web USES platform draw match)
-marule_layer(sound USES platform match)
-marule_layer(render USES draw match sound app title platform)
-marule_layer(title USES draw match sound app render platform)
-marule_layer(app USES draw match sound render title platform)
 # The page's data folder is fixed (/data); the installed layout does not apply.
 target_compile_definitions(marule_app PRIVATE MARULE_DATADIR_FROM_BINDIR=".")
 set_source_files_properties(src/draw/surface.cpp src/draw/text.cpp PROPERTIES
@@ -86,7 +78,7 @@ endfunction()
 
 # The game's page.
 add_executable(marule_web src/main_web.cpp)
-marule_sees(marule_web app draw draw/baked match platform platform/web sound)
+marule_sees(marule_web app draw draw/baked match platform platform/web render sound title)
 target_link_libraries(marule_web PRIVATE marule_app marule_platform_web marule_draw_baked)
 file(GLOB NATIVE_WAVES RELATIVE ${MARULE_NATIVE_BUILD} ${MARULE_NATIVE_BUILD}/snd/*.wav)
 set(GAME_READS chara.bmp text.bake)

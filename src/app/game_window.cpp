@@ -11,29 +11,26 @@
 
 namespace marule {
 
-const char* LoopName(LoopKind loop) {
-  switch (loop) {
-    case LoopKind::Title:
-      return "title";
-    case LoopKind::TitleClosing:
-      return "title-closing";
-    case LoopKind::Pause:
-      return "pause";
-    case LoopKind::Match:
-      return "match";
-    case LoopKind::MatchClosing:
-      return "match-closing";
-  }
-  return "?";
-}
-
 GameWindow::GameWindow(Platform& p, std::filesystem::path data, TextRenderer& text)
-    : platform(p), dataDir(std::move(data)), sound(p.Media()), io{p, sound, *this}, text_(text) {
-  platform.SetEventHandler(this);
+    : Host(p), DataDir(std::move(data)), Text(text), Sound(p.Media()), Io{p, Sound, *this} {
+  Host.SetEventHandler(this);
 }
 
 GameWindow::~GameWindow() {
-  platform.SetEventHandler(nullptr);
+  Host.SetEventHandler(nullptr);
+}
+
+MatchView GameWindow::MatchScreen() {
+  return {Pics, Text, State, State.rng, Display, Cadence.Fps.LastRate};
+}
+
+TitleContext GameWindow::TitleScreen() {
+  return {*this, Pics, Text, Sound, Host, State, Settings, Title};
+}
+
+void GameWindow::RequestQuit() {
+  QuitRequested = 1;
+  Host.CloseWindow();
 }
 
 int GameWindow::Run() {
@@ -42,44 +39,45 @@ int GameWindow::Run() {
     // Title and match take turns in one flat loop, so the call depth stays the same
     // however many matches are played.
     while (!QuitRequested) {
-      RunTitle(*this);
+      TitleContext title = TitleScreen();
+      RunTitle(title);
       if (QuitRequested) break;
       RunMatch(*this);
     }
     return 0;
   } catch (const FatalError& e) {
-    platform.ShowFatalError(e.what());
+    Host.ShowFatalError(e.what());
     // Let the window go away as on any other end: the channels close, nothing more is drawn.
     QuitRequested = 1;
-    if (!unloaded_) platform.CloseWindow();
+    if (!unloaded_) Host.CloseWindow();
     return 1;
   }
 }
 
 void GameWindow::OnLoad() {
-  state.rng.SeedFromTimeOfDay(platform.TimeOfDayMs());
-  platform.BeginPeriod(1);
+  State.rng.SeedFromTimeOfDay(Host.TimeOfDayMs());
+  Host.BeginPeriod(1);
 
-  PicBack.Resize(kScreenWidth, kScreenHeight);
-  PicWall.Resize(kScreenWidth, kScreenHeight);
-  PicCurtain.Resize(kScreenWidth, kScreenHeight);
+  Pics.PicBack.Resize(kScreenWidth, kScreenHeight);
+  Pics.PicWall.Resize(kScreenWidth, kScreenHeight);
+  Pics.PicCurtain.Resize(kScreenWidth, kScreenHeight);
   // The sheet is read before the window opens, so a bad file never leaves a window behind.
   LoadCharaSheet();
 
   std::string why;
-  if (!platform.OpenWindow("marule", kScreenWidth, kScreenHeight, &why))
+  if (!Host.OpenWindow("marule", kScreenWidth, kScreenHeight, &why))
     throw FatalError("marule: cannot open the window: " + why);
 
-  DrawShadedEdges(PicCurtain);  // the curtain image, drawn once
-  BlockCopy(PicBack, 0, 0, kScreenWidth, kScreenHeight, PicCurtain, 0, 0);
+  DrawShadedEdges(Pics.PicCurtain);  // the curtain image, drawn once
+  BlockCopy(Pics.PicBack, 0, 0, kScreenWidth, kScreenHeight, Pics.PicCurtain, 0, 0);
   Present();
 
-  sound.ApplyMusicSetting(MusicSetting);
-  sound.ApplySoundSetting(SoundSetting);
+  Sound.ApplyMusicSetting(static_cast<uint8_t>(Settings.MusicSetting));
+  Sound.ApplySoundSetting(static_cast<uint8_t>(Settings.SoundSetting));
 
-  FillDemoTables(state);
-  HalfFrameRate = 1;
-  state.Mode = 0;
+  FillDemoTables(State);
+  Settings.HalfFrameRate = FrameRate::Fps30;
+  State.Mode = MatchMode::Game;
 }
 
 void GameWindow::OnCloseRequest() {
@@ -89,66 +87,52 @@ void GameWindow::OnCloseRequest() {
 void GameWindow::OnUnload() {
   if (unloaded_) return;
   unloaded_ = true;
-  sound.CloseAll();
-  platform.EndPeriod(1);
+  Sound.CloseAll();
+  Host.EndPeriod(1);
 }
 
 void GameWindow::LoadCharaSheet() {
-  const auto file = dataDir / "chara.bmp";
+  const auto file = DataDir / "chara.bmp";
   std::string why;
-  if (!LoadSpriteSheet(file, PicChara, &why))
+  if (!LoadSpriteSheet(file, Pics.PicChara, &why))
     throw FatalError("marule: cannot load the sprite sheet " + file.string() + ": " + why);
 }
 
-void DrawShadedEdges(Surface& s) {
-  FillBox(s, 0, 0, kScreenWidth, kScreenHeight, RGB(230, 230, 230));
-  for (int i = 0; i <= 100; ++i) {
-    const int m = i % 2;  // odd columns are tinted: blue on the left, red on the right
-    Line(s, i, 0, i, kScreenHeight, RGB(130 + i - 5 * m, 130 + i - 5 * m, 130 + i + 5 * m));
-    Line(s, kScreenWidth - i, 0, kScreenWidth - i, kScreenHeight,
-         RGB(130 + i + 5 * m, 130 + i - 5 * m, 130 + i - 5 * m));
-  }
-}
-
 void GameWindow::WaitFrame(int32_t periodMs) {
-  platform.BeginFrameWait();
-  const uint32_t prev = LastFrameTime;
+  Host.BeginFrameWait();
+  uint32_t& last = Cadence.LastFrameTime;
+  const uint32_t prev = last;
   const uint32_t period = static_cast<uint32_t>(periodMs);
-  LastFrameTime = platform.NowMs();
+  last = Host.NowMs();
   // Unsigned differences: the clock may wrap between two readings.
-  while (LastFrameTime - prev < period) {
-    platform.PumpMessages();
+  while (last - prev < period) {
+    Host.PumpMessages();
     // Sleep to the deadline (or the next message) instead of spinning a core.
-    platform.WaitForMessagesUntil(prev + period);
-    LastFrameTime = platform.NowMs();
+    Host.WaitForMessagesUntil(prev + period);
+    last = Host.NowMs();
   }
   // A late frame needs no waiting, but the window still handles its messages.
-  platform.PumpMessages();
+  Host.PumpMessages();
 }
 
 bool GameWindow::AdvanceCadence() {
-  DrawPhase = static_cast<uint8_t>((DrawPhase + 1) % (HalfFrameRate + 1));
-  FramePhase = static_cast<uint8_t>((FramePhase + 1) % 3);
-  return DrawPhase == 0;
+  const int half = static_cast<int>(Settings.HalfFrameRate);
+  Cadence.DrawPhase = static_cast<uint8_t>((Cadence.DrawPhase + 1) % (half + 1));
+  Cadence.FramePhase = static_cast<uint8_t>((Cadence.FramePhase + 1) % 3);
+  return Cadence.DrawPhase == 0;
 }
 
 void GameWindow::UpdateFpsMeter() {
-  const uint32_t now = platform.NowMs();
-  FpsMeter[1] += now - FpsMeter[0];
-  FpsMeter[0] = platform.NowMs();
-  FpsMeter[2] += 1;
-  if (FpsMeter[1] > 1000) {
-    FpsMeter[3] = FpsMeter[2];
-    FpsMeter[2] = 0;
-    FpsMeter[1] %= 1000;
+  FpsMeter& m = Cadence.Fps;
+  const uint32_t now = Host.NowMs();
+  m.ElapsedMs += now - m.StampMs;
+  m.StampMs = Host.NowMs();
+  m.Frames += 1;
+  if (m.ElapsedMs > 1000) {
+    m.LastRate = m.Frames;
+    m.Frames = 0;
+    m.ElapsedMs %= 1000;
   }
-}
-
-void GameWindow::DrawCurtain(int width) {
-  width = width < 0 ? 0 : width > 255 ? 255 : width;  // a byte, as the strip width always is
-  BlockCopy(PicBack, 0, 0, width, kScreenHeight, PicCurtain, 0, 0);
-  BlockCopy(PicBack, kScreenWidth - width, 0, width, kScreenHeight, PicCurtain,
-            kScreenWidth - width, 0);
 }
 
 std::filesystem::path FindDataDir(const std::filesystem::path& executable,

@@ -1,7 +1,5 @@
 #include "app/match_loop.h"
 
-#include <string>
-
 #include "app/game_window.h"
 #include "render/draw_match.h"
 
@@ -14,51 +12,7 @@ constexpr uint32_t kMusicLatchMs = 2000;
 constexpr int kResultFrames = 240;
 constexpr int kDemoFrames = 8000;
 
-const char* LevelName(int level) {
-  switch (level) {
-    case 0:
-      return "易しい";
-    case 1:
-      return "普通";
-    default:
-      return "難しい";
-  }
-}
-
-// Closes the curtain over the last match frame. Nothing else is drawn and no logic runs.
-void CloseCurtain(GameWindow& w) {
-  for (int width = 0; width <= 245; width += 5) {
-    w.WaitFrame(w.FramePeriod());
-    // Set after the wait, so the trace of the frame before still names its own loop.
-    w.loop = LoopKind::MatchClosing;
-    if (w.QuitRequested) return;
-    if (w.AdvanceCadence()) {
-      w.DrawCurtain(width);
-      w.Present();
-    }
-  }
-}
-
 }  // namespace
-
-void DrawMatchBackdrop(GameWindow& w) {
-  Surface& wall = w.PicWall;
-  DrawShadedEdges(wall);
-  w.keyLegendDrawn = false;
-  w.DrawText(wall, "START", 110, 120, RGB(60, 80, 60), 64);
-  if (w.state.Mode != 0) return;
-
-  const std::string level = std::string(": ") + LevelName(w.state.MatchChoice[1]);
-  const std::string target = std::to_string(w.state.TargetScore) + "点 先取";
-  const struct {
-    const std::string text;
-    int x, y;
-  } lines[] = {{"ゲームの難易度", 375, 220}, {level, 430, 235}, {target, 375, 270}};
-  for (const auto& line : lines) {
-    w.DrawText(wall, line.text, line.x, line.y, RGB(90, 60, 60), 10);
-    w.DrawText(wall, line.text, line.x + 1, line.y, RGB(80, 50, 50), 10);
-  }
-}
 
 void RestartMusicIfDue(MatchState& s, SoundSink& sound, uint32_t nowMs) {
   // On the wrapping 32-bit clock: the unsigned difference survives a wrap.
@@ -71,39 +25,60 @@ void RestartMusicIfDue(MatchState& s, SoundSink& sound, uint32_t nowMs) {
   }
 }
 
+void ResultJingle(const MatchState& s, SoundSink& sound) {
+  if (s.ResultClock != 12) return;
+  if (s.MatchResult == Outcome::Player0Won) sound.Play(Alias::WinO);
+  if (s.MatchResult == Outcome::Player1Won) sound.Play(Alias::WinX);
+}
+
+void UnlockExtraGame(const MatchState& s, GameSettings& settings) {
+  if (s.MatchResult == Outcome::Player0Won && s.MatchChoice[1] == 2) settings.ExtraUnlocked = 1;
+}
+
 void RunMatch(GameWindow& w) {
-  MatchState& s = w.state;
+  MatchState& s = w.State;
   ResetMatch(s);
   if (w.QuitRequested) return;
 
-  BeginMatch(s, w.io, w.platform.NowMs());
-  w.DrawPhase = 0;
+  BeginMatch(s, w.Io, w.Host.NowMs());
+  w.RestartCadence();
   // The panel of an earlier demonstration must not show through the opening curtain.
-  w.NarrationWidth = 0;
-  DrawMatchBackdrop(w);
+  w.Display.NarrationWidth = 0;
+  {
+    MatchView view = w.MatchScreen();
+    DrawMatchBackdrop(view);
+  }
   w.LoadCharaSheet();  // the title used PicChara as scratch; a bad file ends the program
-  PrewarmMatchTexts(w);
-  w.FpsMeter[0] = w.platform.NowMs();
+  PrewarmMatchTexts(w.Text, s.Mode == MatchMode::Demonstration);
+  w.Cadence.Fps.StampMs = w.Host.NowMs();
   // Sent whatever the music setting: with music off the channel plays nothing.
-  w.sound.Play(Alias::BGM);
+  w.Sound.Play(Alias::BGM);
   s.MusicLatch = 1;
 
   for (;;) {
     w.WaitFrame(w.FramePeriod());
-    w.loop = LoopKind::Match;
+    w.Loop = LoopKind::Match;
     if (w.QuitRequested) return;  // a close: no curtain, no title
-    if (w.MusicSetting == 0) RestartMusicIfDue(s, w.sound, w.platform.NowMs());
-    if (FrameStep(s, w.io)) break;  // Esc
+    if (w.Settings.MusicSetting == OnOff::On) RestartMusicIfDue(s, w.Sound, w.Host.NowMs());
+    if (FrameStep(s, w.Io)) break;  // Esc
     DecideResult(s);
+    // On every frame, drawn or not: at "30 FPS" the frame on which ResultClock reaches 12
+    // is undrawn in every other match, and the jingle would be lost with it.
+    ResultJingle(s, w.Sound);
     if (w.AdvanceCadence()) {
       w.UpdateFpsMeter();
-      DrawMatch(w);
+      UnlockExtraGame(s, w.Settings);
+      MatchView view = w.MatchScreen();
+      DrawMatch(view);
+      w.Present();
     }
-    if (s.ResultClock >= kResultFrames || (s.Mode == 1 && s.MatchClock >= kDemoFrames)) break;
+    if (s.ResultClock >= kResultFrames ||
+        (s.Mode == MatchMode::Demonstration && s.MatchClock >= kDemoFrames))
+      break;
   }
 
   if (w.QuitRequested) return;
-  CloseCurtain(w);
+  CloseCurtain(w, w.Pics, LoopKind::MatchClosing);
   // The title runs next, from the top-level loop.
 }
 

@@ -32,7 +32,9 @@ struct Channel {
   explicit Channel(uint32_t m) : mask(m) {
     if (!m) return;
     shift = std::countr_zero(m);
-    bits = std::popcount(m);
+    // From the lowest set bit to the highest: a mask with gaps is read as if it had none,
+    // so a value never outgrows its channel.
+    bits = 32 - std::countl_zero(m) - shift;
   }
   uint32_t Of(uint32_t pixel) const {
     if (!mask) return 0;

@@ -1,6 +1,10 @@
 // Off-screen pictures and the drawing vocabulary every screen shares: filled box, box
 // outline, line, block copy with copy / AND / OR, filled polygon. Pixels are 32-bit
 // 0x00RRGGBB; coordinates are pixels, origin top left, y downwards. Everything clips.
+//
+// src/draw/ is the bottom layer: surfaces and raster operations, polygons, text behind a
+// small interface (text.h) and the sprite-sheet reader. It includes nothing of the game
+// and no library: what a font library renders comes in through draw/ttf/.
 #pragma once
 
 #include <cstddef>

@@ -18,7 +18,7 @@ void DecidePress(MatchState& s, int p) {
 
   if (c > s.SetMark()) {
     // "Ready...": a rare false start in a game, the scripted one in the demonstration.
-    if (s.Mode == 0) {
+    if (s.Mode == MatchMode::Game) {
       const int d = std::max(s.PiecesOnBoard[p] - s.PiecesOnBoard[o], 0);
       const float m = std::max(static_cast<float>(3000 * (L + 1) - 1500 * d), 50.0f);
       press = IntOf(s.rng.Next() * m) == 1;
@@ -27,7 +27,7 @@ void DecidePress(MatchState& s, int p) {
     }
   } else if (c > s.CloseMark()) {
     // The reaction window.
-    if (s.Mode != 0) {
+    if (s.Mode != MatchMode::Game) {
       press = c == s.SetMark() - demoPress;
     } else {
       const int32_t behind = s.Score[o] - s.Score[p];

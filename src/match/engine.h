@@ -34,6 +34,11 @@ void ResetMatch(MatchState& s);
 // ReadyClock and TargetScore.
 void BeginMatch(MatchState& s, MatchIo& io, uint32_t clockMs);
 
+// A round's Countdown at its start, before the extra game's speed-up: at random by the
+// level in a game (one draw from the generator), from row `scriptRow` of the
+// demonstration's script otherwise.
+int RoundLength(MatchState& s, int scriptRow);
+
 // One logic frame of the match. Returns true when Esc asks to leave the match.
 bool FrameStep(MatchState& s, MatchIo& io);
 // Decides the result once a score reaches TargetScore; afterwards counts ResultClock.

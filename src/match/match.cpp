@@ -33,7 +33,7 @@ void FillDemoTables(MatchState& s) {
 void ResetMatch(MatchState& s) {
   s.MatchClock = 0;
   s.ResultClock = 0;
-  s.MatchResult = 0;
+  s.MatchResult = Outcome::Running;
   for (int n = 0; n < kCells; ++n) {
     BoardCell& c = s.Cell(n);
     c.EffectLength = 1;
@@ -49,20 +49,22 @@ void ResetMatch(MatchState& s) {
     s.PiecesOnBoard[p] = 0;
     s.Score[p] = 0;
     s.ShownScore[p] = 0;
-    s.PressState[p] = 0;
+    s.PressState[p] = PressKind::None;
   }
 }
 
-void BeginMatch(MatchState& s, MatchIo& io, uint32_t clockMs) {
-  const int L = s.MatchChoice[1];
-  s.RoundNumber = 0;
-  // The first round is 120 frames longer than the later ones.
-  int countdown;
-  if (s.Mode == 0) {
-    countdown = IntOf(s.rng.Next() * static_cast<float>(60 * L + 120)) + 360 - 45 * L;
-  } else {
-    countdown = s.DemoDelayTable[0] + 120;
+int RoundLength(MatchState& s, int scriptRow) {
+  if (s.Mode == MatchMode::Game) {
+    const int L = s.MatchChoice[1];
+    return IntOf(s.rng.Next() * static_cast<float>(60 * L + 120)) + 240 - 45 * L;
   }
+  return s.DemoDelayTable[scriptRow] + 120;
+}
+
+void BeginMatch(MatchState& s, MatchIo& io, uint32_t clockMs) {
+  s.RoundNumber = 0;
+  // In a game the first round is 120 frames longer than the later ones.
+  int countdown = RoundLength(s, 0) + (s.Mode == MatchMode::Game ? 120 : 0);
   if (s.ExtraGame == 1) countdown /= 2;
   s.Countdown = static_cast<int16_t>(countdown);
 
@@ -73,6 +75,7 @@ void BeginMatch(MatchState& s, MatchIo& io, uint32_t clockMs) {
     s.HeldKeys[p] = kHeldAction;  // an action key still held from the title counts as held
   }
   s.ReadyClock = -48;
+  const int L = s.MatchChoice[1];
   s.TargetScore = (2000 * L + 5000 + (L > 0 ? 1000 : 0)) * (1 + s.ExtraGame);
 }
 
@@ -84,7 +87,9 @@ void DecideResult(MatchState& s) {
   const bool first = s.Score[0] >= s.TargetScore;
   const bool second = s.Score[1] >= s.TargetScore;
   if (!first && !second) return;
-  s.MatchResult = first && second ? 3 : first ? 1 : 2;
+  s.MatchResult = first && second ? Outcome::Draw
+                  : first         ? Outcome::Player0Won
+                                  : Outcome::Player1Won;
   s.ResultClock = 1;
   // The climb of 50 a frame then ends exactly on the scores.
   for (int p = 0; p < kPlayers; ++p) s.ShownScore[p] -= s.ShownScore[p] % 50;

@@ -4,6 +4,10 @@
 //
 // Widths follow the game's own rules: byte = uint8_t, int16 = int16_t, int32 = int32_t.
 // Times are logic frames (60 a second) unless a name says "Ms".
+//
+// src/match/ is the pure engine: the match state, the round cycle, scoring, the target
+// selection and the computer player. It includes nothing of the game outside itself, and
+// does no I/O: keys, sounds and the time of day come through the interfaces in engine.h.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +49,19 @@ enum : uint8_t {
   kEffectReopen = 3,  // an unusable cell became free (20 frames)
 };
 
+// What a match is: a game against the computer, or the rules demonstration.
+enum class MatchMode : uint8_t { Game = 0, Demonstration = 1 };
+
+// MatchResult: still running, or how it ended.
+enum class Outcome : uint8_t { Running = 0, Player0Won = 1, Player1Won = 2, Draw = 3 };
+
+// PressState: what a player's press did in the current round.
+enum class PressKind : uint8_t {
+  None = 0,        // no press counted yet: the player may press
+  FalseStart = 1,  // pressed before "SET!!" ("Penalty!")
+  Done = 2,        // set or removed a piece
+};
+
 // TargetCell value meaning "press the action key now, at the cursor".
 constexpr uint8_t kTargetPress = 9;
 
@@ -59,6 +76,18 @@ struct BoardCell {
   uint8_t EffectLength = 1;  // modulus of EffectFrame: the effect's length in frames
   uint8_t EffectPlayer = 0;  // the player whose colour the effect shows
   uint8_t BlockFlash = 0;    // frames left of the shake after a blocked removal, 0..18
+
+  // Starts an effect from its first frame; `lengthFrames` is 20 or 30. Without a player
+  // the effect keeps the colour of the one before.
+  void StartEffect(uint8_t kind, uint8_t lengthFrames) {
+    EffectKind = kind;
+    EffectFrame = 1;
+    EffectLength = lengthFrames;
+  }
+  void StartEffect(uint8_t kind, uint8_t lengthFrames, int player) {
+    StartEffect(kind, lengthFrames);
+    EffectPlayer = static_cast<uint8_t>(player);
+  }
 };
 
 struct MatchState {
@@ -70,7 +99,7 @@ struct MatchState {
   // Per player: index 0 is the user (blue, O), 1 the computer (red, X).
   uint8_t CursorCell[kPlayers] = {};      // cell under the cursor, 0..8
   uint8_t TargetCell[kPlayers] = {};      // cell a computer cursor heads for, 0..8, or kTargetPress
-  uint8_t PressState[kPlayers] = {};      // 0 may press, 1 false start, 2 set or removed this round
+  PressKind PressState[kPlayers] = {};    // what the player's press did this round
   uint8_t ReactionFrames[kPlayers] = {};  // frames since "SET!!" while PressState is 0, 0..59
   int32_t Score[kPlayers] = {};           // points
   int32_t ShownScore[kPlayers] = {};      // displayed points, trailing Score
@@ -82,12 +111,12 @@ struct MatchState {
   uint8_t MatchChoice[kPlayers] = {};     // level: 0 easy, 1 normal, 2 hard
 
   // Match scalars.
-  int16_t Countdown = 0;       // frames left in the current round
-  int16_t ReadyClock = 0;      // frames since the round started, capped at 295; -48 at match start
-  int32_t MatchClock = 0;      // frames since the match started, while there is no result.
-                               // Wider than 16 bits so a very long match cannot overflow it.
-  uint8_t RoundNumber = 0;     // rounds started in this match; saturates at 255
-  uint8_t MatchResult = 0;     // 0 running, 1 player 0 won, 2 player 1 won, 3 draw
+  int16_t Countdown = 0;    // frames left in the current round
+  int16_t ReadyClock = 0;   // frames since the round started, capped at 295; -48 at match start
+  int32_t MatchClock = 0;   // frames since the match started, while there is no result.
+                            // Wider than 16 bits so a very long match cannot overflow it.
+  uint8_t RoundNumber = 0;  // rounds started in this match; saturates at 255
+  Outcome MatchResult = Outcome::Running;
   int16_t ResultClock = 0;     // 0 until the result, then 1, 2, ...; the match ends at 240
   int32_t TargetScore = 0;     // points needed to win
   uint8_t Action = 0;          // action chosen for the player being processed this frame
@@ -98,7 +127,7 @@ struct MatchState {
   int16_t Scratch[2] = {};  // temporaries; no meaning between procedures
 
   // Match parameters, set by the title before a match.
-  uint8_t Mode = 0;       // 0 a game, 1 the rules demonstration
+  MatchMode Mode = MatchMode::Game;
   uint8_t ExtraGame = 0;  // 1 the extra game (double speed)
 
   // Fixed tables of the rules demonstration, filled once at start-up.

@@ -25,16 +25,19 @@ bool ActionKeyDown(KeyInput& keys) {
 }
 
 // The keyboard player's held-key refresh: once all cursor keys are up, the cursor bits
-// clear and the action bit stays only while an action key is still down.
-void RefreshHeldKeys(MatchState& s, KeyInput& keys, int p) {
+// clear and the action bit stays only while an action key is still down. True when no
+// cursor key is down.
+bool RefreshHeldKeys(MatchState& s, KeyInput& keys, int p) {
   // All four cursor keys are queried, in this order.
   const bool left = keys.KeyDown(Key::Left);
   const bool up = keys.KeyDown(Key::Up);
   const bool right = keys.KeyDown(Key::Right);
   const bool down = keys.KeyDown(Key::Down);
-  if (left || up || right || down || s.HeldKeys[p] == 0) return;
+  if (left || up || right || down) return false;
+  if (s.HeldKeys[p] == 0) return true;
   s.LastAction[p] = kActionNone;
   s.HeldKeys[p] = ActionKeyDown(keys) ? kHeldAction : 0;
+  return true;
 }
 
 // The keyboard player's action: the first test that holds; each test queries its key.
@@ -58,7 +61,7 @@ void Move(MatchState& s, int p, int delta, uint8_t bit) {
 }  // namespace
 
 bool FrameStep(MatchState& s, MatchIo& io) {
-  const bool running = s.MatchResult == 0;
+  const bool running = s.MatchResult == Outcome::Running;
 
   // 1. Clocks.
   if (running) {
@@ -85,7 +88,7 @@ bool FrameStep(MatchState& s, MatchIo& io) {
       OpenWindow(s, io.sound);
     } else if (countdown > s.CloseMark() && countdown < s.SetMark()) {
       for (int p = 0; p < kPlayers; ++p) {
-        if (s.PressState[p] == 0) ++s.ReactionFrames[p];
+        if (s.PressState[p] == PressKind::None) ++s.ReactionFrames[p];
       }
     } else if (countdown == s.CloseMark()) {
       WindowClose(s, io);
@@ -120,9 +123,7 @@ void WindowClose(MatchState& s, MatchIo& io) {
     c.Fresh = 0;
     if (c.Owner == kUnusable && c.LockRounds == 0) {
       c.Owner = kEmpty;
-      c.EffectFrame = 1;
-      c.EffectLength = 20;
-      c.EffectKind = kEffectReopen;
+      c.StartEffect(kEffectReopen, 20);
     } else if (c.Owner == kUnusable) {
       --c.LockRounds;
     }
@@ -144,10 +145,7 @@ void RoundStart(MatchState& s, MatchIo& io) {
         s.Scratch[0] = 1;
       }
       --s.PiecesOnBoard[c.Owner - 1];
-      c.EffectFrame = 1;
-      c.EffectLength = 30;
-      c.EffectPlayer = static_cast<uint8_t>(c.Owner - 1);
-      c.EffectKind = kEffectVanish;
+      c.StartEffect(kEffectVanish, 30, c.Owner - 1);
       c.Age = 0;
       c.Owner = kUnusable;  // free again at this round's window close
       c.LockRounds = 0;
@@ -158,13 +156,7 @@ void RoundStart(MatchState& s, MatchIo& io) {
   if (s.RoundNumber < 255) ++s.RoundNumber;
 
   // The new round's length.
-  const int L = s.MatchChoice[1];
-  int countdown;
-  if (s.Mode == 0) {
-    countdown = IntOf(s.rng.Next() * static_cast<float>(60 * L + 120)) + 240 - 45 * L;
-  } else {
-    countdown = s.DemoDelayTable[std::min<int>(s.RoundNumber, 9)] + 120;
-  }
+  int countdown = RoundLength(s, std::min<int>(s.RoundNumber, 9));
   s.ReadyClock = 0;
   if (s.ExtraGame == 1) countdown = IntOf(s.rng.Next() * 60.0f) + 60;
   s.Countdown = static_cast<int16_t>(countdown);
@@ -176,7 +168,7 @@ void RoundStart(MatchState& s, MatchIo& io) {
     if (s.IsComputer[p] == 1) PlanTarget(s, io, p);
   }
 
-  s.PressState[0] = s.PressState[1] = 0;
+  s.PressState[0] = s.PressState[1] = PressKind::None;
 }
 
 void InputStep(MatchState& s, MatchIo& io, int player) {
@@ -185,12 +177,19 @@ void InputStep(MatchState& s, MatchIo& io, int player) {
   s.KeyDelay[p] = LowerToZero(s.KeyDelay[p]);
 
   // The shown score climbs towards the score.
-  if (s.ShownScore[p] < s.Score[p]) s.ShownScore[p] += s.MatchResult != 0 ? 50 : 10;
+  if (s.ShownScore[p] < s.Score[p]) s.ShownScore[p] += s.MatchResult != Outcome::Running ? 50 : 10;
 
   // Held-key refresh and the choice of the action.
   if (s.IsComputer[p] == 0) {
-    RefreshHeldKeys(s, io.keys, p);
+    const bool cursorKeysUp = RefreshHeldKeys(s, io.keys, p);
     s.Action = KeyboardAction(s, io.keys, p);
+    // A stroke that was recorded but not carried out (it came while KeyDelay was odd)
+    // leaves HeldKeys at 0, where the refresh does nothing: without this, that key would
+    // stay filtered as "the same action again" until another key is used. With HeldKeys
+    // at 0 a down action key always gives an action, so no action means no key is down;
+    // querying the action keys again here would swallow a tap's latch.
+    if (cursorKeysUp && s.HeldKeys[p] == 0 && s.Action == kActionNone)
+      s.LastAction[p] = kActionNone;
   } else {
     if (s.CursorCell[p] == s.TargetCell[p]) {
       s.LastAction[p] = kActionNone;
@@ -237,24 +236,21 @@ void Press(MatchState& s, MatchIo& io, int player) {
   const int cell = s.CursorCell[p];
   BoardCell& c = s.Cell(cell);
 
-  if (s.Countdown > s.SetMark() && s.PressState[p] == 0) {
+  if (s.Countdown > s.SetMark() && s.PressState[p] == PressKind::None) {
     // A false start: nothing more for this player in this round.
     io.sound.Play(Alias::Penalty);
-    s.PressState[p] = 1;
+    s.PressState[p] = PressKind::FalseStart;
     return;
   }
-  if (s.Countdown <= s.CloseMark() || s.PressState[p] != 0) return;
+  if (s.Countdown <= s.CloseMark() || s.PressState[p] != PressKind::None) return;
 
   if (c.Owner == kEmpty) {
     io.sound.Play(p == 0 ? Alias::SetO : Alias::SetX);
     c.Age = 0;
     c.Owner = static_cast<uint8_t>(p + 1);
     c.Fresh = 1;
-    s.PressState[p] = 2;
-    c.EffectFrame = 1;
-    c.EffectLength = 20;
-    c.EffectPlayer = static_cast<uint8_t>(p);
-    c.EffectKind = kEffectSet;
+    s.PressState[p] = PressKind::Done;
+    c.StartEffect(kEffectSet, 20, p);
     s.Score[p] += 100;
     CheckBingo(s, io.sound, cell);
     ++s.PiecesOnBoard[p];
@@ -266,11 +262,8 @@ void Press(MatchState& s, MatchIo& io, int player) {
     io.sound.Play(Alias::Attack);
     c.Owner = kUnusable;  // unusable through the next round
     c.LockRounds = 1;
-    s.PressState[p] = 2;
-    c.EffectFrame = 1;
-    c.EffectLength = 30;
-    c.EffectPlayer = static_cast<uint8_t>(p);
-    c.EffectKind = kEffectVanish;
+    s.PressState[p] = PressKind::Done;
+    c.StartEffect(kEffectVanish, 30, p);
     --s.PiecesOnBoard[o];
   }
   // Anything else (own piece, unusable cell, a protected piece): nothing at all.

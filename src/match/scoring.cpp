@@ -8,10 +8,7 @@ namespace {
 
 // A cell of a completed line: the line effect restarts from its first frame.
 void MarkLineCell(BoardCell& c) {
-  c.EffectKind = kEffectLine;
-  c.EffectFrame = 1;
-  c.EffectLength = 30;
-  c.EffectPlayer = static_cast<uint8_t>(c.Owner - 1);
+  c.StartEffect(kEffectLine, 30, c.Owner - 1);
 }
 
 bool SameOwner(const MatchState& s, int a, int b, int c) {
@@ -118,11 +115,9 @@ void EvaluateLine(MatchState& s, SoundSink& sound, int cellA, int cellB, int cel
   sound.Play(Alias::Sus);
   s.Score[player] += 200;
   for (int n : cells) {
-    BoardCell& c = s.Cell(n);
-    if (c.EffectFrame != 0) continue;  // a running effect is kept
-    c.EffectLength = 30;
-    c.EffectFrame = 1;
-    c.EffectKind = kEffectSet;
+    BoardCell& cell = s.Cell(n);
+    if (cell.EffectFrame != 0) continue;  // a running effect is kept
+    cell.StartEffect(kEffectSet, 30);
   }
 }
 

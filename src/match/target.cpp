@@ -62,7 +62,7 @@ void PlanDemonstration(MatchState& s, int player) {
 
 void PlanTarget(MatchState& s, MatchIo& io, int player) {
   WriteBaseWeights(s);
-  if (s.Mode == 1) {
+  if (s.Mode == MatchMode::Demonstration) {
     PlanDemonstration(s, player);
     return;
   }

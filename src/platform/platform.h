@@ -1,6 +1,9 @@
 // Our stand-in for the operating system: the millisecond clock, the window and its
 // messages, the key state, presenting a picture, the media device and the timer
 // resolution calls. The game talks to nothing else; sdl/ and headless/ implement it.
+//
+// src/platform/ includes the drawing layer (the picture it presents) and the engine's
+// key names only; each backend below it adds its own libraries and nothing of the game.
 #pragma once
 
 #include <cstdint>

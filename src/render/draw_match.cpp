@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
-#include "app/game_window.h"
 #include "render/rules_text.h"
 
 namespace marule {
@@ -27,11 +27,24 @@ int Floor(double v) {
   return static_cast<int>(std::floor(v));
 }
 
+// The board: cells 80 px square, one grid line between them, so 82 px from one cell's
+// edge to the next's. The grid box of cell (i, j) starts one pixel up and left of it.
+constexpr int kPitch = 82;
 int CellX(int column) {
-  return 118 + 82 * column;
+  return 118 + kPitch * column;
 }
 int CellY(int row) {
-  return 58 + 82 * row;
+  return 58 + kPitch * row;
+}
+int CentreX(int column) {
+  return CellX(column) + 40;
+}
+int CentreY(int row) {
+  return CellY(row) + 40;
+}
+// The cell's grid box, grown by t on every side.
+void GridBox(Surface& s, int i, int j, int t, Rgb colour) {
+  BoxOutline(s, CellX(i) - 1 - t, CellY(j) - 1 - t, CellX(i) + 81 + t, CellY(j) + 81 + t, colour);
 }
 
 Rgb EffectColour(int k) {
@@ -46,14 +59,9 @@ Rgb DarkColour(int k) {
 
 // A sprite whose mask (80 pixels below the image) is OR-ed in first, then the image
 // AND-ed over it: white ground in the image leaves what lies beneath.
-void MaskedSprite(GameWindow& w, int x, int y, int sourceX) {
-  BlockCopy(w.PicBack, x, y, kCell, kCell, w.PicChara, sourceX, kCell, Rop::Or);
-  BlockCopy(w.PicBack, x, y, kCell, kCell, w.PicChara, sourceX, 0, Rop::And);
-}
-
-// The grid box of a cell grown by t on every side.
-void Ring(Surface& s, int i, int j, int t, Rgb colour) {
-  BoxOutline(s, 117 + 82 * i - t, 57 + 82 * j - t, 199 + 82 * i + t, 139 + 82 * j + t, colour);
+void MaskedSprite(MatchView& w, int x, int y, int sourceX) {
+  BlockCopy(w.pics.PicBack, x, y, kCell, kCell, w.pics.PicChara, sourceX, kCell, Rop::Or);
+  BlockCopy(w.pics.PicBack, x, y, kCell, kCell, w.pics.PicChara, sourceX, 0, Rop::And);
 }
 
 // A square around the cell centre: corners at distance radius, turned by angle degrees
@@ -63,8 +71,8 @@ void Square(Surface& s, int i, int j, int radius, int angle) {
   Point points[4];
   for (int v = 0; v < 4; ++v) {
     const double a = (angle - 135 + 90 * v) * kDegree;
-    points[v].x = Nearest(158 + 82 * i + radius * std::cos(a));
-    points[v].y = Nearest(98 + 82 * j + radius * std::sin(a));
+    points[v].x = Nearest(CentreX(i) + radius * std::cos(a));
+    points[v].y = Nearest(CentreY(j) + radius * std::sin(a));
   }
   Polygon(s, points, 4);
 }
@@ -83,20 +91,21 @@ void DrawBurst(Surface& s, int countdown) {
   }
 }
 
-void DrawCellBackground(GameWindow& w, int i, int j) {
+void DrawCellBackground(MatchView& w, int i, int j) {
   const BoardCell& cell = w.state.Board[i][j];
   const int x = CellX(i), y = CellY(j);
-  BoxOutline(w.PicBack, 117 + 82 * i, 57 + 82 * j, 199 + 82 * i, 139 + 82 * j, kGrid);
+  GridBox(w.pics.PicBack, i, j, 0, kGrid);
   const int f = cell.EffectFrame;
   if (cell.EffectKind == kEffectReopen && f != 0) {
     // The free-cell picture closes in over the unusable one from top and bottom.
-    BlockCopy(w.PicBack, x, y, kCell, kCell, w.PicChara, kCellColumn, kCell);
+    BlockCopy(w.pics.PicBack, x, y, kCell, kCell, w.pics.PicChara, kCellColumn, kCell);
     const int t = 2 * f;
-    BlockCopy(w.PicBack, x, y, kCell, t, w.PicChara, kCellColumn, 40 - t);
-    BlockCopy(w.PicBack, x, y + kCell - t, kCell, t, w.PicChara, kCellColumn, 40);
+    BlockCopy(w.pics.PicBack, x, y, kCell, t, w.pics.PicChara, kCellColumn, 40 - t);
+    BlockCopy(w.pics.PicBack, x, y + kCell - t, kCell, t, w.pics.PicChara, kCellColumn, 40);
     return;
   }
-  BlockCopy(w.PicBack, x, y, kCell, kCell, w.PicChara, kCellColumn, (cell.Owner / 3) * kCell);
+  BlockCopy(w.pics.PicBack, x, y, kCell, kCell, w.pics.PicChara, kCellColumn,
+            (cell.Owner / 3) * kCell);
 }
 
 void DrawCellEffect(Surface& s, const BoardCell& cell, int i, int j) {
@@ -105,9 +114,9 @@ void DrawCellEffect(Surface& s, const BoardCell& cell, int i, int j) {
   switch (cell.EffectKind) {
     case kEffectSet: {
       const Rgb c = EffectColour(k);
-      Ring(s, i, j, Nearest(1.2 * f), c);
-      Ring(s, i, j, Nearest(f * f / 15.0), c);
-      Ring(s, i, j, Nearest(f * f / 20.0), c);
+      GridBox(s, i, j, Nearest(1.2 * f), c);
+      GridBox(s, i, j, Nearest(f * f / 15.0), c);
+      GridBox(s, i, j, Nearest(f * f / 20.0), c);
       break;
     }
     case kEffectLine: {
@@ -121,9 +130,9 @@ void DrawCellEffect(Surface& s, const BoardCell& cell, int i, int j) {
       s.penWidth = 1;
       Square(s, i, j, 3 * f, Nearest(3.5 * f) % 360);
       Square(s, i, j, Nearest(f * f / 10.0), Nearest(1.7 * f) % 360);
-      Ring(s, i, j, 2 * f, c);
-      Ring(s, i, j, Nearest(f * f / 7.0), c);
-      Ring(s, i, j, Nearest(f * f / 8.0), c);
+      GridBox(s, i, j, 2 * f, c);
+      GridBox(s, i, j, Nearest(f * f / 7.0), c);
+      GridBox(s, i, j, Nearest(f * f / 8.0), c);
       break;
     }
     case kEffectVanish: {
@@ -141,16 +150,16 @@ void DrawCellEffect(Surface& s, const BoardCell& cell, int i, int j) {
   }
 }
 
-void DrawCellPieceAndEffect(GameWindow& w, int i, int j) {
-  MatchState& s = w.state;
+void DrawCellPieceAndEffect(MatchView& w, int i, int j) {
+  const MatchState& s = w.state;
   const BoardCell& cell = s.Board[i][j];
   const int f = cell.EffectFrame;
   const bool hasPiece = cell.Owner == kPieceO || cell.Owner == kPieceX;
   const bool blinkedOut = cell.Age == 9 && (s.Countdown / 8) % 2 == 1;
   if (hasPiece && !blinkedOut) {
     // Four numbers on every drawn piece, shaking or not, keep the sequence in step.
-    const double r1 = s.rng.Next(), r2 = s.rng.Next();
-    const double r3 = s.rng.Next(), r4 = s.rng.Next();
+    const double r1 = w.rng.Next(), r2 = w.rng.Next();
+    const double r3 = w.rng.Next(), r4 = w.rng.Next();
     int dx = 0, dy = 0;
     if (f != 0 && cell.EffectKind == kEffectLine) {
       dx += 4 - Floor(8 * r2);
@@ -162,35 +171,35 @@ void DrawCellPieceAndEffect(GameWindow& w, int i, int j) {
     }
     MaskedSprite(w, CellX(i) + dx, CellY(j) + dy, 80 + 80 * cell.Owner);
   }
-  if (f != 0) DrawCellEffect(w.PicBack, cell, i, j);
+  if (f != 0) DrawCellEffect(w.pics.PicBack, cell, i, j);
 }
 
-void DrawReveal(GameWindow& w) {
+void DrawReveal(MatchView& w) {
   const int t = Nearest(std::min(120 - w.state.MatchClock, 41));
   const int side = 2 * t + 1;
   for (int j = 0; j < 3; ++j)
     for (int i = 0; i < 3; ++i) {
-      const int x = 158 + 82 * i - t, y = 98 + 82 * j - t;
-      BlockCopy(w.PicBack, x, y, side, side, w.PicWall, x, y);
+      const int x = CentreX(i) - t, y = CentreY(j) - t;
+      BlockCopy(w.pics.PicBack, x, y, side, side, w.pics.PicWall, x, y);
     }
 }
 
-void DrawReadyOrSet(GameWindow& w) {
-  MatchState& s = w.state;
+void DrawReadyOrSet(MatchView& w) {
+  const MatchState& s = w.state;
   if (s.Countdown > s.SetMark()) {
     const int r = s.ReadyClock;
     const int a = std::max(20 - r, 0);
-    w.DrawText(w.PicBack, "Ready...", Nearest(146 - 15 * a), 296,
-               RGB(std::min(r + 50, 230), std::min(r + 60, 230), std::min(r + 50, 230)), 48);
-    w.DrawText(w.PicBack, "Ready...", Nearest(148 + 15 * a), 296,
-               RGB(std::min(r + 70, 230), std::min(r + 80, 230), std::min(r + 70, 230)), 48);
+    w.text.Draw(w.pics.PicBack, "Ready...", Nearest(146 - 15 * a), 296,
+                RGB(std::min(r + 50, 230), std::min(r + 60, 230), std::min(r + 50, 230)), 48);
+    w.text.Draw(w.pics.PicBack, "Ready...", Nearest(148 + 15 * a), 296,
+                RGB(std::min(r + 70, 230), std::min(r + 80, 230), std::min(r + 70, 230)), 48);
   } else if (s.Countdown > s.CloseMark()) {
     const int t = s.Countdown - 60;
-    const int m = s.MatchResult == 0 ? -1 : 0;
-    const double r1 = s.rng.Next(), r2 = s.rng.Next();
+    const int m = s.MatchResult == Outcome::Running ? -1 : 0;
+    const double r1 = w.rng.Next(), r2 = w.rng.Next();
     const int x = Nearest((Floor(t * r1) - t / 2.0) * m + 147);
     const int y = Nearest((Floor(t * r2) - t / 2.0) * m + 273);
-    w.DrawText(w.PicBack, "SET!!", x, y, RGB(80, 90, 80), 64);
+    w.text.Draw(w.pics.PicBack, "SET!!", x, y, RGB(80, 90, 80), 64);
   }
 }
 
@@ -198,44 +207,45 @@ void FormatTime(char (&out)[16], int frames) {
   std::snprintf(out, sizeof out, "%.2f", frames / 60.0);
 }
 
-void DrawPlayerTexts(GameWindow& w, int k) {
-  MatchState& s = w.state;
+void DrawPlayerTexts(MatchView& w, int k) {
+  const MatchState& s = w.state;
   const Rgb timeColour = RGB(60 + 100 * k, 60, 160 - 100 * k);
 
   const int32_t d = s.ShownScore[k] - s.Score[k];
-  const int m = s.Score[k] != s.ShownScore[k] && s.MatchResult == 0 ? -1 : 0;
-  const double r1 = s.rng.Next(), r2 = s.rng.Next();
+  const int m = s.Score[k] != s.ShownScore[k] && s.MatchResult == Outcome::Running ? -1 : 0;
+  const double r1 = w.rng.Next(), r2 = w.rng.Next();
   const int dx = Nearest((Floor(r1 * d / 50.0) - d / 100.0) * m);
   const int dy = Nearest((Floor(r2 * d / 50.0) - d / 100.0) * m);
   char text[16];
   std::snprintf(text, sizeof text, "%06d", static_cast<int>(std::max(s.ShownScore[k], 0)));
-  w.DrawText(w.PicBack, text, 10 + 315 * k + dx, 10 + dy, RGB(60 + 40 * k, 60, 100 - 40 * k), 36);
+  w.text.Draw(w.pics.PicBack, text, 10 + 315 * k + dx, 10 + dy, RGB(60 + 40 * k, 60, 100 - 40 * k),
+              36);
 
   if (s.Countdown > s.SetMark()) return;
-  const int p = s.PressState[k];
-  if (s.Countdown > s.CloseMark() && p == 0) {
+  const PressKind p = s.PressState[k];
+  if (s.Countdown > s.CloseMark() && p == PressKind::None) {
     FormatTime(text, s.ReactionFrames[k]);
-    w.DrawText(w.PicBack, text, 50 + 325 * k, 80, RGB(60, 60, 60), 24);
-  } else if (p == 2) {
+    w.text.Draw(w.pics.PicBack, text, 50 + 325 * k, 80, RGB(60, 60, 60), 24);
+  } else if (p == PressKind::Done) {
     FormatTime(text, s.ReactionFrames[k]);
-    w.DrawText(w.PicBack, text, 25 + 350 * k, 70, timeColour, 36);
-  } else if (s.Countdown <= s.CloseMark() && p == 0) {
-    w.DrawText(w.PicBack, "Miss", 45 + 330 * k, (60 - s.Countdown) / 2 + 80, timeColour, 24);
+    w.text.Draw(w.pics.PicBack, text, 25 + 350 * k, 70, timeColour, 36);
+  } else if (s.Countdown <= s.CloseMark() && p == PressKind::None) {
+    w.text.Draw(w.pics.PicBack, "Miss", 45 + 330 * k, (60 - s.Countdown) / 2 + 80, timeColour, 24);
   }
 }
 
 // The key legend goes into the backdrop, so it stays for the rest of the match.
-void DrawKeyLegend(GameWindow& w) {
-  w.DrawText(w.PicWall, "カーソルキー", 15, 220, RGB(60, 60, 90), 10);
-  w.DrawText(w.PicWall, "カーソルキー", 16, 220, RGB(50, 50, 80), 10);
-  w.DrawText(w.PicWall, ": 移動", 65, 235, RGB(50, 50, 80), 10);
-  w.DrawText(w.PicWall, ": 移動", 66, 235, RGB(50, 50, 80), 10);
-  w.DrawText(w.PicWall, "Z キー", 49, 260, RGB(60, 60, 90), 10);
-  w.DrawText(w.PicWall, "Z キー", 50, 260, RGB(50, 50, 80), 10);
+void DrawKeyLegend(MatchView& w) {
+  w.text.Draw(w.pics.PicWall, "カーソルキー", 15, 220, RGB(60, 60, 90), 10);
+  w.text.Draw(w.pics.PicWall, "カーソルキー", 16, 220, RGB(50, 50, 80), 10);
+  w.text.Draw(w.pics.PicWall, ": 移動", 65, 235, RGB(50, 50, 80), 10);
+  w.text.Draw(w.pics.PicWall, ": 移動", 66, 235, RGB(50, 50, 80), 10);
+  w.text.Draw(w.pics.PicWall, "Z キー", 49, 260, RGB(60, 60, 90), 10);
+  w.text.Draw(w.pics.PicWall, "Z キー", 50, 260, RGB(50, 50, 80), 10);
 }
 
 // What the action key would do on the blue cursor's cell, greyed where it cannot.
-void DrawActionLegend(GameWindow& w) {
+void DrawActionLegend(MatchView& w) {
   const MatchState& s = w.state;
   const int owner = s.Cell(s.CursorCell[0]).Owner;
   auto colour = [](bool unavailable) {
@@ -243,60 +253,99 @@ void DrawActionLegend(GameWindow& w) {
     return RGB(60 + 100 * u, 60 + 100 * u, 90 + 70 * u);
   };
   const Rgb set = colour(owner != kEmpty);
-  w.DrawText(w.PicBack, ": 設置", 65, 275, set, 10);
-  w.DrawText(w.PicBack, ": 設置", 66, 275, set, 10);
+  w.text.Draw(w.pics.PicBack, ": 設置", 65, 275, set, 10);
+  w.text.Draw(w.pics.PicBack, ": 設置", 66, 275, set, 10);
   if (s.PiecesOnBoard[1] > 2) {
     const Rgb remove = colour(owner != kPieceX);
-    w.DrawText(w.PicBack, ": 撤去", 65, 290, remove, 10);
-    w.DrawText(w.PicBack, ": 撤去", 66, 290, remove, 10);
+    w.text.Draw(w.pics.PicBack, ": 撤去", 65, 290, remove, 10);
+    w.text.Draw(w.pics.PicBack, ": 撤去", 66, 290, remove, 10);
   }
 }
 
-void DrawResultShake(GameWindow& w) {
-  MatchState& s = w.state;
+void DrawResultShake(MatchView& w) {
+  const MatchState& s = w.state;
   const int t = 120 - 2 * s.ResultClock;
-  const double r1 = s.rng.Next(), r2 = s.rng.Next();
+  const double r1 = w.rng.Next(), r2 = w.rng.Next();
   const int x = Nearest(Floor(t * r1) - t / 2.0);
   const int y = Nearest(Floor(t * r2) - t / 2.0);
-  BlockCopy(w.PicBack, x, y, kScreenWidth, kScreenHeight, w.PicBack, 0, 0);
+  BlockCopy(w.pics.PicBack, x, y, kScreenWidth, kScreenHeight, w.pics.PicBack, 0, 0);
 }
 
-void DrawResult(GameWindow& w) {
+void DrawResult(MatchView& w) {
   const MatchState& s = w.state;
   const int a = Nearest(std::max(30 - s.ResultClock, 0) * 20);
   switch (s.MatchResult) {
-    case 1:
-      w.DrawText(w.PicBack, "YOU WIN!", 63 - a, 135, RGB(100, 120, 220), 64);
-      w.DrawText(w.PicBack, "YOU WIN!", 67 + a, 135, RGB(60, 80, 180), 64);
-      if (s.ResultClock == 12) w.sound.Play(Alias::WinO);
+    case Outcome::Player0Won:
+      w.text.Draw(w.pics.PicBack, "YOU WIN!", 63 - a, 135, RGB(100, 120, 220), 64);
+      w.text.Draw(w.pics.PicBack, "YOU WIN!", 67 + a, 135, RGB(60, 80, 180), 64);
       break;
-    case 2:
-      w.DrawText(w.PicBack, "YOU LOSE", 38 - a, 135, RGB(220, 120, 100), 64);
-      w.DrawText(w.PicBack, "YOU LOSE", 42 + a, 135, RGB(180, 80, 60), 64);
-      if (s.ResultClock == 12) w.sound.Play(Alias::WinX);
+    case Outcome::Player1Won:
+      w.text.Draw(w.pics.PicBack, "YOU LOSE", 38 - a, 135, RGB(220, 120, 100), 64);
+      w.text.Draw(w.pics.PicBack, "YOU LOSE", 42 + a, 135, RGB(180, 80, 60), 64);
       break;
-    case 3:
-      w.DrawText(w.PicBack, "DRAW", 126 - a, 135, RGB(100, 120, 100), 64);
-      w.DrawText(w.PicBack, "DRAW", 130 + a, 135, RGB(60, 80, 60), 64);
+    case Outcome::Draw:
+      w.text.Draw(w.pics.PicBack, "DRAW", 126 - a, 135, RGB(100, 120, 100), 64);
+      w.text.Draw(w.pics.PicBack, "DRAW", 130 + a, 135, RGB(60, 80, 60), 64);
       break;
     default:
       break;
   }
 }
 
+const char* LevelName(int level) {
+  switch (level) {
+    case 0:
+      return "易しい";
+    case 1:
+      return "普通";
+    default:
+      return "難しい";
+  }
+}
+
 }  // namespace
 
-void DrawMatch(GameWindow& w) {
-  MatchState& s = w.state;
+void DrawMatchBackdrop(MatchView& w) {
+  Surface& wall = w.pics.PicWall;
+  DrawShadedEdges(wall);
+  w.display.KeyLegendDrawn = false;
+  // "START" shows where the board reveal uncovers the backdrop. Its ink is kept to the
+  // board panel's columns: the soft edge of its last letter would reach x 371, beside
+  // the panel, and show there through the whole match.
+  const Surface plain = wall;
+  w.text.Draw(wall, "START", 110, 120, RGB(60, 80, 60), 64);
+  BlockCopy(wall, 0, 0, 110, kScreenHeight, plain, 0, 0);
+  BlockCopy(wall, 371, 0, kScreenWidth - 371, kScreenHeight, plain, 371, 0);
+  if (w.state.Mode != MatchMode::Game) return;
+
+  const std::string level = std::string(": ") + LevelName(w.state.MatchChoice[1]);
+  // The target in the scores' figures, the words after it in the text face.
+  const std::string target = std::to_string(w.state.TargetScore);
+  const int afterTarget = 375 + w.text.Measure(target, 10).advance;
+  const struct {
+    const std::string text;
+    int x, y;
+  } lines[] = {{"ゲームの難易度", 375, 220},
+               {level, 430, 235},
+               {target, 375, 270},
+               {"点 先取", afterTarget, 270}};
+  for (const auto& line : lines) {
+    w.text.Draw(wall, line.text, line.x, line.y, RGB(90, 60, 60), 10);
+    w.text.Draw(wall, line.text, line.x + 1, line.y, RGB(80, 50, 50), 10);
+  }
+}
+
+void DrawMatch(MatchView& w) {
+  const MatchState& s = w.state;
 
   // 1-2: backdrop and board panel. The copy covers the whole picture, so no clear first;
   // the panel hides the backdrop between x 110 and 370, so only the margins are copied.
-  BlockCopy(w.PicBack, 0, 0, 110, kScreenHeight, w.PicWall, 0, 0);
-  BlockCopy(w.PicBack, 371, 0, kScreenWidth - 371, kScreenHeight, w.PicWall, 371, 0);
-  FillBox(w.PicBack, 110, 0, 370, 360, kPanel);
+  BlockCopy(w.pics.PicBack, 0, 0, 110, kScreenHeight, w.pics.PicWall, 0, 0);
+  BlockCopy(w.pics.PicBack, 371, 0, kScreenWidth - 371, kScreenHeight, w.pics.PicWall, 371, 0);
+  FillBox(w.pics.PicBack, 110, 0, 370, 360, kPanel);
 
   // 3: the burst behind the board, from the frame after "SET!!" to the window's close.
-  if (s.Countdown / s.CloseMark() == 1) DrawBurst(w.PicBack, s.Countdown);
+  if (s.Countdown / s.CloseMark() == 1) DrawBurst(w.pics.PicBack, s.Countdown);
 
   // 4-5: cells, then pieces with their effects, in reading order.
   for (int j = 0; j < 3; ++j)
@@ -308,8 +357,9 @@ void DrawMatch(GameWindow& w) {
   for (int k = 0; k < kPlayers; ++k) {
     const int n = s.CursorCell[k];
     MaskedSprite(w, CellX(n % 3), CellY(n / 3), kCursorColumn + 80 * k);
-    if (s.PressState[k] == 1)
-      w.DrawText(w.PicBack, "Penalty!", 5 + 365 * k, 80, RGB(60 + 120 * k, 90, 180 - 120 * k), 24);
+    if (s.PressState[k] == PressKind::FalseStart)
+      w.text.Draw(w.pics.PicBack, "Penalty!", 5 + 365 * k, 80, RGB(60 + 120 * k, 90, 180 - 120 * k),
+                  24);
   }
 
   // 7: the board is uncovered from the cell edges inwards at the start.
@@ -320,26 +370,23 @@ void DrawMatch(GameWindow& w) {
   for (int k = 0; k < kPlayers; ++k) DrawPlayerTexts(w, k);
   // Once is enough: the backdrop keeps it, and blending the same soft-edged text again
   // and again would thicken it frame by frame.
-  if (s.RoundNumber == 0 && s.Countdown > 120 && !w.keyLegendDrawn) {
+  if (s.RoundNumber == 0 && s.Countdown > 120 && !w.display.KeyLegendDrawn) {
     DrawKeyLegend(w);
-    w.keyLegendDrawn = true;
+    w.display.KeyLegendDrawn = true;
   }
   DrawActionLegend(w);
   char fps[16];
-  std::snprintf(fps, sizeof fps, "%u", static_cast<unsigned>(w.FpsMeter[3]));
-  w.DrawText(w.PicBack, fps, 0, 0, RGB(0, 0, 0), 12);
+  std::snprintf(fps, sizeof fps, "%u", static_cast<unsigned>(w.fps));
+  w.text.Draw(w.pics.PicBack, fps, 0, 0, RGB(0, 0, 0), 12);
 
   if (s.ResultClock >= 1 && s.ResultClock <= 59) DrawResultShake(w);
   DrawResult(w);
-  if (s.MatchResult == 1 && s.MatchChoice[1] == 2) w.ExtraUnlocked = 1;
 
-  if (s.Mode == 1) DrawRulesText(w);
-  if (s.ReadyClock < 0) w.DrawCurtain(-5 * s.ReadyClock);
-  w.Present();
+  if (s.Mode == MatchMode::Demonstration) DrawRulesText(w);
+  if (s.ReadyClock < 0) DrawCurtain(w.pics, -5 * s.ReadyClock);
 }
 
-void PrewarmMatchTexts(GameWindow& w) {
-  TextRenderer& text = w.text();
+void PrewarmMatchTexts(TextRenderer& text, bool demonstration) {
   text.Prewarm("Ready...", 48);
   text.Prewarm("SET!!", 64);
   text.Prewarm("Penalty!", 24);
@@ -349,8 +396,8 @@ void PrewarmMatchTexts(GameWindow& w) {
   for (const char* result : {"YOU WIN!", "YOU LOSE", "DRAW"}) text.Prewarm(result, 64);
   // Numbers are composed glyph by glyph: draw each glyph once, out of sight.
   Surface scratch(1, 1);
-  for (const int size : {12, 24, 36}) w.DrawText(scratch, "0123456789.", 0, 0, RGB(0, 0, 0), size);
-  if (w.state.Mode == 1) PrewarmRulesTexts(w);
+  for (const int size : {12, 24, 36}) text.Draw(scratch, "0123456789.", 0, 0, RGB(0, 0, 0), size);
+  if (demonstration) PrewarmRulesTexts(text);
 }
 
 }  // namespace marule

@@ -1,19 +1,46 @@
-// The match screen: one frame composed on PicBack from the match state and shown.
+// The match screen: the backdrop once a match, then one frame at a time composed on
+// PicBack from the match state. Drawing changes no rule of the game: it reads the state,
+// draws the shakes' random numbers from the match's generator, and keeps what the screen
+// itself remembers (the narration panel's width, whether the key legend is drawn).
+//
+// src/render/ includes the drawing layer and the match engine only (see screen.h).
 #pragma once
 
-#include "draw/surface.h"
+#include <cstdint>
+
+#include "draw/text.h"
+#include "match/match_state.h"
+#include "match/random.h"
+#include "render/screen.h"
 
 namespace marule {
 
-class GameWindow;
+// What the screen itself remembers from frame to frame.
+struct MatchDisplay {
+  int16_t NarrationWidth = 0;   // half-width of the demonstration's narration panel, in px
+  bool KeyLegendDrawn = false;  // the key legend is in PicWall already
+};
+
+// Everything a match frame is drawn from and onto.
+struct MatchView {
+  Surfaces& pics;
+  TextRenderer& text;
+  const MatchState& state;
+  Rng& rng;  // the match's own generator: the shakes draw from it as the rules do
+  MatchDisplay& display;
+  uint32_t fps;  // the frame rate the meter last measured, shown top left
+};
+
+// The match backdrop into PicWall: grey ground with shaded edges, "START", and in a game
+// the level and the target score.
+void DrawMatchBackdrop(MatchView& view);
 
 // Composes the frame (backdrop, board, pieces, effects, cursors, reveal, texts, result,
-// narration, curtain) and presents it. Draws random numbers from the match's generator
-// for the shakes, requests the result sounds and may set ExtraUnlocked.
-void DrawMatch(GameWindow& window);
+// narration, curtain) on PicBack; the caller presents it.
+void DrawMatch(MatchView& view);
 
-// Renders the match's fixed texts and number glyphs into the text cache, so no frame
-// has to render a string from scratch.
-void PrewarmMatchTexts(GameWindow& window);
+// Renders the match's fixed texts and figure glyphs into the text cache, so no frame has
+// to render a string from scratch; the narration's too in the demonstration.
+void PrewarmMatchTexts(TextRenderer& text, bool demonstration);
 
 }  // namespace marule

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/game_window.h"
 #include "render/draw_match.h"
 
 namespace marule {
@@ -86,41 +85,41 @@ std::span<const NarrationRow> NarrationSchedule() {
   return kSchedule;
 }
 
-void DrawRulesLine(GameWindow& w, std::string_view text, int slot) {
+void DrawRulesLine(MatchView& w, std::string_view text, int slot) {
   const int y = 264 + 26 * slot;
-  w.DrawText(w.PicBack, text, 39, y, RGB(80, 80, 80), kTextSize);
-  w.DrawText(w.PicBack, text, 42, y, RGB(80, 80, 80), kTextSize);
-  w.DrawText(w.PicBack, text, 40, y, RGB(200, 200, 200), kTextSize);
-  w.DrawText(w.PicBack, text, 41, y, RGB(200, 200, 200), kTextSize);
+  w.text.Draw(w.pics.PicBack, text, 39, y, RGB(80, 80, 80), kTextSize);
+  w.text.Draw(w.pics.PicBack, text, 42, y, RGB(80, 80, 80), kTextSize);
+  w.text.Draw(w.pics.PicBack, text, 40, y, RGB(200, 200, 200), kTextSize);
+  w.text.Draw(w.pics.PicBack, text, 41, y, RGB(200, 200, 200), kTextSize);
 }
 
-void DrawRulesText(GameWindow& w) {
+void DrawRulesText(MatchView& w) {
   // The panel at the width the previous frames left it; a new width shows next frame.
-  if (const int width = w.NarrationWidth; width != 0) {
-    FillBox(w.PicBack, 240 - width, 280, 240 + width, 348, RGB(80, 80, 80));
+  if (const int width = w.display.NarrationWidth; width != 0) {
+    FillBox(w.pics.PicBack, 240 - width, 280, 240 + width, 348, RGB(80, 80, 80));
     // 35 stripes on the odd rows 281..349; a line leaves out its end point.
     const int x1 = 240 - width, x2 = 240 + width - 1;
-    FillBox(w.PicBack, x1, 281, x2, 281, RGB(100, 100, 100));
+    FillBox(w.pics.PicBack, x1, 281, x2, 281, RGB(100, 100, 100));
     if (const int left = std::max(x1, 0), right = std::min(x2, kScreenWidth - 1); left <= right)
       for (int y = 283; y <= 349; y += 2)
-        std::copy_n(w.PicBack.Row(281) + left, right - left + 1, w.PicBack.Row(y) + left);
+        std::copy_n(w.pics.PicBack.Row(281) + left, right - left + 1, w.pics.PicBack.Row(y) + left);
   }
 
-  w.DrawText(w.PicBack, kEscHint, 341, 348, RGB(40, 40, 40), 10);
-  w.DrawText(w.PicBack, kEscHint, 340, 348, RGB(60, 60, 60), 10);
+  w.text.Draw(w.pics.PicBack, kEscHint, 341, 348, RGB(40, 40, 40), 10);
+  w.text.Draw(w.pics.PicBack, kEscHint, 340, 348, RGB(60, 60, 60), 10);
 
   const int t = w.state.MatchClock;
   for (const NarrationRow& row : kSchedule) {
     if (t < row.first || t > row.last) continue;
     switch (row.kind) {
       case R::Hide:
-        w.NarrationWidth = 0;
+        w.display.NarrationWidth = 0;
         break;
       case R::Open:
-        w.NarrationWidth = static_cast<int16_t>((t - row.mark) * 8);
+        w.display.NarrationWidth = static_cast<int16_t>((t - row.mark) * 8);
         break;
       case R::Close:
-        w.NarrationWidth = static_cast<int16_t>((row.mark - t) * 8);
+        w.display.NarrationWidth = static_cast<int16_t>((row.mark - t) * 8);
         break;
       case R::Text:
         DrawRulesLine(w, row.slot1, 1);
@@ -131,11 +130,11 @@ void DrawRulesText(GameWindow& w) {
   }
 }
 
-void PrewarmRulesTexts(GameWindow& w) {
-  w.text().Prewarm(kEscHint, 10);
+void PrewarmRulesTexts(TextRenderer& text) {
+  text.Prewarm(kEscHint, 10);
   for (const NarrationRow& row : kSchedule) {
-    if (!row.slot1.empty()) w.text().Prewarm(row.slot1, kTextSize);
-    if (!row.slot2.empty()) w.text().Prewarm(row.slot2, kTextSize);
+    if (!row.slot1.empty()) text.Prewarm(row.slot1, kTextSize);
+    if (!row.slot2.empty()) text.Prewarm(row.slot2, kTextSize);
   }
 }
 

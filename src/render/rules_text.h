@@ -9,7 +9,8 @@
 
 namespace marule {
 
-class GameWindow;
+struct MatchView;
+class TextRenderer;
 
 // One row of the narration schedule, for the clock values first..last (both included).
 struct NarrationRow {
@@ -27,11 +28,11 @@ std::span<const NarrationRow> NarrationSchedule();
 
 // Draws this frame's narration on PicBack: the panel at its current width, the Esc hint,
 // then the row for the clock (which may change the width for the next frame).
-void DrawRulesText(GameWindow& window);
+void DrawRulesText(MatchView& view);
 // One narration line in slot 1 or 2: light text two pixels thick with a grey fringe.
-void DrawRulesLine(GameWindow& window, std::string_view text, int slot);
+void DrawRulesLine(MatchView& view, std::string_view text, int slot);
 
 // Renders the narration's texts into the text cache ahead of the first frame.
-void PrewarmRulesTexts(GameWindow& window);
+void PrewarmRulesTexts(TextRenderer& text);
 
 }  // namespace marule

@@ -1,5 +1,7 @@
 // The sixteen sound channels: their aliases, their files, and what the game asks of the
 // media device: open each alias on its file or on nothing, play, stop, close.
+//
+// src/sound/ includes the platform's media interface and the engine's sound sink only.
 #pragma once
 
 #include <cstdint>

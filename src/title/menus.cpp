@@ -2,8 +2,6 @@
 
 #include <string_view>
 
-#include "app/game_window.h"
-
 namespace marule::title {
 
 namespace {
@@ -50,18 +48,18 @@ constexpr int kValueSize = 12;
 constexpr int kGuideSize = 10;
 
 // Bold-looking text: the same text twice, one pixel apart.
-void DrawBold(GameWindow& w, std::string_view text, int x, int y, Rgb colour, int size) {
-  w.DrawText(w.PicBack, text, x, y, colour, size);
-  w.DrawText(w.PicBack, text, x + 1, y, colour, size);
+void DrawBold(MenuCanvas& w, std::string_view text, int x, int y, Rgb colour, int size) {
+  w.text.Draw(w.pics.PicBack, text, x, y, colour, size);
+  w.text.Draw(w.pics.PicBack, text, x + 1, y, colour, size);
 }
 
-void BackToMainMenu(GameWindow& w, Menu& m) {
-  m.cursor = DefaultRow(w);
+void BackToMainMenu(TitleContext& w, Menu& m) {
+  m.cursor = DefaultRow(w.settings);
   m.screen = kMainMenu;
   w.sound.Play(Alias::Sus);
 }
 
-void ConfirmMainMenu(GameWindow& w, Menu& m) {
+void ConfirmMainMenu(TitleContext& w, Menu& m) {
   MatchState& s = w.state;
   switch (m.cursor) {
     case 0:  // "エクストラゲーム"
@@ -74,7 +72,7 @@ void ConfirmMainMenu(GameWindow& w, Menu& m) {
     case 2:  // "ルール説明": the computer plays both sides
       w.sound.Play(Alias::Dec);
       s.ExtraGame = 0;
-      s.Mode = 1;
+      s.Mode = MatchMode::Demonstration;
       s.MatchChoice[0] = 1;
       s.MatchChoice[1] = 1;
       s.IsComputer[0] = 1;
@@ -88,14 +86,14 @@ void ConfirmMainMenu(GameWindow& w, Menu& m) {
   }
 }
 
-void ConfirmLevel(GameWindow& w, Menu& m) {
+void ConfirmLevel(TitleContext& w, Menu& m) {
   if (m.cursor == 3) {  // "戻る"
     BackToMainMenu(w, m);
     return;
   }
   MatchState& s = w.state;
   w.sound.Play(Alias::Dec);
-  s.Mode = 0;
+  s.Mode = MatchMode::Game;
   s.MatchChoice[1] = static_cast<uint8_t>(m.cursor);
   s.IsComputer[0] = 0;
   s.IsComputer[1] = 1;
@@ -104,18 +102,18 @@ void ConfirmLevel(GameWindow& w, Menu& m) {
 
 // Flips the setting under the cursor. The channels are reopened before the sound plays,
 // so switching the effects off silences this very sound and switching them on plays it.
-void FlipSetting(GameWindow& w, const Menu& m) {
+void FlipSetting(TitleContext& w, const Menu& m) {
   switch (m.cursor) {
     case 0:
-      w.MusicSetting = static_cast<uint8_t>(1 - w.MusicSetting);
-      w.sound.ApplyMusicSetting(w.MusicSetting);
+      w.settings.MusicSetting = Flipped(w.settings.MusicSetting);
+      w.sound.ApplyMusicSetting(static_cast<uint8_t>(w.settings.MusicSetting));
       break;
     case 1:
-      w.SoundSetting = static_cast<uint8_t>(1 - w.SoundSetting);
-      w.sound.ApplySoundSetting(w.SoundSetting);
+      w.settings.SoundSetting = Flipped(w.settings.SoundSetting);
+      w.sound.ApplySoundSetting(static_cast<uint8_t>(w.settings.SoundSetting));
       break;
     case 2:
-      w.HalfFrameRate = static_cast<uint8_t>(1 - w.HalfFrameRate);
+      w.settings.HalfFrameRate = Flipped(w.settings.HalfFrameRate);
       break;
     default:
       return;
@@ -123,25 +121,25 @@ void FlipSetting(GameWindow& w, const Menu& m) {
   w.sound.Play(Alias::Move);
 }
 
-void DrawMainMenu(GameWindow& w, const Menu& m) {
-  for (int i = w.ExtraUnlocked ? 0 : 1; i <= 3; ++i) {
-    if (i == m.cursor) FillBox(w.PicBack, 120, 170 + 48 * i, 340, 175 + 48 * i, kBar);
-    w.DrawText(w.PicBack, kMainItems[i], 140, 150 + 48 * i, kInk, kMainItemSize);
+void DrawMainMenu(MenuCanvas& w, const Menu& m) {
+  for (int i = w.settings.ExtraUnlocked ? 0 : 1; i <= 3; ++i) {
+    if (i == m.cursor) FillBox(w.pics.PicBack, 120, 170 + 48 * i, 340, 175 + 48 * i, kBar);
+    w.text.Draw(w.pics.PicBack, kMainItems[i], 140, 150 + 48 * i, kInk, kMainItemSize);
   }
 }
 
-void DrawMenuGuide(GameWindow& w) {
+void DrawMenuGuide(MenuCanvas& w) {
   for (const GuideLine& g : kMenuGuide) DrawBold(w, g.text, g.x, g.y, kInk, kGuideSize);
 }
 
-void DrawRowText(GameWindow& w, std::string_view text, int i) {
+void DrawRowText(MenuCanvas& w, std::string_view text, int i) {
   if (i == 0)
     DrawBold(w, text, 140, 150, kInk, kHeadingSize);
   else
     DrawBold(w, text, 170, 198 + 30 * (i - 1), kInk, kRowSize);
 }
 
-void DrawLevelSelect(GameWindow& w, const Menu& m) {
+void DrawLevelSelect(MenuCanvas& w, const Menu& m) {
   const int extra = w.state.ExtraGame ? 1 : 0;
   // Once per frame: our text is anti-aliased, and drawing it again with every row would
   // thicken it beyond the other bold texts.
@@ -149,7 +147,7 @@ void DrawLevelSelect(GameWindow& w, const Menu& m) {
   for (int i = 0; i <= 4; ++i) {
     // The bar of cursor value i lies under row i + 1, the row it selects.
     if (i == m.cursor)
-      FillBox(w.PicBack, 130, 213 + 30 * i, i == 3 ? 340 : 360, 218 + 30 * i, kBar);
+      FillBox(w.pics.PicBack, 130, 213 + 30 * i, i == 3 ? 340 : 360, 218 + 30 * i, kBar);
     DrawRowText(w, kLevelRows[i], i);
     if (i >= 1 && i <= 3)
       DrawBold(w, kTargets[extra][i - 1], 240, 202 + 30 * (i - 1), kInk, kValueSize);
@@ -157,11 +155,13 @@ void DrawLevelSelect(GameWindow& w, const Menu& m) {
   DrawMenuGuide(w);
 }
 
-void DrawSettings(GameWindow& w, const Menu& m) {
-  const uint8_t values[3] = {w.MusicSetting, w.SoundSetting, w.HalfFrameRate};
+void DrawSettings(MenuCanvas& w, const Menu& m) {
+  const uint8_t values[3] = {static_cast<uint8_t>(w.settings.MusicSetting),
+                             static_cast<uint8_t>(w.settings.SoundSetting),
+                             static_cast<uint8_t>(w.settings.HalfFrameRate)};
   for (int i = 0; i <= 4; ++i) {
     if (i == m.cursor) {
-      FillBox(w.PicBack, 130, 213 + 30 * i, 430, 218 + 30 * i, kBar);
+      FillBox(w.pics.PicBack, 130, 213 + 30 * i, 430, 218 + 30 * i, kBar);
       if (i != 3) DrawBold(w, kSelector, 324, 202 + 30 * i, kInk, kValueSize);
     }
     DrawRowText(w, kSettingRows[i], i);
@@ -185,14 +185,14 @@ void DrawSettings(GameWindow& w, const Menu& m) {
 
 }  // namespace
 
-int DefaultRow(const GameWindow& w) {
-  return 1 - (w.ExtraUnlocked ? 1 : 0);
+int DefaultRow(const GameSettings& settings) {
+  return 1 - (settings.ExtraUnlocked ? 1 : 0);
 }
 
-void MoveCursor(GameWindow& w, Menu& m, int step) {
+void MoveCursor(TitleContext& w, Menu& m, int step) {
   if (m.screen == kMainMenu) {
     // The available rows are U to 3; both directions wrap around them.
-    const int u = w.ExtraUnlocked ? 1 : 0;
+    const int u = w.settings.ExtraUnlocked ? 1 : 0;
     if (step < 0)
       m.cursor = ((m.cursor - u + 4) % (u + 3)) - u + 1;
     else
@@ -203,11 +203,11 @@ void MoveCursor(GameWindow& w, Menu& m, int step) {
   w.sound.Play(Alias::Move);
 }
 
-void ChangeSetting(GameWindow& w, Menu& m) {
+void ChangeSetting(TitleContext& w, Menu& m) {
   if (m.screen == kSettings) FlipSetting(w, m);
 }
 
-void Confirm(GameWindow& w, Menu& m) {
+void Confirm(TitleContext& w, Menu& m) {
   switch (m.screen) {
     case kMainMenu:
       ConfirmMainMenu(w, m);
@@ -224,7 +224,7 @@ void Confirm(GameWindow& w, Menu& m) {
   }
 }
 
-void DrawMenu(GameWindow& w, const Menu& m) {
+void DrawMenu(MenuCanvas& w, const Menu& m) {
   switch (m.screen) {
     case kMainMenu:
       DrawMainMenu(w, m);

@@ -4,10 +4,9 @@
 
 #include <cstdint>
 
-namespace marule {
+#include "title/title.h"
 
-class GameWindow;
-class TextRenderer;
+namespace marule {
 
 namespace title {
 
@@ -26,17 +25,24 @@ struct Menu {
 };
 
 // The main menu's default row: "ゲーム開始", or "エクストラゲーム" once unlocked.
-int DefaultRow(const GameWindow& w);
+int DefaultRow(const GameSettings& settings);
 
 // Up (-1) or Down (+1) on the current screen, with its sound.
-void MoveCursor(GameWindow& w, Menu& m, int step);
+void MoveCursor(TitleContext& title, Menu& m, int step);
 // Left or Right: flips the setting under the cursor; elsewhere they do nothing.
-void ChangeSetting(GameWindow& w, Menu& m);
+void ChangeSetting(TitleContext& title, Menu& m);
 // Z or Space on the row under the cursor.
-void Confirm(GameWindow& w, Menu& m);
+void Confirm(TitleContext& title, Menu& m);
 
 // The rows and the key guide of the current screen, onto PicBack.
-void DrawMenu(GameWindow& w, const Menu& m);
+// What drawing a menu screen is handed: where to draw, and what it shows.
+struct MenuCanvas {
+  Surfaces& pics;  // drawn on PicBack
+  TextRenderer& text;
+  const GameSettings& settings;
+  const MatchState& state;  // ExtraGame: which targets the level select announces
+};
+void DrawMenu(MenuCanvas& canvas, const Menu& m);
 // Renders every menu text into the cache, so no frame renders one from scratch.
 void PrewarmMenuTexts(TextRenderer& text);
 

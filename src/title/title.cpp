@@ -1,9 +1,24 @@
 #include "title/title.h"
 
-#include "app/game_window.h"
 #include "title/menus.h"
 
 namespace marule {
+
+const char* LoopName(LoopKind loop) {
+  switch (loop) {
+    case LoopKind::Title:
+      return "title";
+    case LoopKind::TitleClosing:
+      return "title-closing";
+    case LoopKind::Pause:
+      return "pause";
+    case LoopKind::Match:
+      return "match";
+    case LoopKind::MatchClosing:
+      return "match-closing";
+  }
+  return "?";
+}
 
 namespace {
 
@@ -20,41 +35,41 @@ constexpr uint8_t kConfirmDelay = 60;  // after a choice no key counts for a sec
 // laid over black lettering on the screen. Mask and lettering are drawn with the same face
 // and size at the same places, so the gradient lands exactly on the letters and the white
 // offset copies around them stay white.
-void BuildLogo(GameWindow& w) {
-  Surface& scratch = w.PicChara;
+void BuildLogo(TitleContext& w) {
+  Surface& scratch = w.pics.PicChara;
   for (int i = 0; i <= 120; ++i)
     FillBox(scratch, 4 * i, 0, 4 * i + 4, kLogoHeight, RGB(2 * i + 80, 80, 320 - 2 * i));
   FillBox(scratch, 0, kLogoHeight, kScreenWidth, kScreenHeight, RGB(0, 0, 0));
   const Rgb white = RGB(255, 255, 255);
-  w.DrawText(scratch, kLogo, 110, kLogoHeight, white, kLogoSize);
-  w.DrawText(scratch, kLogo, 105, kLogoHeight - 5, white, kLogoSize);
-  w.DrawText(scratch, kLogo, 115, kLogoHeight + 5, white, kLogoSize);
+  w.text.Draw(scratch, kLogo, 110, kLogoHeight, white, kLogoSize);
+  w.text.Draw(scratch, kLogo, 105, kLogoHeight - 5, white, kLogoSize);
+  w.text.Draw(scratch, kLogo, 115, kLogoHeight + 5, white, kLogoSize);
   BlockCopy(scratch, 0, 0, kScreenWidth, kLogoHeight, scratch, 0, kLogoHeight, Rop::And);
 
-  w.DrawText(w.PicBack, kLogo, 105, -5, white, kLogoSize);
-  w.DrawText(w.PicBack, kLogo, 115, 5, white, kLogoSize);
-  w.DrawText(w.PicBack, kLogo, 110, 0, RGB(0, 0, 0), kLogoSize);
-  BlockCopy(w.PicBack, 0, 0, kScreenWidth, kLogoHeight, scratch, 0, 0, Rop::Or);
+  w.text.Draw(w.pics.PicBack, kLogo, 105, -5, white, kLogoSize);
+  w.text.Draw(w.pics.PicBack, kLogo, 115, 5, white, kLogoSize);
+  w.text.Draw(w.pics.PicBack, kLogo, 110, 0, RGB(0, 0, 0), kLogoSize);
+  BlockCopy(w.pics.PicBack, 0, 0, kScreenWidth, kLogoHeight, scratch, 0, 0, Rop::Or);
 }
 
 // The title picture behind every menu screen, then the closed curtain over it.
-void EnterTitle(GameWindow& w) {
+void EnterTitle(TitleContext& w) {
   w.sound.StopMusic();
   // The sprite sheet makes room for the logo's scratch work; the match reloads it.
-  w.PicChara.Resize(kScreenWidth, kScreenHeight);
-  w.DrawPhase = 0;
-  title::PrewarmMenuTexts(w.text());
-  w.text().Prewarm(kLogo, kLogoSize);
-  BlockCopy(w.PicBack, 0, 0, kScreenWidth, kScreenHeight, w.PicCurtain, 0, 0);
+  w.pics.PicChara.Resize(kScreenWidth, kScreenHeight);
+  w.host.RestartCadence();
+  title::PrewarmMenuTexts(w.text);
+  w.text.Prewarm(kLogo, kLogoSize);
+  BlockCopy(w.pics.PicBack, 0, 0, kScreenWidth, kScreenHeight, w.pics.PicCurtain, 0, 0);
   BuildLogo(w);
-  BlockCopy(w.PicWall, 0, 0, kScreenWidth, kScreenHeight, w.PicBack, 0, 0);
-  w.DrawCurtain(240);
-  w.Present();
+  BlockCopy(w.pics.PicWall, 0, 0, kScreenWidth, kScreenHeight, w.pics.PicBack, 0, 0);
+  DrawCurtain(w.pics, 240);
+  w.host.Present();
 }
 
 // One key per iteration, in a fixed order. Returns true when the menus are to end.
-bool HandleKeys(GameWindow& w, Menu& m) {
-  Platform& keys = w.platform;
+bool HandleKeys(TitleContext& w, Menu& m) {
+  KeyInput& keys = w.keys;
   uint8_t& delay = w.state.KeyDelay[0];
 
   // Letting go of every key lifts the delay at once.
@@ -91,8 +106,7 @@ bool HandleKeys(GameWindow& w, Menu& m) {
     return m.startMatch;
   } else if (taken(Key::Esc)) {
     // Ends the program from any screen, without the closing curtain.
-    w.QuitRequested = 1;
-    w.platform.CloseWindow();
+    w.host.RequestQuit();
     return true;
   }
   return false;
@@ -100,46 +114,54 @@ bool HandleKeys(GameWindow& w, Menu& m) {
 
 }  // namespace
 
-void RunTitle(GameWindow& w) {
-  w.loop = LoopKind::Title;
+void CloseCurtain(TitleHost& host, Surfaces& pics, LoopKind loop) {
+  for (int width = 0; width <= 245; width += 5) {
+    host.WaitFrame(host.FramePeriod());
+    // Set after the wait, so the trace of the frame before still names its own loop.
+    host.SetLoop(loop);
+    if (host.Ending()) return;
+    if (host.AdvanceCadence()) {
+      DrawCurtain(pics, width);
+      host.Present();
+    }
+  }
+}
+
+void RunTitle(TitleContext& w) {
+  TitleHost& host = w.host;
+  host.SetLoop(LoopKind::Title);
   EnterTitle(w);
   Menu m;
-  m.cursor = title::DefaultRow(w);
-  w.titleScreen = m.screen;
-  w.titleCursor = m.cursor;
+  m.cursor = title::DefaultRow(w.settings);
+  w.view = {m.screen, m.cursor};
 
   while (true) {
-    w.WaitFrame(w.FramePeriod());
-    if (w.QuitRequested) return;
+    host.WaitFrame(host.FramePeriod());
+    if (host.Ending()) return;
     uint8_t& delay = w.state.KeyDelay[0];
     delay = delay > 0 ? static_cast<uint8_t>(delay - 1) : 0;
     m.opening = m.opening < kOpeningFrames ? m.opening + 1 : kOpeningFrames;
     const bool leave = HandleKeys(w, m);
-    w.titleScreen = m.screen;
-    w.titleCursor = m.cursor;
+    w.view = {m.screen, m.cursor};
     if (leave) break;
-    if (!w.AdvanceCadence()) continue;
-    w.UpdateFpsMeter();
-    BlockCopy(w.PicBack, 0, 0, kScreenWidth, kScreenHeight, w.PicWall, 0, 0);
-    title::DrawMenu(w, m);
-    w.DrawCurtain((kOpeningFrames - m.opening) * 5);
-    w.Present();
+    if (!host.AdvanceCadence()) continue;
+    host.UpdateFpsMeter();
+    BlockCopy(w.pics.PicBack, 0, 0, kScreenWidth, kScreenHeight, w.pics.PicWall, 0, 0);
+    title::MenuCanvas canvas{w.pics, w.text, w.settings, w.state};
+    title::DrawMenu(canvas, m);
+    DrawCurtain(w.pics, (kOpeningFrames - m.opening) * 5);
+    host.Present();
   }
-  if (w.QuitRequested) return;
+  if (host.Ending()) return;
 
-  // The curtain closes over the last menu frame, which is not composed again.
-  w.loop = LoopKind::TitleClosing;
-  for (int width = 0; width <= 245; width += 5) {
-    w.WaitFrame(w.FramePeriod());
-    if (w.QuitRequested) return;
-    if (w.AdvanceCadence()) {
-      w.DrawCurtain(width);
-      w.Present();
-    }
-  }
-  w.WaitFrame(1000);
+  // The curtain closes over the last menu frame, which is not composed again. Named before
+  // the first wait, so the trace gives that menu frame to the closing already.
+  host.SetLoop(LoopKind::TitleClosing);
+  CloseCurtain(host, w.pics, LoopKind::TitleClosing);
+  if (host.Ending()) return;
+  host.WaitFrame(1000);
   // Named after the wait, like every loop, so the trace line of this frame says "pause".
-  w.loop = LoopKind::Pause;
+  host.SetLoop(LoopKind::Pause);
 }
 
 }  // namespace marule

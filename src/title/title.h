@@ -1,12 +1,70 @@
-// The title screen and its menus: main menu, level select, settings.
+// The title screen and its menus: main menu, level select, settings. The title layer may
+// include the drawing layer, the match engine (whose parameters the menus set), the sound
+// channels and the render layer's screen helpers; the window that runs it implements
+// TitleHost, so the title never reaches into the window.
 #pragma once
+
+#include <cstdint>
+
+#include "draw/text.h"
+#include "match/keys.h"
+#include "match/match_state.h"
+#include "render/screen.h"
+#include "sound/channels.h"
+#include "title/settings.h"
 
 namespace marule {
 
-class GameWindow;
+// Which loop is running, for the headless runner's trace.
+enum class LoopKind : uint8_t { Title, TitleClosing, Pause, Match, MatchClosing };
+const char* LoopName(LoopKind loop);
+
+// The window's side of the title: its frame loop, presenting, and the end of the program.
+class TitleHost {
+ public:
+  virtual ~TitleHost() = default;
+  // Waits for the frame mark, `periodMs` after the previous one ended.
+  virtual void WaitFrame(int32_t periodMs) = 0;
+  // The period of the current frame of the 17, 17, 16 ms cycle.
+  virtual int32_t FramePeriod() const = 0;
+  // Advances the cadence; true when this iteration is drawn.
+  virtual bool AdvanceCadence() = 0;
+  // The next iteration is drawn, whatever the cadence was.
+  virtual void RestartCadence() = 0;
+  virtual void UpdateFpsMeter() = 0;
+  virtual void Present() = 0;
+  // True once the program is to end: test it after every frame wait.
+  virtual bool Ending() const = 0;
+  // Esc on a menu: the program ends, its window closes at once.
+  virtual void RequestQuit() = 0;
+  virtual void SetLoop(LoopKind loop) = 0;
+};
+
+// What the trace reports of the title's menu.
+struct TitleView {
+  int Screen = 0;  // title::kMainMenu, kLevelSelect, kSettings
+  int Cursor = 0;  // the selected row of that screen
+};
+
+// Everything the title reads and changes.
+struct TitleContext {
+  TitleHost& host;
+  Surfaces& pics;
+  TextRenderer& text;
+  SoundChannels& sound;
+  KeyInput& keys;
+  MatchState& state;  // the match parameters the menus set, and KeyDelay(0)
+  GameSettings& settings;
+  TitleView& view;
+};
+
+// Closes the curtain over the picture shown last, in 50 frames; nothing else is drawn and
+// no logic runs. Each frame is named `loop` from its wait on. Returns early when the
+// program is to end.
+void CloseCurtain(TitleHost& host, Surfaces& pics, LoopKind loop);
 
 // Shows the title and runs the menus. Returns when a match is to start (its parameters
-// set, the curtain closed and the one-second pause over) or when QuitRequested is 1.
-void RunTitle(GameWindow& window);
+// set, the curtain closed and the one-second pause over) or when the program is to end.
+void RunTitle(TitleContext& title);
 
 }  // namespace marule

@@ -66,7 +66,7 @@ TEST(ComputerPlayer, IdleThroughTheFirst120Frames) {
       FrameStep(s, w.io);
       DecideResult(s);
       ASSERT_EQ(s.CursorCell[1], 8) << "trial " << trial << " frame " << f;
-      ASSERT_EQ(s.PressState[1], 0) << "trial " << trial << " frame " << f;
+      ASSERT_EQ(s.PressState[1], PressKind::None) << "trial " << trial << " frame " << f;
       ASSERT_NE(s.TargetCell[1], kTargetPress);
     }
     EXPECT_EQ(w.sound.Count(Alias::SetX) + w.sound.Count(Alias::Penalty), 0);
@@ -98,7 +98,7 @@ TEST_P(ReactionTest, EarliestAndLatestPressWithEqualScores) {
     int pressed = -1;
     for (int f = 0; s.Countdown > s.CloseMark(); ++f) {
       FrameStep(s, w.io);
-      if (s.PressState[1] != 0) {
+      if (s.PressState[1] != PressKind::None) {
         pressed = f;
         break;
       }
@@ -107,7 +107,7 @@ TEST_P(ReactionTest, EarliestAndLatestPressWithEqualScores) {
       ++missed;
       continue;
     }
-    ASSERT_EQ(s.PressState[1], 2);
+    ASSERT_EQ(s.PressState[1], PressKind::Done);
     earliest = std::min(earliest, pressed);
     latest = std::max(latest, pressed);
   }
@@ -134,7 +134,7 @@ TEST(ComputerPlayer, BeingBehindMakesThePressEarlier) {
     s.CursorCell[1] = s.TargetCell[1];
     for (int f = 0; s.Countdown > s.CloseMark(); ++f) {
       FrameStep(s, w.io);
-      if (s.PressState[1] != 0) {
+      if (s.PressState[1] != PressKind::None) {
         earliest = std::min(earliest, f);
         break;
       }
@@ -154,7 +154,7 @@ TEST(ComputerPlayer, NoPressDecisionInTheRestOfTheRound) {
     FrameStep(s, w.io);
     ASSERT_NE(s.TargetCell[1], kTargetPress);
   }
-  EXPECT_EQ(s.PressState[1], 0);
+  EXPECT_EQ(s.PressState[1], PressKind::None);
   EXPECT_EQ(Picture(s), ".........");
 }
 
@@ -169,12 +169,12 @@ std::vector<DemoPress> DemonstrationPresses(World& w, int untilRound) {
   SetDemonstration(s);
   StartMatch(s, w);
   std::vector<DemoPress> presses;
-  uint8_t before[2] = {0, 0};
+  PressKind before[2] = {PressKind::None, PressKind::None};
   while (s.RoundNumber <= untilRound) {
     FrameStep(s, w.io);
     for (int p = 0; p < kPlayers; ++p) {
-      if (s.PressState[p] != before[p] && s.PressState[p] != 0)
-        presses.push_back({s.RoundNumber, p, s.PressState[p], 120 - s.Countdown});
+      if (s.PressState[p] != before[p] && s.PressState[p] != PressKind::None)
+        presses.push_back({s.RoundNumber, p, static_cast<int>(s.PressState[p]), 120 - s.Countdown});
       before[p] = s.PressState[p];
     }
   }

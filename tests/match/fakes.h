@@ -38,7 +38,7 @@ class ScriptedKeys final : public KeyInput {
   }
 
  private:
-  static int Index(Key k) { return static_cast<int>(k); }
+  static size_t Index(Key k) { return static_cast<size_t>(k); }
   std::array<bool, kKeyCount> held_{};
   std::array<bool, kKeyCount> latch_{};
   std::array<int, kKeyCount> queries_{};
@@ -61,7 +61,7 @@ class RecordingSound final : public SoundSink {
 // A time of day that stands still, or moves on by `step` with every reading.
 class FixedClock final : public TimeOfDaySource {
  public:
-  explicit FixedClock(uint32_t start = 1000, uint32_t step = 0) : now(start), step(step) {}
+  explicit FixedClock(uint32_t start = 1000, uint32_t stepMs = 0) : now(start), step(stepMs) {}
   uint32_t TimeOfDayMs() override {
     ++readings;
     const uint32_t t = now;
@@ -82,14 +82,14 @@ struct World {
 
 // Match parameters as the title sets them.
 inline void SetGame(MatchState& s, int level, bool extra = false) {
-  s.Mode = 0;
+  s.Mode = MatchMode::Game;
   s.ExtraGame = extra ? 1 : 0;
   s.IsComputer[0] = 0;
   s.IsComputer[1] = 1;
   s.MatchChoice[1] = static_cast<uint8_t>(level);
 }
 inline void SetDemonstration(MatchState& s) {
-  s.Mode = 1;
+  s.Mode = MatchMode::Demonstration;
   s.ExtraGame = 0;
   s.IsComputer[0] = s.IsComputer[1] = 1;
   s.MatchChoice[0] = s.MatchChoice[1] = 1;
@@ -109,7 +109,7 @@ inline void Lay(MatchState& s, const std::string& board) {
   for (int n = 0; n < kCells; ++n) {
     BoardCell& c = s.Cell(n);
     c = BoardCell{};
-    switch (board[n]) {
+    switch (board[static_cast<size_t>(n)]) {
       case 'O':
         c.Owner = kPieceO;
         break;

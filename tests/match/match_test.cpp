@@ -42,9 +42,9 @@ TEST(MatchStart, ResetClearsTheBoardAndThePlayersButKeepsTheRest) {
   }
   s.MatchClock = 4000;
   s.ResultClock = 12;
-  s.MatchResult = 2;
+  s.MatchResult = Outcome::Player1Won;
   s.Score[0] = s.ShownScore[1] = 900;
-  s.PressState[0] = 1;
+  s.PressState[0] = PressKind::FalseStart;
   s.CursorCell[0] = 4;
   s.CursorCell[1] = 3;
   s.KeyDelay[1] = 7;
@@ -67,13 +67,13 @@ TEST(MatchStart, ResetClearsTheBoardAndThePlayersButKeepsTheRest) {
   }
   EXPECT_EQ(s.MatchClock, 0);
   EXPECT_EQ(s.ResultClock, 0);
-  EXPECT_EQ(s.MatchResult, 0);
+  EXPECT_EQ(s.MatchResult, Outcome::Running);
   EXPECT_EQ(s.CursorCell[0], 0);
   EXPECT_EQ(s.CursorCell[1], 8);
   for (int p = 0; p < kPlayers; ++p) {
     EXPECT_EQ(s.Score[p], 0);
     EXPECT_EQ(s.ShownScore[p], 0);
-    EXPECT_EQ(s.PressState[p], 0);
+    EXPECT_EQ(s.PressState[p], PressKind::None);
     EXPECT_EQ(s.PiecesOnBoard[p], 0);
   }
   EXPECT_EQ(s.KeyDelay[1], 7);         // carried over
@@ -136,7 +136,7 @@ TEST_P(MatchStartTest, TargetFirstRoundAndStartValues) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, MatchStartTest, ::testing::ValuesIn(kStartCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(MatchStart, ReadySoundsFortyEightFramesAfterTheStart) {
   World w;
@@ -193,7 +193,7 @@ TEST_P(ResultTest, DecidedByTheTargetScore) {
   s.ShownScore[0] = std::max(c.score0 - 1230, 0);
   s.ShownScore[1] = std::max(c.score1 - 70, 0);
   DecideResult(s);
-  EXPECT_EQ(s.MatchResult, c.result);
+  EXPECT_EQ(static_cast<int>(s.MatchResult), c.result);
   EXPECT_EQ(s.ResultClock, c.result != 0 ? 1 : 0);
   if (c.result != 0) {
     EXPECT_EQ(s.ShownScore[0] % 50, 0);
@@ -201,7 +201,7 @@ TEST_P(ResultTest, DecidedByTheTargetScore) {
     EXPECT_EQ(s.ShownScore[1], (std::max(c.score1 - 70, 0) / 50) * 50);
     DecideResult(s);
     EXPECT_EQ(s.ResultClock, 2);
-    EXPECT_EQ(s.MatchResult, c.result);
+    EXPECT_EQ(static_cast<int>(s.MatchResult), c.result);
   }
 }
 
@@ -224,7 +224,7 @@ TEST(MatchEnd, BothReachingTheTargetOnOneFrameIsADraw) {
   EXPECT_EQ(s.TargetScore, 5000);
   EXPECT_EQ(s.Score[0], 5000);
   EXPECT_EQ(s.Score[1], 5000);
-  EXPECT_EQ(s.MatchResult, 3);
+  EXPECT_EQ(s.MatchResult, Outcome::Draw);
   EXPECT_EQ(s.ShownScore[0], 4700);  // 4740 after this frame's climb, then rounded down
   EXPECT_EQ(s.ShownScore[1], 4800);
 }
@@ -237,7 +237,7 @@ TEST(MatchEnd, AfterTheResultTheRoundFreezesAndInputGoesOn) {
   s.ShownScore[1] = 4010;
   FrameStep(s, w.io);
   DecideResult(s);
-  ASSERT_EQ(s.MatchResult, 2);
+  ASSERT_EQ(s.MatchResult, Outcome::Player1Won);
   EXPECT_EQ(s.ShownScore[1], 4000);
   const int countdown = s.Countdown, clock = s.MatchClock, ready = s.ReadyClock;
   for (int f = 0; f < 20; ++f) {
@@ -253,7 +253,7 @@ TEST(MatchEnd, AfterTheResultTheRoundFreezesAndInputGoesOn) {
   w.keys.Hold(Key::Z);
   FrameStep(s, w.io);
   EXPECT_EQ(Picture(s), "o........");
-  EXPECT_EQ(s.MatchResult, 2);
+  EXPECT_EQ(s.MatchResult, Outcome::Player1Won);
 }
 
 // Plays a whole match from its start with player 0's keys left alone; returns the frames.
@@ -264,9 +264,9 @@ int PlayToTheEnd(MatchState& s, World& w, int* resultFrame) {
     EXPECT_FALSE(FrameStep(s, w.io));
     DecideResult(s);
     ++frames;
-    if (*resultFrame < 0 && s.MatchResult != 0) *resultFrame = frames;
+    if (*resultFrame < 0 && s.MatchResult != Outcome::Running) *resultFrame = frames;
     if (s.ResultClock == 240) return frames;
-    if (s.Mode == 1 && s.MatchClock == 8000) return frames;
+    if (s.Mode == MatchMode::Demonstration && s.MatchClock == 8000) return frames;
     if (frames > 300000) return frames;
   }
 }
@@ -288,7 +288,7 @@ TEST_P(WholeGameTest, ComputerReachesTheTarget) {
   int resultFrame = 0;
   const int frames = PlayToTheEnd(s, w, &resultFrame);
   EXPECT_EQ(s.TargetScore, c.target);
-  EXPECT_EQ(s.MatchResult, 2);
+  EXPECT_EQ(s.MatchResult, Outcome::Player1Won);
   EXPECT_GE(s.Score[1], c.target);
   EXPECT_EQ(s.Score[0], 0);
   EXPECT_EQ(frames - resultFrame, 239);
@@ -311,7 +311,7 @@ TEST(WholeRun, DemonstrationReachesClock8000) {
   const int frames = PlayToTheEnd(s, w, &resultFrame);
   EXPECT_EQ(frames, 8000);
   EXPECT_EQ(s.MatchClock, 8000);
-  EXPECT_EQ(s.MatchResult, 0);
+  EXPECT_EQ(s.MatchResult, Outcome::Running);
   EXPECT_EQ(s.RoundNumber, 10);
 }
 
@@ -339,12 +339,12 @@ TEST(Invariants, TheWatchSeesABrokenState) {
       {"Fresh on a cell", [](MatchState& m) { m.Cell(3).Fresh = 1; }},
       {"CursorCell", [](MatchState& m) { m.CursorCell[0] = 9; }},
       {"Score", [](MatchState& m) { m.Score[0] = 150; }},
-      {"PressState", [](MatchState& m) { m.PressState[1] = 2; }},
+      {"PressState", [](MatchState& m) { m.PressState[1] = PressKind::Done; }},
       {"two sets in a round",
        [](MatchState& m) {
          m.Cell(0).Owner = m.Cell(1).Owner = kPieceO;
          m.PiecesOnBoard[0] = 2;
-         m.PressState[0] = 2;
+         m.PressState[0] = PressKind::Done;
        }},
   };
   for (const Breakage& b : breakages) {
@@ -385,7 +385,7 @@ TEST(Determinism, ScriptedGameReplaysToItsKnownEnd) {
     DecideResult(s);
     ++frames;
   }
-  const std::string got = "result " + std::to_string(s.MatchResult) + " scores " +
+  const std::string got = "result " + std::to_string(static_cast<int>(s.MatchResult)) + " scores " +
                           std::to_string(s.Score[0]) + " " + std::to_string(s.Score[1]) +
                           " clock " + std::to_string(s.MatchClock) + " round " +
                           std::to_string(s.RoundNumber) + " board " + Picture(s);

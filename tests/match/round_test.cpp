@@ -51,19 +51,19 @@ TEST_P(WindowFrameTest, PressOnThisFrame) {
 
   switch (c.outcome) {
     case Outcome::Penalty:
-      EXPECT_EQ(s.PressState[0], 1);
+      EXPECT_EQ(s.PressState[0], PressKind::FalseStart);
       EXPECT_EQ(w.sound.played, std::vector<Alias>{Alias::Penalty});
       EXPECT_EQ(Picture(s), ".........");
       break;
     case Outcome::Set:
-      EXPECT_EQ(s.PressState[0], 2);
+      EXPECT_EQ(s.PressState[0], PressKind::Done);
       EXPECT_EQ(w.sound.Count(Alias::SetO), 1);
       EXPECT_EQ(Picture(s), "o........");
       EXPECT_EQ(s.Score[0], 100);
       EXPECT_EQ(s.PiecesOnBoard[0], 1);
       break;
     case Outcome::Nothing:
-      EXPECT_EQ(s.PressState[0], 0);
+      EXPECT_EQ(s.PressState[0], PressKind::None);
       EXPECT_EQ(w.sound.Count(Alias::SetO) + w.sound.Count(Alias::Penalty), 0);
       EXPECT_EQ(Picture(s), ".........");
       break;
@@ -72,7 +72,7 @@ TEST_P(WindowFrameTest, PressOnThisFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, WindowFrameTest, ::testing::ValuesIn(kWindowCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(RoundCycle, SetFramePlaysCrsAndAPressThereShowsZero) {
   World w;
@@ -95,7 +95,7 @@ TEST(RoundCycle, ReactionTimeCountsUntilThePress) {
     if (i == 25) w.keys.Hold(Key::Z);
     Frame(s, w);
   }
-  EXPECT_EQ(s.PressState[0], 2);
+  EXPECT_EQ(s.PressState[0], PressKind::Done);
   EXPECT_EQ(s.ReactionFrames[0], 25);
   for (int i = 0; i < 20; ++i) Frame(s, w);
   EXPECT_EQ(s.ReactionFrames[0], 25);  // frozen after the press
@@ -112,7 +112,7 @@ TEST(RoundCycle, AFalseStartEndsThePlayersRound) {
   MidRound(s, w, 125);
   w.keys.Hold(Key::Z);
   Frame(s, w);
-  EXPECT_EQ(s.PressState[0], 1);
+  EXPECT_EQ(s.PressState[0], PressKind::FalseStart);
   // Pressing again, in the window too, does nothing more.
   for (int i = 0; i < 30; ++i) {
     w.keys.Release(Key::Z);
@@ -121,7 +121,7 @@ TEST(RoundCycle, AFalseStartEndsThePlayersRound) {
     Frame(s, w);
   }
   EXPECT_LT(s.Countdown, 120);
-  EXPECT_EQ(s.PressState[0], 1);
+  EXPECT_EQ(s.PressState[0], PressKind::FalseStart);
   EXPECT_EQ(w.sound.Count(Alias::Penalty), 1);
   EXPECT_EQ(Picture(s), ".........");
   EXPECT_EQ(s.ReactionFrames[0], 0);
@@ -136,7 +136,7 @@ TEST(Press, BlockedThenSetElsewhereInTheSameWindow) {
   Frame(s, w);
   EXPECT_EQ(w.sound.played, std::vector<Alias>{Alias::Block});
   EXPECT_EQ(s.Cell(0).BlockFlash, 18);
-  EXPECT_EQ(s.PressState[0], 0);
+  EXPECT_EQ(s.PressState[0], PressKind::None);
   w.keys.Release(Key::Z);
   Frame(s, w);
   w.keys.Hold(Key::Right);
@@ -147,7 +147,7 @@ TEST(Press, BlockedThenSetElsewhereInTheSameWindow) {
   w.keys.Hold(Key::Z);
   Frame(s, w);
   EXPECT_EQ(Picture(s), "xo.......");
-  EXPECT_EQ(s.PressState[0], 2);
+  EXPECT_EQ(s.PressState[0], PressKind::Done);
   EXPECT_EQ(s.Score[0], 100);
   EXPECT_EQ(s.Cell(0).BlockFlash, 14);
 }
@@ -186,7 +186,7 @@ TEST_P(RemovalTest, PressOnTheCell) {
   Press(s, w.io, c.player);
 
   EXPECT_EQ(Picture(s), c.after);
-  EXPECT_EQ(s.PressState[c.player], c.pressState);
+  EXPECT_EQ(static_cast<int>(s.PressState[c.player]), c.pressState);
   EXPECT_EQ(w.sound.played, c.sounds);
   EXPECT_EQ(s.Score[c.player], 0);
   const bool removed = c.pressState == 2;
@@ -205,7 +205,7 @@ TEST_P(RemovalTest, PressOnTheCell) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, RemovalTest, ::testing::ValuesIn(kRemovalCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(Ageing, PieceVanishesAtTheTenthRoundStartAndItsCellFreesAtThatClose) {
   World w;
@@ -284,7 +284,7 @@ TEST(Removal, RemovedCellStaysUnusableThroughTheNextRound) {
   s.Countdown = 100;
   Press(s, w.io, 0);
   EXPECT_EQ(s.Cell(0).Owner, kUnusable);
-  EXPECT_EQ(s.PressState[0], 0);
+  EXPECT_EQ(s.PressState[0], PressKind::None);
   WindowClose(s, w.io);
   EXPECT_EQ(s.Cell(0).Owner, kEmpty);
   EXPECT_EQ(s.Cell(0).EffectKind, kEffectReopen);
@@ -297,7 +297,7 @@ TEST(Keys, HoldingTheActionKeyIntoTheNextRoundIsNoNewPress) {
   MidRound(s, w, 121);
   w.keys.Hold(Key::Z);
   Frame(s, w);
-  ASSERT_EQ(s.PressState[0], 2);
+  ASSERT_EQ(s.PressState[0], PressKind::Done);
   Frame(s, w);
   w.keys.Hold(Key::Right);  // the cursor moves on to an empty cell, Z still down
   Frame(s, w);
@@ -309,7 +309,7 @@ TEST(Keys, HoldingTheActionKeyIntoTheNextRoundIsNoNewPress) {
     Frame(s, w);
     ASSERT_EQ(s.HeldKeys[0] & kHeldAction, kHeldAction);
     if (s.RoundNumber == 1) {
-      ASSERT_EQ(s.PressState[0], 0);
+      ASSERT_EQ(s.PressState[0], PressKind::None);
     }
   }
   EXPECT_EQ(s.PiecesOnBoard[0], 1);
@@ -319,7 +319,7 @@ TEST(Keys, HoldingTheActionKeyIntoTheNextRoundIsNoNewPress) {
   Frame(s, w);
   w.keys.Hold(Key::Z);
   Frame(s, w);
-  EXPECT_EQ(s.PressState[0], 2);
+  EXPECT_EQ(s.PressState[0], PressKind::Done);
   EXPECT_EQ(Picture(s), "Oo.......");
 }
 
@@ -460,6 +460,35 @@ TEST(Keys, ANewActionOnTheFrameAfterAnAcceptedOneIsSwallowed) {
   EXPECT_EQ(s.CursorCell[0], 5);  // recorded, never carried out while it stays held
 }
 
+// With nothing held and KeyDelay still odd (counting down from the title's confirm), a
+// stroke is recorded but not carried out. Once every key is up it is forgotten, so the
+// same key works again on its next stroke.
+TEST(Keys, AStrokeRecordedButNotCarriedOutIsForgottenOnceEveryKeyIsUp) {
+  const struct {
+    Key key;
+    const char* board;  // after the second stroke
+    int cursor;
+  } cases[] = {{Key::Down, ".........", 3}, {Key::Z, "o........", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.key));
+    World w;
+    MatchState s;
+    MidRound(s, w, 110);  // inside the window: a carried-out Z sets a piece
+    s.KeyDelay[0] = 2;    // 1 in this frame's input step
+    w.keys.Hold(c.key);
+    Frame(s, w);
+    ASSERT_NE(s.LastAction[0], 0);
+    ASSERT_EQ(s.HeldKeys[0], 0) << "not carried out";
+    w.keys.Release(c.key);
+    Frame(s, w);
+    EXPECT_EQ(s.LastAction[0], 0);
+    w.keys.Hold(c.key);
+    Frame(s, w);
+    EXPECT_EQ(Picture(s), c.board);
+    EXPECT_EQ(s.CursorCell[0], c.cursor);
+  }
+}
+
 TEST(Keys, MoveSoundThreeFramesAfterAMoveOnceForCloseMoves) {
   World w;
   MatchState s;
@@ -487,8 +516,8 @@ TEST(Press, SameFrameOnOneCellPlayerZeroSetsAndPlayerOneIsBlocked) {
   Frame(s, w);
   EXPECT_EQ(Picture(s), "....o....");
   EXPECT_EQ(w.sound.played, (std::vector<Alias>{Alias::SetO, Alias::Block}));
-  EXPECT_EQ(s.PressState[0], 2);
-  EXPECT_EQ(s.PressState[1], 0);
+  EXPECT_EQ(s.PressState[0], PressKind::Done);
+  EXPECT_EQ(s.PressState[1], PressKind::None);
   EXPECT_EQ(s.Cell(4).BlockFlash, 18);
 }
 
@@ -548,13 +577,13 @@ TEST(RoundStart, ResetsPressesAndPlansForTheComputerOnly) {
   World w;
   MatchState s;
   MidRound(s, w, 1);
-  s.PressState[0] = 1;
-  s.PressState[1] = 2;
+  s.PressState[0] = PressKind::FalseStart;
+  s.PressState[1] = PressKind::Done;
   Lay(s, "XX.......");
   s.Cell(0).Fresh = 1;
   RoundStart(s, w.io);
-  EXPECT_EQ(s.PressState[0], 0);
-  EXPECT_EQ(s.PressState[1], 0);
+  EXPECT_EQ(s.PressState[0], PressKind::None);
+  EXPECT_EQ(s.PressState[1], PressKind::None);
   EXPECT_EQ(s.Cell(0).Fresh, 0);
   EXPECT_EQ(s.TargetCell[1], 2);  // planned: completing its row
   EXPECT_EQ(w.sound.played, std::vector<Alias>{Alias::Ready});
@@ -581,7 +610,7 @@ TEST(RoundStart, ExtraRoundStartingAtTheMarkOpensItsWindowAtOnce) {
   EXPECT_EQ(w.sound.played, (std::vector<Alias>{Alias::Ready, Alias::Crs, Alias::SetO}));
   EXPECT_EQ(s.ReactionFrames[0], 0);
   EXPECT_EQ(s.ReactionFrames[1], 0);
-  EXPECT_EQ(s.PressState[0], 2);
+  EXPECT_EQ(s.PressState[0], PressKind::Done);
   Frame(s, w);
   EXPECT_EQ(s.ReactionFrames[1], 1);
 }

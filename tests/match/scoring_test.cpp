@@ -64,7 +64,7 @@ TEST_P(CheckBingoTest, ScoresMarksAndSounds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, CheckBingoTest, ::testing::ValuesIn(kBingoCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(CheckBingo, PlayerOneScoresAndSoundsAsX) {
   MatchState s;
@@ -123,7 +123,8 @@ TEST_P(StandingLineTest, PaysAndMarks) {
   MatchState s;
   RecordingSound sound;
   Lay(s, c.board);
-  for (int n = 0; n < kCells; ++n) s.Cell(n).EffectPlayer = 1 - c.player;  // to see it kept
+  for (int n = 0; n < kCells; ++n)
+    s.Cell(n).EffectPlayer = static_cast<uint8_t>(1 - c.player);  // to see it kept
 
   CheckStandingLines(s, sound, c.player);
 
@@ -142,7 +143,7 @@ TEST_P(StandingLineTest, PaysAndMarks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, StandingLineTest, ::testing::ValuesIn(kStandingCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(EvaluateLine, ARunningEffectIsKeptAndTheBonusPaid) {
   MatchState s;

@@ -82,7 +82,7 @@ TEST_P(PlanningWeightTest, AddsByTheRowThatMatches) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, PlanningWeightTest, ::testing::ValuesIn(kWeightCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(PlanningWeights, PlayerZeroSeesTheSameRowsWithTheOwnersSwapped) {
   Planning pl("XX.OO....", 1, false, 0);
@@ -279,9 +279,9 @@ TEST_P(DemonstrationScriptTest, GivesTheScriptedTarget) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Clocks, DemonstrationScriptTest, ::testing::ValuesIn(kScriptCases),
-                         [](const auto& info) {
-                           return "Player" + std::to_string(info.param.player) + "Clock" +
-                                  std::to_string(info.param.clock);
+                         [](const auto& test) {
+                           return "Player" + std::to_string(test.param.player) + "Clock" +
+                                  std::to_string(test.param.clock);
                          });
 
 TEST(DemonstrationScript, DigitScriptByRound) {

@@ -17,8 +17,8 @@ bool InvariantWatch::Fail(const std::string& what) {
 bool InvariantWatch::Check(const MatchState& s) {
   ++frame_;
   if (!failure_.empty()) return false;
-  const bool wasRunning = prev_.MatchResult == 0;
-  const bool running = s.MatchResult == 0;
+  const bool wasRunning = prev_.MatchResult == Outcome::Running;
+  const bool running = s.MatchResult == Outcome::Running;
 
   // The board, cell by cell.
   int pieces[kPlayers] = {0, 0};
@@ -60,9 +60,9 @@ bool InvariantWatch::Check(const MatchState& s) {
     if (s.PiecesOnBoard[p] != pieces[p]) return Fail("PiecesOnBoard differs from the board" + of());
     if (s.CursorCell[p] > 8) return Fail("CursorCell off the board" + of());
     if (s.TargetCell[p] > kTargetPress) return Fail("TargetCell out of range" + of());
-    if (s.PressState[p] > 2) return Fail("PressState out of range" + of());
+    if (static_cast<int>(s.PressState[p]) > 2) return Fail("PressState out of range" + of());
     if (acts_[p] > 1) return Fail("more than one set or removal in a round" + of());
-    if ((s.PressState[p] == 2) != (acts_[p] == 1))
+    if ((s.PressState[p] == PressKind::Done) != (acts_[p] == 1))
       return Fail("PressState 2 without exactly one set or removal" + of());
     if (s.ReactionFrames[p] > 59) return Fail("ReactionFrames above 59" + of());
     if (s.Score[p] < 0 || s.Score[p] % 100 != 0) return Fail("Score not a multiple of 100" + of());
@@ -92,13 +92,15 @@ bool InvariantWatch::Check(const MatchState& s) {
   if (s.ReadyClock < -48 || s.ReadyClock > 295) return Fail("ReadyClock out of range");
 
   // The result: decided once, by the target score.
-  if (s.MatchResult > 3) return Fail("MatchResult out of range");
-  if ((s.ResultClock != 0) != (s.MatchResult != 0))
+  if (static_cast<int>(s.MatchResult) > 3) return Fail("MatchResult out of range");
+  if ((s.ResultClock != 0) != (s.MatchResult != Outcome::Running))
     return Fail("ResultClock and MatchResult disagree");
   if (!wasRunning && s.MatchResult != prev_.MatchResult) return Fail("MatchResult changed");
   if (wasRunning && !running) {
     const bool first = s.Score[0] >= s.TargetScore, second = s.Score[1] >= s.TargetScore;
-    const int expected = first && second ? 3 : first ? 1 : 2;
+    const Outcome expected = first && second ? Outcome::Draw
+                             : first         ? Outcome::Player0Won
+                                             : Outcome::Player1Won;
     if (s.MatchResult != expected || s.ResultClock != 1) return Fail("the wrong result");
   }
   if (running && (s.Score[0] >= s.TargetScore || s.Score[1] >= s.TargetScore))

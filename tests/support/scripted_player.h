@@ -24,21 +24,22 @@ class ScriptedPlayer {
   // the game shows once that frame is over.
   std::optional<Key> KeyAfter(uint32_t frame) {
     const GameWindow& w = window_;
-    if (w.loop == LoopKind::Title) {
+    if (w.Loop == LoopKind::Title) {
       // Every other frame, so each press is seen released before the next.
       if (frame % 2 != 0) return std::nullopt;
-      if (w.titleScreen == title::kMainMenu)
-        return w.titleCursor == title::DefaultRow(w) ? Key::Z : Key::Down;
-      if (w.titleScreen == title::kLevelSelect) {
-        if (w.titleCursor != level_) return Key::Down;
+      if (w.Title.Screen == title::kMainMenu)
+        return w.Title.Cursor == title::DefaultRow(w.Settings) ? Key::Z : Key::Down;
+      if (w.Title.Screen == title::kLevelSelect) {
+        if (w.Title.Cursor != level_) return Key::Down;
         level_ = (level_ + 1) % 3;
         return Key::Z;
       }
       return Key::Up;  // back towards "完了", then out
     }
-    if (w.loop != LoopKind::Match || w.state.Mode != 0 || w.state.MatchResult != 0)
+    if (w.Loop != LoopKind::Match || w.State.Mode != MatchMode::Game ||
+        w.State.MatchResult != Outcome::Running)
       return std::nullopt;
-    const MatchState& s = w.state;
+    const MatchState& s = w.State;
     if (s.Countdown > s.SetMark() && s.ReadyClock > 0 && frame % 4 == 0) return StepToFreeCell(s);
     if (s.Countdown == s.SetMark() - reaction_) return Key::Z;
     return std::nullopt;

@@ -74,7 +74,7 @@ class FrameClock final : public TimeOfDaySource {
 // on both sides, and the demonstration.
 void SetUpMatch(MatchState& s, uint64_t index, SplitMix& rng) {
   const int kind = static_cast<int>(index % 10);
-  s.Mode = kind == 9 ? 1 : 0;
+  s.Mode = kind == 9 ? MatchMode::Demonstration : MatchMode::Game;
   s.ExtraGame = kind >= 3 && kind < 6 ? 1 : 0;
   s.IsComputer[0] = kind >= 6 ? 1 : 0;
   s.IsComputer[1] = 1;
@@ -123,10 +123,10 @@ SoakReport RunSoak(uint64_t frames, uint32_t seed) {
         break;
       }
       if (s.ResultClock == 240) {
-        ++report.results[s.MatchResult];
+        ++report.results[static_cast<size_t>(s.MatchResult)];
         break;
       }
-      if (s.Mode == 1 && s.MatchClock == 8000) {
+      if (s.Mode == MatchMode::Demonstration && s.MatchClock == 8000) {
         ++report.results[0];
         break;
       }

@@ -12,7 +12,6 @@
 #include <utility>
 
 #include "app/game_window.h"
-#include "app/match_loop.h"
 #include "draw/baked/baked_glyphs.h"
 #include "draw/ttf/font_glyphs.h"
 #include "match/engine.h"
@@ -64,17 +63,18 @@ int main(int argc, char** argv) {
     GameWindow window(platform, argv[1], list);
     if (window.Run() != 0) return 1;
     // Every match start renders its texts ahead; the backdrop names the level and target.
-    MatchState& s = window.state;
-    for (uint8_t mode = 0; mode <= 1; ++mode)
+    MatchState& s = window.State;
+    for (MatchMode mode : {MatchMode::Game, MatchMode::Demonstration})
       for (uint8_t extra = 0; extra <= 1; ++extra)
         for (uint8_t level = 0; level <= 2; ++level) {
           s.Mode = mode;
           s.ExtraGame = extra;
           s.MatchChoice[1] = level;
           ResetMatch(s);
-          BeginMatch(s, window.io, 0);
-          DrawMatchBackdrop(window);
-          PrewarmMatchTexts(window);
+          BeginMatch(s, window.Io, 0);
+          MatchView view = window.MatchScreen();
+          DrawMatchBackdrop(view);
+          PrewarmMatchTexts(list, mode == MatchMode::Demonstration);
         }
   }
 

@@ -1,6 +1,7 @@
 #include "trace.h"
 
 #include <sstream>
+#include <type_traits>
 
 #include "app/game_window.h"
 
@@ -13,7 +14,10 @@ class Json {
   template <typename T>
   Json& Field(const char* name, T value) {
     Name(name);
-    out_ << +value;
+    if constexpr (std::is_enum_v<T>)
+      out_ << +static_cast<std::underlying_type_t<T>>(value);
+    else
+      out_ << +value;
     return *this;
   }
   Json& Text(const char* name, const char* value) {
@@ -25,7 +29,13 @@ class Json {
   Json& List(const char* name, const T (&values)[N]) {
     Name(name);
     out_ << '[';
-    for (size_t i = 0; i < N; ++i) out_ << (i ? "," : "") << +values[i];
+    for (size_t i = 0; i < N; ++i) {
+      out_ << (i ? "," : "");
+      if constexpr (std::is_enum_v<T>)
+        out_ << +static_cast<std::underlying_type_t<T>>(values[i]);
+      else
+        out_ << +values[i];
+    }
     out_ << ']';
     return *this;
   }
@@ -51,10 +61,12 @@ class Json {
 }  // namespace
 
 std::string TraceLine(const GameWindow& w, uint32_t frame) {
-  const MatchState& s = w.state;
+  const MatchState& s = w.State;
+  const FpsMeter& m = w.Cadence.Fps;
+  const uint32_t fps[4] = {m.StampMs, m.ElapsedMs, m.Frames, m.LastRate};
   Json j;
-  j.Field("frame", frame).Field("clock", w.LastFrameTime).Text("loop", LoopName(w.loop));
-  if (w.loop == LoopKind::Title) j.Field("screen", w.titleScreen).Field("cursor", w.titleCursor);
+  j.Field("frame", frame).Field("clock", w.Cadence.LastFrameTime).Text("loop", LoopName(w.Loop));
+  if (w.Loop == LoopKind::Title) j.Field("screen", w.Title.Screen).Field("cursor", w.Title.Cursor);
   j.Field("MatchClock", s.MatchClock)
       .Field("Countdown", s.Countdown)
       .Field("ReadyClock", s.ReadyClock)
@@ -65,6 +77,8 @@ std::string TraceLine(const GameWindow& w, uint32_t frame) {
       .Field("Mode", s.Mode)
       .Field("ExtraGame", s.ExtraGame)
       .Field("MoveSoundDelay", s.MoveSoundDelay)
+      .Field("MatchStartTime", s.MatchStartTime)
+      .List("Scratch", s.Scratch)
       .List("Score", s.Score)
       .List("ShownScore", s.ShownScore)
       .List("CursorCell", s.CursorCell)
@@ -83,12 +97,16 @@ std::string TraceLine(const GameWindow& w, uint32_t frame) {
       .Cells("LockRounds", s, [](const BoardCell& c) { return c.LockRounds; })
       .Cells("EffectKind", s, [](const BoardCell& c) { return c.EffectKind; })
       .Cells("EffectFrame", s, [](const BoardCell& c) { return c.EffectFrame; })
-      .Field("MusicSetting", w.MusicSetting)
-      .Field("SoundSetting", w.SoundSetting)
-      .Field("HalfFrameRate", w.HalfFrameRate)
-      .Field("ExtraUnlocked", w.ExtraUnlocked)
+      .Cells("EffectLength", s, [](const BoardCell& c) { return c.EffectLength; })
+      .Cells("EffectPlayer", s, [](const BoardCell& c) { return c.EffectPlayer; })
+      .Cells("BlockFlash", s, [](const BoardCell& c) { return c.BlockFlash; })
+      .Cells("Weight", s, [](const BoardCell& c) { return c.Weight; })
+      .Field("MusicSetting", w.Settings.MusicSetting)
+      .Field("SoundSetting", w.Settings.SoundSetting)
+      .Field("HalfFrameRate", w.Settings.HalfFrameRate)
+      .Field("ExtraUnlocked", w.Settings.ExtraUnlocked)
       .Field("QuitRequested", w.QuitRequested)
-      .List("FpsMeter", w.FpsMeter);
+      .List("FpsMeter", fps);
   return j.Close();
 }
 

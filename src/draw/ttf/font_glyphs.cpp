@@ -68,10 +68,18 @@ FontGlyphs::FontGlyphs() {
       }
     }
     if (fontFile_.empty()) fontFile_ = fallback;
-    bool unused;
-    std::string family;
-    digitFontFile_ = MatchFont(config, "IPAGothic", &unused, &family);
-    if (family != "IPAGothic") digitFontFile_ = fontFile_;
+    // Figures read as a game score: plain zeros, equal cells, strokes as heavy as the
+    // text's, and narrow enough for six of them and their tremble right of the board.
+    // IPA Gothic's half-width figures (slashed zeros, lighter) where that face is missing.
+    for (const char* face : {"Roboto Condensed", "IPAGothic"}) {
+      bool unused;
+      std::string family;
+      std::string file = MatchFont(config, face, &unused, &family);
+      if (family != face) continue;
+      digitFontFile_ = std::move(file);
+      break;
+    }
+    if (digitFontFile_.empty()) digitFontFile_ = fontFile_;
     FcConfigDestroy(config);
   }
   if (!coversJapanese_)

@@ -1,5 +1,7 @@
 // The desktop's text: a Japanese-capable font found through fontconfig, rendered with
 // SDL_ttf. Figures come from a face of their own (see FontGlyphs::digitFontFile).
+//
+// src/draw/ttf/ includes the drawing layer only, and links fontconfig and SDL_ttf.
 #pragma once
 
 #include <map>
@@ -35,8 +37,7 @@ class FontGlyphs final : public GlyphSource {
   std::string fontFile_;
   bool coversJapanese_ = false;
   bool ttfReady_ = false;
-  // Digits come from the family's fixed-pitch face where there is one: its narrower
-  // figures keep six-digit scores inside the screen at the places the layout gives them.
+  // Figures come from a face of their own (see the constructor).
   std::string digitFontFile_;
   std::map<std::pair<int, bool>, TTF_Font*> fonts_;
 };

@@ -1,6 +1,9 @@
 // The platform without a display or a sound card: a virtual clock that stands still
 // while the game computes, scripted keys, the presented picture kept for captures, and
 // whatever media device the owner gives it (a recorder in the runner and the tests).
+//
+// src/platform/headless/ includes the platform interface, the drawing layer and the
+// engine's key names only.
 #pragma once
 
 #include <cstdint>

@@ -2,8 +2,10 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <alsa/asoundlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 #include "platform/media_check.h"
@@ -34,18 +36,49 @@ bool IsTune(std::string_view file) {
   return file.size() > 4 && file.substr(file.size() - 4) == ".mid";
 }
 
+void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+// On a machine without a sound card, ALSA explains at length on the terminal why its
+// default device cannot be opened, before anything of ours. There, and only while SDL
+// looks for an audio device, its messages are dropped: the game says it plays without
+// sound in one line of its own. Where a card exists, whatever ALSA says is a real error
+// and reaches the terminal as ALSA prints it; after the search it always does.
+class QuietAlsaWithoutCard {
+ public:
+  QuietAlsaWithoutCard() {
+    int card = -1;
+    quiet_ = snd_card_next(&card) != 0 || card < 0;
+    if (quiet_) snd_lib_error_set_handler(IgnoreAlsaMessage);
+  }
+  ~QuietAlsaWithoutCard() {
+    if (quiet_) snd_lib_error_set_handler(nullptr);  // ALSA's own handler again
+  }
+  QuietAlsaWithoutCard(const QuietAlsaWithoutCard&) = delete;
+  QuietAlsaWithoutCard& operator=(const QuietAlsaWithoutCard&) = delete;
+
+ private:
+  bool quiet_ = false;
+};
+
 }  // namespace
 
 SdlMediaDevice::SdlMediaDevice(std::filesystem::path dataFolder)
     : dataFolder_(std::move(dataFolder)) {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-  subsystemStarted_ = true;
-  Mix_Init(MIX_INIT_MID);
-  ChooseSoundFont();
-  if (Mix_OpenAudioDevice(kOutputRate, AUDIO_S16SYS, kOutputChannels, 1024, nullptr, 0) != 0) {
+  {
+    const QuietAlsaWithoutCard quiet;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+      subsystemStarted_ = true;
+      Mix_Init(MIX_INIT_MID);
+      ChooseSoundFont();
+      audioOpen_ =
+          Mix_OpenAudioDevice(kOutputRate, AUDIO_S16SYS, kOutputChannels, 1024, nullptr, 0) == 0;
+    }
+  }
+  if (!audioOpen_) {
+    std::fprintf(stderr, "marule: no sound device to play on (%s); the game plays without sound\n",
+                 SDL_GetError());
     return;
   }
-  audioOpen_ = true;
   // A mixer channel per channel, so a sound restarts itself but never cuts another off.
   Mix_AllocateChannels(kMediaChannels);
 }

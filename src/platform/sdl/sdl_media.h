@@ -24,7 +24,7 @@ class SdlMediaDevice : public MediaDevice {
 
   // Opens SDL's audio subsystem and the mixer; the files channels are opened on are read
   // from under `dataFolder`, and only from there. Without an audio device every channel
-  // stays silent.
+  // stays silent, and one line on standard error says so.
   // One device per process at a time: SDL's mixer is a single one.
   explicit SdlMediaDevice(std::filesystem::path dataFolder);
   ~SdlMediaDevice() override;

@@ -69,6 +69,27 @@ constexpr PadBinding kPadBindings[] = {
     {PadBinding::kButton, SDL_CONTROLLER_BUTTON_BACK, Key::Esc},
 };
 
+// When X11 cannot be opened SDL looks for a Wayland compositor, and libwayland prints
+// "error: XDG_RUNTIME_DIR is invalid or not set in the environment." on the terminal
+// wherever that variable is missing, because without it (or a socket named by
+// WAYLAND_SOCKET or an absolute WAYLAND_DISPLAY) no compositor can be reached. Then,
+// unless the user chose the drivers, SDL is given every other driver of its own list.
+void LeaveOutUnreachableWayland() {
+  if (SDL_GetHint(SDL_HINT_VIDEODRIVER)) return;  // SDL_VIDEODRIVER: the user's choice
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const char* display = std::getenv("WAYLAND_DISPLAY");
+  if (std::getenv("WAYLAND_SOCKET") || (runtime && runtime[0] == '/') ||
+      (display && display[0] == '/'))
+    return;
+  std::string drivers;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const std::string name = SDL_GetVideoDriver(i);
+    if (name == "wayland") continue;
+    drivers += (drivers.empty() ? "" : ",") + name;
+  }
+  if (!drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+}
+
 }  // namespace
 
 // One attached gamepad and the inputs it last reported. The state is kept from its
@@ -98,6 +119,7 @@ uint32_t SdlPlatform::TimeOfDayMs() {
 }
 
 bool SdlPlatform::OpenWindow(const char* caption, int width, int height, std::string* error) {
+  LeaveOutUnreachableWayland();
   // SDL turns SIGINT and SIGTERM into a quit event, which arrives as a close request.
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     *error = SDL_GetError();

@@ -1,5 +1,8 @@
 // The real platform: an SDL2 window, its events and keys, gamepads, presenting through a
 // streaming texture scaled to the window, the steady clock.
+//
+// src/platform/sdl/ includes the platform interface, the drawing layer and the engine's
+// key names, and links SDL2, SDL2_mixer and ALSA.
 #pragma once
 
 #include <bitset>

@@ -1,0 +1,22 @@
+#include "render/screen.h"
+
+namespace marule {
+
+void DrawShadedEdges(Surface& s) {
+  FillBox(s, 0, 0, kScreenWidth, kScreenHeight, RGB(230, 230, 230));
+  for (int i = 0; i <= 100; ++i) {
+    const int m = i % 2;  // odd columns are tinted: blue on the left, red on the right
+    Line(s, i, 0, i, kScreenHeight, RGB(130 + i - 5 * m, 130 + i - 5 * m, 130 + i + 5 * m));
+    Line(s, kScreenWidth - i, 0, kScreenWidth - i, kScreenHeight,
+         RGB(130 + i + 5 * m, 130 + i - 5 * m, 130 + i - 5 * m));
+  }
+}
+
+void DrawCurtain(Surfaces& pics, int width) {
+  width = width < 0 ? 0 : width > 255 ? 255 : width;  // a byte, as the strip width always is
+  BlockCopy(pics.PicBack, 0, 0, width, kScreenHeight, pics.PicCurtain, 0, 0);
+  BlockCopy(pics.PicBack, kScreenWidth - width, 0, width, kScreenHeight, pics.PicCurtain,
+            kScreenWidth - width, 0);
+}
+
+}  // namespace marule

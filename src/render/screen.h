@@ -1,0 +1,35 @@
+// The screens' shared ground: the picture's size, the four surfaces every screen draws
+// on, and the pieces of picture more than one screen uses (the shaded field, the
+// curtain). The render layer may include the drawing layer and the match engine only.
+#pragma once
+
+#include "draw/surface.h"
+
+namespace marule {
+
+constexpr int kScreenWidth = 480;   // in px
+constexpr int kScreenHeight = 360;  // in px
+
+struct Surfaces {
+  Surface PicBack;     // the screen: every frame is composed here, then presented
+  Surface PicWall;     // the backdrop of the current screen
+  Surface PicCurtain;  // the curtain image, drawn once at start-up
+  Surface PicChara;    // the sprite sheet (400 x 160); the title's scratch area (480 x 360)
+};
+
+// A light grey field whose edges darken outwards, the left with blue-tinted and the right
+// with red-tinted odd columns: the curtain image and the match backdrop's ground.
+void DrawShadedEdges(Surface& surface);
+
+// The curtain's two strips, `width` px each (0 to 255), from PicCurtain over PicBack.
+void DrawCurtain(Surfaces& pics, int width);
+
+// The clamping helpers of every screen.
+constexpr float MinSingle(float a, float b) {
+  return a <= b ? a : b;
+}
+constexpr float MaxSingle(float a, float b) {
+  return a >= b ? a : b;
+}
+
+}  // namespace marule
