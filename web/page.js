@@ -37,7 +37,6 @@ const maruleHost = (() => {
     waits: [],         // [began, deadline, woke] of the last frame waits, oldest first
     presentCosts: [],  // ms each of the last pictures took to reach the canvas
     plays: [],         // [channel, url, time] of the plays that sounded
-    keysLog: [],
   };
   const kKeep = 4096;
   function keep(list, entry) {
@@ -103,7 +102,7 @@ const maruleHost = (() => {
   function fatal(text) {
     ended = true;
     stopAllAudio();
-    showMessage(text);
+    showMessage(`${text}\n\nThe game cannot start. Reload the page to try again.`);
   }
 
   function close() {
@@ -135,10 +134,11 @@ const maruleHost = (() => {
       if (down && !event.repeat) toggleFullscreen();
       return;
     }
-    // Browser shortcuts (Alt+Left goes back, Ctrl+Z, ...) stay the browser's.
-    if (event.ctrlKey || event.altKey || event.metaKey) return;
     const key = keyIndex(event);
     if (key === undefined) return;
+    // Browser shortcuts (Alt+Left goes back, Ctrl+Z, ...) stay the browser's; a release
+    // always reaches the game, so no key stays down because a modifier came between.
+    if (down && (event.ctrlKey || event.altKey || event.metaKey)) return;
     // The cursor keys and space would scroll the page, Esc would leave fullscreen.
     event.preventDefault();
     if (event.repeat) return;

@@ -9,6 +9,7 @@ import os
 import shutil
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -57,11 +58,13 @@ class ProbePage(unittest.TestCase):
         return tuple(data[i:i + 4])
 
     def logged(self, line, timeout=5):
-        for _ in range(int(timeout / 0.05)):
-            if ("log", line) in self.page.console:
-                return True
+        """Whether the program logs `line` within `timeout` seconds."""
+        deadline = time.monotonic() + timeout
+        while ("log", line) not in self.page.console:
+            if time.monotonic() >= deadline:
+                return False
             self.page.pump(0.05)
-        return False
+        return True
 
     def test_the_canvas_holds_the_picture_exactly(self):
         w, h, data = self.page.canvas_rgba()
@@ -86,6 +89,16 @@ class ProbePage(unittest.TestCase):
                 self.assertTrue(self.logged(f"key {name} up"))
         self.assertEqual(self.page.evaluate("window.unhandled"), [])
         self.assertEqual(self.page.evaluate("[window.scrollX, window.scrollY]"), [0, 0])
+
+    def test_a_key_let_go_with_a_modifier_held_is_let_go(self):
+        self.page.key("Left", "down")
+        self.assertTrue(self.logged("key Left down"))
+        self.page.key("Left", "up", modifiers=2)  # Ctrl
+        self.assertTrue(self.logged("key Left up"))
+        # A shortcut's press is the browser's, not the game's.
+        self.page.key("Z", "down", modifiers=2)
+        self.page.pump(0.2)
+        self.assertFalse(self.logged("key Z down", timeout=0))
 
     def test_a_press_and_release_between_two_frames_still_counts(self):
         self.page.key("Z", "press")
