@@ -182,13 +182,15 @@ const maruleHost = (() => {
 
   // ---- The clock ----
 
-  // Wakes the game when performance.now() reaches `deadline`. Nested timers fire 2 to 4
-  // ms late in Chromium (a game's waits are always nested: each one starts in the last
-  // one's callback); the scheduler's delayed tasks are not clamped so. Either aims a
-  // millisecond short, and the last stretch is taken in message-channel turns, which the
-  // browser runs at once.
-  const kShortOfDeadlineMs = 1;
-  const delayed = (typeof scheduler !== 'undefined' && scheduler.postTask)
+  // Wakes the game when performance.now() reaches `deadline`. The scheduler's delayed
+  // tasks end within a few tenths of a millisecond of their time, well inside the game's
+  // whole-millisecond clock, so they aim at the deadline itself. Nested timers (a game's
+  // waits are always nested: each starts in the last one's callback) fire 2 to 4 ms late,
+  // so where there is no scheduler a timer aims that much short, and the last stretch is
+  // taken in message-channel turns, which the browser runs at once.
+  const hasScheduler = typeof scheduler !== 'undefined' && !!scheduler.postTask;
+  const kShortOfDeadlineMs = hasScheduler ? 0 : 4;
+  const delayed = hasScheduler
       ? (task, ms) => scheduler.postTask(task, {delay: ms, priority: 'user-blocking'})
       : (task, ms) => setTimeout(task, ms);
   const turns = new MessageChannel();

@@ -231,6 +231,15 @@ class Page:
             finally:
                 self.ws.settimeout(60)
 
+    def add_init_script(self, source):
+        """Runs `source` in every document this page loads from now on, before its own
+        scripts; returns what remove_init_script takes."""
+        return self.send("Page.addScriptToEvaluateOnNewDocument",
+                         {"source": source})["identifier"]
+
+    def remove_init_script(self, identifier):
+        self.send("Page.removeScriptToEvaluateOnNewDocument", {"identifier": identifier})
+
     def load(self, url):
         self.send("Page.navigate", {"url": url})
 

@@ -191,6 +191,20 @@ class ProbePage(unittest.TestCase):
         self.page.evaluate("window.dispatchEvent(new Event('blur'))")
         self.assertTrue(self.logged("key Left up"))
 
+    def test_frames_go_on_in_browsers_without_the_scheduler(self):
+        # Where there is no scheduler.postTask, the waits fall back to timers.
+        script = self.page.add_init_script("delete window.scheduler;")
+        try:
+            self.page.load(self.site.url)
+            self.page.wait_for(
+                "typeof maruleHost !== 'undefined' && maruleHost.stats.presents > 1")
+            self.assertFalse(self.page.evaluate("'scheduler' in window"))
+            waits = self.page.evaluate("maruleHost.stats.waits.length")
+            self.page.pump(1)
+            self.assertGreater(self.page.evaluate("maruleHost.stats.waits.length"), waits + 30)
+        finally:
+            self.page.remove_init_script(script)
+
     def test_esc_ends_the_program_with_a_message(self):
         self.page.key("Esc")
         text = self.page.wait_for("!document.getElementById('message').hidden && "
