@@ -1,5 +1,6 @@
 # Front door: `make run`, `make test`, `make test-sanitize`, `make soak`, `make bench`,
-# `make deb`, `make test-deb`, `make web`, `make web-run`, `make clean`.
+# `make deb`, `make test-deb`, `make format`, `make format-check`, `make web`, `make web-run`,
+# `make clean`.
 BUILD ?= build
 # The build folders are make projects of their own: their recursive makes need not say
 # each time which folder they enter and leave.
@@ -27,7 +28,7 @@ SANITIZE_ENV = \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 .PHONY: deps deps-deb configure build run test fuzz-build test-sanitize soak bench deb test-deb \
-  web-deps web web-run clean
+  format format-check web-deps web web-run clean
 
 deps:
 	@scripts/install-deps
@@ -93,6 +94,17 @@ deb: deps-deb
 # purged on this machine (needs root or sudo).
 test-deb: deps-deb
 	@JOBS=$(JOBS) scripts/test-deb
+
+# The tracked C++ sources against .clang-format, with Debian 12's clang-format: `format`
+# rewrites them, `format-check` lists every difference and fails on one (.ci/run, first).
+FORMAT_SOURCES = git ls-files -z '*.cpp' '*.h'
+format: deps
+	@$(FORMAT_SOURCES) | xargs -0 -r clang-format -i
+
+format-check: deps
+	@$(FORMAT_SOURCES) | xargs -0 -r clang-format --dry-run --Werror || \
+	  { echo "format-check: the sources differ from .clang-format; make format rewrites them" >&2; \
+	    exit 1; }
 
 clean:
 	rm -rf $(BUILD) $(FUZZ_BUILD) $(SANITIZE_BUILD) $(WEB_BUILD) out

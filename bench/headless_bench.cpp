@@ -94,9 +94,11 @@ void BM_ThousandGames(benchmark::State& bench) {
     bench.counters["frames"] = platform.frame();
     bench.counters["frames/s"] = platform.frame() / wall;
     bench.counters["stack_spread_B"] = static_cast<double>(highest - lowest);
-    bench.counters["rss_first_game_KiB"] = residentAtFirst;
-    bench.counters["rss_growth_after_first_KiB"] = residentAtEnd - residentAtFirst;
-    bench.counters["rss_growth_last_90pct_KiB"] = residentAtEnd - residentAtTenth;
+    bench.counters["rss_first_game_KiB"] = static_cast<double>(residentAtFirst);
+    bench.counters["rss_growth_after_first_KiB"] =
+        static_cast<double>(residentAtEnd - residentAtFirst);
+    bench.counters["rss_growth_last_90pct_KiB"] =
+        static_cast<double>(residentAtEnd - residentAtTenth);
   }
 }
 BENCHMARK(BM_ThousandGames)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

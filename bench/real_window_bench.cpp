@@ -39,7 +39,7 @@ double Ms(Clock::duration d) {
 double CpuSeconds() {
   timespec ts{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return ts.tv_sec + ts.tv_nsec * 1e-9;
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 // Xvfb on a display number of its own choosing, only when no display is set.
@@ -174,7 +174,7 @@ void BM_RealWindowGame(benchmark::State& bench) {
       // Drawing, presenting, the mixer and the waits of the match, on one core.
       bench.counters["cpu_share_pct"] = 100.0 * (last->cpuAtEnd - first->cpuAtEnd) / matchSeconds;
       bench.counters["match_s"] = matchSeconds;
-      bench.counters["peak_rss_MiB"] = PeakResidentKb() / 1024.0;
+      bench.counters["peak_rss_MiB"] = static_cast<double>(PeakResidentKb()) / 1024.0;
     }
   }
   SDL_Quit();

@@ -10,16 +10,16 @@
 #include <vector>
 
 #include "app/game_window.h"
+#include "draw/ttf/font_glyphs.h"
 #include "platform/null_media.h"
 #include "platform/sdl/sdl_platform.h"
-#include "draw/ttf/font_glyphs.h"
 
 namespace {
 
 double CpuSeconds() {
   timespec ts{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return ts.tv_sec + ts.tv_nsec * 1e-9;
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 void BM_PacedFrames(benchmark::State& state) {

@@ -1,5 +1,5 @@
 // Bytes as chara.bmp, through the load path the game uses: the file checks, the header
-// check, SDL's decoder and the conversion into the sprite sheet. The bytes go through an
+// check, our BMP decoder and the copy into the sprite sheet. The bytes go through an
 // in-memory file, so nothing touches the disk and no window is needed.
 #include <sys/mman.h>
 #include <unistd.h>

@@ -22,18 +22,21 @@ class CharaSheet : public testing::Test {
     ASSERT_NE(rgb, nullptr) << SDL_GetError();
     width_ = rgb->w;
     height_ = rgb->h;
-    pixels_.resize(static_cast<size_t>(width_) * height_);
+    pixels_.resize(Index(0, height_));
     for (int y = 0; y < height_; ++y) {
       const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(rgb->pixels) +
                                                           y * rgb->pitch);
-      for (int x = 0; x < width_; ++x) pixels_[y * width_ + x] = row[x] & 0xFFFFFF;
+      for (int x = 0; x < width_; ++x) pixels_[Index(x, y)] = row[x] & 0xFFFFFF;
     }
     SDL_FreeSurface(rgb);
     ASSERT_EQ(width_, 400);
     ASSERT_EQ(height_, 160);
   }
 
-  uint32_t At(int x, int y) const { return pixels_[y * width_ + x]; }
+  size_t Index(int x, int y) const {
+    return static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x);
+  }
+  uint32_t At(int x, int y) const { return pixels_[Index(x, y)]; }
   // Image tile of column x at (x, 0), its mask at (x, 80).
   bool Opaque(int column, int x, int y) const { return At(column + x, kTile + y) == kWhite; }
 

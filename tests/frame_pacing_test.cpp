@@ -51,7 +51,7 @@ TEST(FramePacing, TheClockWrapsWithoutStallingOrShortening) {
 }
 
 TEST(FramePacing, DrawnFramesFollowTheFrameRateSetting) {
-  for (uint8_t half : {0, 1}) {
+  for (const int half : {0, 1}) {
     Headless h;
     GameWindow& w = h.window;
     w.Settings.HalfFrameRate = static_cast<FrameRate>(half);

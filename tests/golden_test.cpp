@@ -254,8 +254,8 @@ TEST_P(Golden, RunsAsRecorded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, Golden, testing::ValuesIn(Scenarios()),
-                         [](const testing::TestParamInfo<Scenario>& info) {
-                           return info.param.name;
+                         [](const testing::TestParamInfo<Scenario>& run) {
+                           return run.param.name;
                          });
 
 }  // namespace

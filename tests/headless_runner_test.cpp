@@ -134,7 +134,7 @@ TEST(HeadlessRunner, TraceShowsTheCellEffectsWeightsScratchAndMatchStart) {
       sawMatchStart = true;
     }
     const auto owner = Values(line, "Owner"), ownerBefore = Values(before, "Owner");
-    for (int n = 0; n < 9 && !sawComputerSet; ++n) {
+    for (size_t n = 0; n < 9 && !sawComputerSet; ++n) {
       if (owner[n] != 2 || ownerBefore[n] == 2) continue;
       EXPECT_EQ(Values(line, "EffectLength")[n], 20);
       EXPECT_EQ(Values(line, "EffectPlayer")[n], 1);
@@ -143,7 +143,8 @@ TEST(HeadlessRunner, TraceShowsTheCellEffectsWeightsScratchAndMatchStart) {
     for (long w : Values(line, "Weight")) sawWeight = sawWeight || w != 0;
     if (frame == blockFrame || frame == blockFrame + 1) {
       const long cursor = Values(line, "CursorCell")[0];
-      EXPECT_EQ(Values(line, "BlockFlash")[cursor], frame == blockFrame ? 18 : 17);
+      EXPECT_EQ(Values(line, "BlockFlash")[static_cast<size_t>(cursor)],
+                frame == blockFrame ? 18 : 17);
     }
     // The round start that plays Vanish marks it in the first scratch word.
     if (frame == vanishFrame) {

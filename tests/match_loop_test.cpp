@@ -24,7 +24,7 @@ TEST(MusicRestart, OncePerPeriodOfMatchTimeAlsoAcrossTheClockWrap) {
     s.MusicLatch = 1;  // the match start played the tune
     RecordingSink sink;
     std::vector<uint32_t> at;
-    int phase = 0;
+    uint32_t phase = 0;
     for (uint32_t t = 0; t < 400000; t += 17 - (phase++ % 3) / 2) {
       const size_t before = sink.plays.size();
       RestartMusicIfDue(s, sink, start + t);
@@ -97,7 +97,7 @@ struct LoopRun {
 };
 
 TEST(MatchLoop, ResultShowsFor240FramesThenTheCurtainCloses) {
-  for (const uint8_t half : {0, 1}) {
+  for (const int half : {0, 1}) {
     SCOPED_TRACE(::testing::Message() << "HalfFrameRate " << +half);
     LoopRun run;
     run.Game(0);
@@ -125,7 +125,7 @@ TEST(MatchLoop, ResultShowsFor240FramesThenTheCurtainCloses) {
 // The winner's jingle comes once, on the frame whose ResultClock reaches 12, whether that
 // frame is drawn or not: at "30 FPS" every second frame is not.
 TEST(MatchLoop, TheResultJinglePlaysOnceAtEitherFrameRateWhicheverFrameDecides) {
-  for (const uint8_t half : {0, 1})
+  for (const int half : {0, 1})
     for (const size_t decideAfter : {100u, 101u})
       for (const int winner : {0, 1}) {
         SCOPED_TRACE(::testing::Message() << "HalfFrameRate " << +half << ", decided after "

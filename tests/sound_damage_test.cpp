@@ -50,7 +50,8 @@ void Spoil(const fs::path& file, Damage d) {
       std::string bytes(size, '\0');
       uint32_t x = 12345;
       for (char& c : bytes) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
-      std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size());
+      std::ofstream(file, std::ios::binary | std::ios::trunc)
+          .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
       break;
     }
     case Damage::Truncated:

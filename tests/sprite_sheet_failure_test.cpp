@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
+  for (size_t i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
 }
 
 // A bitmap header declaring w x h at `bpp` bits, followed by `pixelBytes` zero bytes.
@@ -59,9 +59,10 @@ std::string PaintedBmp(int32_t w, int32_t h, uint16_t bpp) {
     Put32(b, 46, 256);  // colours used
     for (int i = 0; i < 256; ++i) {
       const Rgb c = i == 1 ? kTop : i == 2 ? kBottom : RGB(i, i, i);
-      b[54 + 4 * i] = c.b;
-      b[55 + 4 * i] = c.g;
-      b[56 + 4 * i] = c.r;
+      const size_t entry = 54 + 4 * static_cast<size_t>(i);
+      b[entry] = c.b;
+      b[entry + 1] = c.g;
+      b[entry + 2] = c.r;
     }
   }
   for (int32_t stored = 0; stored < rows; ++stored) {
@@ -87,7 +88,8 @@ using Make = std::function<void(const fs::path& dir)>;
 
 Make Writes(std::string bytes) {
   return [bytes](const fs::path& dir) {
-    std::ofstream(dir / "chara.bmp", std::ios::binary).write(bytes.data(), bytes.size());
+    std::ofstream(dir / "chara.bmp", std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   };
 }
 

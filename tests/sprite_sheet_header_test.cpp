@@ -14,8 +14,8 @@ namespace {
 // `pixelBytes` bytes of pixels.
 std::vector<uint8_t> Os2Bmp(uint16_t w, uint16_t h, size_t pixelBytes) {
   std::vector<uint8_t> b(26 + pixelBytes, 0x40);
-  auto put = [&](size_t at, uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) b[at + i] = uint8_t(v >> (8 * i));
+  auto put = [&](size_t at, uint32_t v, size_t bytes) {
+    for (size_t i = 0; i < bytes; ++i) b[at + i] = uint8_t(v >> (8 * i));
   };
   b[0] = 'B';
   b[1] = 'M';

@@ -45,7 +45,8 @@ class TempDir {
   }
   const std::filesystem::path& path() const { return path_; }
   void Write(const std::string& name, std::string_view bytes) const {
-    std::ofstream(path_ / name, std::ios::binary).write(bytes.data(), bytes.size());
+    std::ofstream(path_ / name, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
 
  private:

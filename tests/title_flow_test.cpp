@@ -23,7 +23,7 @@ TEST(TitleCurtain, OpensInFiftyLogicFramesAtBothFrameRates) {
   for (int x = 262; x <= 340; ++x) columns.push_back(x);
   constexpr int y = 220;
 
-  for (uint8_t half : {0, 1}) {
+  for (const int half : {0, 1}) {
     SCOPED_TRACE(half ? "30 FPS" : "60 FPS");
     TitleRun run({}, 60);
     int checked = 0;

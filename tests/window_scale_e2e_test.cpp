@@ -22,18 +22,18 @@ bool Same(const Surface& a, const Surface& b) {
 }
 
 TEST(RealWindow, ResizedItShowsThePictureAtAWholeScaleAndKeepsRunning) {
-  test::XServer x("1920x1200x24");
-  ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+  test::XServer server("1920x1200x24");
+  ASSERT_TRUE(server.ok()) << "Xvfb did not start";
   test::Child game({(test::BuildDir() / "marule").string()},
-                   {"DISPLAY=" + x.name(), "SDL_AUDIODRIVER=dummy"});
-  const auto window = test::WaitForWindow(x.display(), "marule", 10000);
+                   {"DISPLAY=" + server.name(), "SDL_AUDIODRIVER=dummy"});
+  const auto window = test::WaitForWindow(server.display(), "marule", 10000);
   ASSERT_TRUE(window);
   EXPECT_EQ(window->width, 480);
   EXPECT_EQ(window->height, 360);
-  test::ResizeWindow(x.display(), window->id, 480, 360);  // to the screen's corner
+  test::ResizeWindow(server.display(), window->id, 480, 360);  // to the screen's corner
 
   // The menu once the curtain has opened: two captures a while apart agree.
-  auto shot = [&] { return test::Capture(x.display(), window->id, 480, 360); };
+  auto shot = [&] { return test::Capture(server.display(), window->id, 480, 360); };
   Surface menu = shot(), before;
   for (int waited = 0; waited < 10000; waited += 300) {
     if (ShowsMainMenu(menu) && Same(menu, before)) break;
@@ -45,9 +45,9 @@ TEST(RealWindow, ResizedItShowsThePictureAtAWholeScaleAndKeepsRunning) {
 
   // 1000 x 800 holds the picture twice over: 960 x 720, 20 and 40 pixels of black on
   // each side. The menu stands still, so the picture is the one just captured.
-  test::ResizeWindow(x.display(), window->id, 1000, 800);
+  test::ResizeWindow(server.display(), window->id, 1000, 800);
   auto wrongPixels = [&] {
-    const Surface big = test::Capture(x.display(), window->id, 1000, 800);
+    const Surface big = test::Capture(server.display(), window->id, 1000, 800);
     int wrong = 0;
     for (int y = 0; y < 800; ++y) {
       for (int x = 0; x < 1000; ++x) {
@@ -63,13 +63,13 @@ TEST(RealWindow, ResizedItShowsThePictureAtAWholeScaleAndKeepsRunning) {
 
   // Sizes no window manager would allow; the game goes on through them.
   for (auto [w, h] : {std::pair{1, 1}, {5000, 4000}, {3, 9000}, {480, 360}}) {
-    test::ResizeWindow(x.display(), window->id, w, h);
+    test::ResizeWindow(server.display(), window->id, w, h);
     ASSERT_FALSE(game.Wait(300)) << "the game ended at " << w << " x " << h;
   }
   for (int waited = 0; waited < 5000 && !Same(shot(), menu); waited += 100) test::SleepMs(100);
   EXPECT_TRUE(Same(shot(), menu)) << "back at 480 x 360";
 
-  test::RequestClose(x.display(), window->id);
+  test::RequestClose(server.display(), window->id);
   const auto code = game.Wait(10000);
   ASSERT_TRUE(code);
   EXPECT_EQ(*code, 0);

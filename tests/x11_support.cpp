@@ -127,7 +127,8 @@ unsigned long WaitForAnyWindow(Display* d, int timeoutMs) {
 
 Surface Capture(Display* d, unsigned long window, int width, int height) {
   Surface s(width, height);
-  XImage* image = XGetImage(d, window, 0, 0, width, height, AllPlanes, ZPixmap);
+  XImage* image = XGetImage(d, window, 0, 0, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
   if (!image) return s;
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) s.Row(y)[x] = XGetPixel(image, x, y) & 0xFFFFFF;
@@ -154,7 +155,7 @@ Surface CaptureVisible(Display* d, unsigned long window) {
 }
 
 void ResizeWindow(Display* d, unsigned long window, int width, int height) {
-  XMoveResizeWindow(d, window, 0, 0, width, height);
+  XMoveResizeWindow(d, window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
   XSync(d, False);
 }
 

@@ -9,7 +9,7 @@ namespace marule {
 void Surface::Resize(int width, int height) {
   width_ = std::max(width, 0);
   height_ = std::max(height, 0);
-  pixels_.assign(static_cast<size_t>(width_) * height_, 0);
+  pixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0);
 }
 
 void Surface::Clear(Rgb colour) {
@@ -112,7 +112,7 @@ void BlockCopy(Surface& dst, int dx, int dy, int w, int h, const Surface& src, i
   const bool same = &dst == &src;
   const bool bottomUp = same && dy > sy;
   std::vector<uint32_t> rowCopy;
-  if (same) rowCopy.resize(w);
+  if (same) rowCopy.resize(static_cast<size_t>(w));
   for (int i = 0; i < h; ++i) {
     const int row = bottomUp ? h - 1 - i : i;
     const uint32_t* in = src.Row(sy + row) + sx;

@@ -43,8 +43,8 @@ class Surface {
 
   int width() const { return width_; }
   int height() const { return height_; }
-  uint32_t* Row(int y) { return &pixels_[static_cast<std::size_t>(y) * width_]; }
-  const uint32_t* Row(int y) const { return &pixels_[static_cast<std::size_t>(y) * width_]; }
+  uint32_t* Row(int y) { return &pixels_[RowStart(y)]; }
+  const uint32_t* Row(int y) const { return &pixels_[RowStart(y)]; }
   uint32_t* data() { return pixels_.data(); }
   const uint32_t* data() const { return pixels_.data(); }
   bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
@@ -60,6 +60,11 @@ class Surface {
   bool fillSolid = false;
 
  private:
+  // Widths and rows are never negative once resized.
+  std::size_t RowStart(int y) const {
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
+  }
+
   int width_ = 0;
   int height_ = 0;
   std::vector<uint32_t> pixels_;

@@ -4,9 +4,18 @@
 
 namespace marule {
 
+namespace {
+
+// Where pixel (x, y) of a `width`-wide coverage map lies; none of the three is negative.
+size_t CoverageAt(int x, int y, int width) {
+  return static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+}
+
+}  // namespace
+
 TextMask TextMask::FromCoverage(const uint8_t* coverage, int width, int height) {
   TextMask mask;
-  auto alpha = [&](int x, int y) { return coverage[static_cast<size_t>(y) * width + x]; };
+  auto alpha = [&](int x, int y) { return coverage[CoverageAt(x, y, width)]; };
   // Keep only the box that holds ink: most of a text cell is empty ground.
   int x0 = width, y0 = height, x1 = -1, y1 = -1;
   for (int y = 0; y < height; ++y)
@@ -22,15 +31,15 @@ TextMask TextMask::FromCoverage(const uint8_t* coverage, int width, int height) 
   mask.top = y0;
   mask.width = x1 - x0 + 1;
   mask.height = y1 - y0 + 1;
-  mask.coverage.resize(static_cast<size_t>(mask.width) * mask.height);
+  mask.coverage.resize(CoverageAt(0, mask.height, mask.width));
   for (int y = 0; y < mask.height; ++y)
     for (int x = 0; x < mask.width; ++x)
-      mask.coverage[static_cast<size_t>(y) * mask.width + x] = alpha(x0 + x, y0 + y);
+      mask.coverage[CoverageAt(x, y, mask.width)] = alpha(x0 + x, y0 + y);
   // Runs of ink, bridging gaps of a few pixels where one run is cheaper than two.
   constexpr int kBridge = 4;
   for (int y = 0; y < mask.height; ++y) {
     mask.rowRuns.push_back(static_cast<uint32_t>(mask.runs.size()));
-    const uint8_t* row = &mask.coverage[static_cast<size_t>(y) * mask.width];
+    const uint8_t* row = &mask.coverage[CoverageAt(0, y, mask.width)];
     int x = 0;
     while (x < mask.width) {
       while (x < mask.width && row[x] == 0) ++x;
@@ -136,8 +145,8 @@ void BlendMask(Surface& surface, const TextMask& mask, int x, int y, Rgb colour)
   // rounding. No branches, so the compiler can run the row in vector registers.
   const uint32_t colourRB = colour.Packed() & 0xFF00FFu, colourG = colour.g;
   for (int py = y0; py < y1; ++py) {
-    const int row = py - y;
-    const uint8_t* coverage = mask.coverage.data() + static_cast<size_t>(row) * mask.width;
+    const size_t row = static_cast<size_t>(py - y);  // py >= y0 >= y
+    const uint8_t* coverage = mask.coverage.data() + row * static_cast<size_t>(mask.width);
     uint32_t* line = surface.Row(py);
     for (uint32_t r = mask.rowRuns[row]; r < mask.rowRuns[row + 1]; ++r) {
       const int from = std::max(x + mask.runs[r].start, x0);

@@ -107,7 +107,7 @@ SoakReport RunSoak(uint64_t frames, uint32_t seed) {
     // A game that runs this long without a result has stalled.
     constexpr int kStalled = 200000;
     for (int frame = 0;; ++frame) {
-      clock.now += frame % 3 == 2 ? 16 : 17;
+      clock.now += frame % 3 == 2 ? 16u : 17u;
       keys.NextFrame();
       const bool esc = FrameStep(s, io);
       ++report.frames;

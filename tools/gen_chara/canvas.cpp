@@ -55,7 +55,7 @@ std::vector<double> EdgeDistance(const Surface& shape, int limit) {
           break;
         }
       }
-      dist[static_cast<size_t>(fy) * kFine + fx] = d;
+      dist[static_cast<size_t>(fy) * kFine + static_cast<size_t>(fx)] = d;
     }
   }
   return dist;
@@ -150,7 +150,7 @@ void Layer::Emboss(const Surface& shape, const Material& m) {
   const std::vector<double> dist = EdgeDistance(shape, limit);
   auto at = [&](int fx, int fy) {
     if (fx < 0 || fy < 0 || fx >= kFine || fy >= kFine) return 0.0;
-    return dist[static_cast<size_t>(fy) * kFine + fx];
+    return dist[static_cast<size_t>(fy) * kFine + static_cast<size_t>(fx)];
   };
   // Light from the top left, a little in front of the picture.
   const double lx = -0.45, ly = -0.6, lz = 0.66;

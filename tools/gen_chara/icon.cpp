@@ -42,7 +42,8 @@ IconPixels DrawIcon(const Surface& sheet, int size) {
   const int inner = std::max(1, size - 2 * margin);
   const double step = double(kFine) / inner;  // fine pixels per icon pixel
 
-  IconPixels icon{size, std::vector<uint8_t>(static_cast<size_t>(size) * size * 4, 0)};
+  const size_t side = static_cast<size_t>(size);
+  IconPixels icon{size, std::vector<uint8_t>(side * side * 4, 0)};
   for (int y = 0; y < size; ++y) {
     const double ay = (y - margin) * step, by = ay + step;
     for (int x = 0; x < size; ++x) {
@@ -62,7 +63,7 @@ IconPixels DrawIcon(const Surface& sheet, int size) {
           b += w * c.b;
         }
       }
-      uint8_t* p = &icon.rgba[(static_cast<size_t>(y) * size + x) * 4];
+      uint8_t* p = &icon.rgba[(static_cast<size_t>(y) * side + static_cast<size_t>(x)) * 4];
       if (covered <= 0) continue;
       p[0] = static_cast<uint8_t>(std::lround(r / covered));
       p[1] = static_cast<uint8_t>(std::lround(g / covered));

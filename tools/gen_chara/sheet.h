@@ -6,8 +6,8 @@
 // image is pure white where its mask is black.
 #pragma once
 
-#include "draw/surface.h"
 #include "canvas.h"
+#include "draw/surface.h"
 
 namespace marule::chara {
 

@@ -57,7 +57,8 @@ struct Buffer {
   void Add(double start, double length, Fn fn) {
     const size_t from = static_cast<size_t>(start * kRate);
     const size_t count = static_cast<size_t>(length * kRate);
-    for (size_t i = 0; i < count && from + i < s.size(); ++i) s[from + i] += fn(i / kRate, i);
+    for (size_t i = 0; i < count && from + i < s.size(); ++i)
+      s[from + i] += fn(static_cast<double>(i) / kRate, i);
   }
 };
 

@@ -269,7 +269,7 @@ class Composer {
     };
     switch (s.groove) {
       case Section::Drive:  // off-beat stabs keep it bouncing
-        for (int e = 1; e < 8; e += 2) hit(t + e * kEighth, kEighth * 2 / 3, 72);
+        for (uint32_t e = 1; e < 8; e += 2) hit(t + e * kEighth, kEighth * 2 / 3, 72);
         break;
       case Section::Floor:
         hit(t, kBar / 2 - kSixteenth, 70);
@@ -391,8 +391,8 @@ class Composer {
     }
     if (fill) {  // tom run over the last beat
       const std::array<int, 4> toms = {kTomHigh, kTomMid, kTomMid, kTomLow};
-      for (int x = 0; x < 4; ++x) {
-        hit(toms[static_cast<size_t>(x)], t + 3 * kTicksPerQuarter + x * kSixteenth, 96);
+      for (uint32_t x = 0; x < 4; ++x) {
+        hit(toms[x], t + 3 * kTicksPerQuarter + x * kSixteenth, 96);
       }
     }
   }

@@ -7,6 +7,25 @@
 
 namespace marule {
 
+std::string JsonQuoted(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20) {
+      constexpr char kHex[] = "0123456789abcdef";
+      out += "\\u00";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+    } else {
+      out += c;  // UTF-8 passes as it is
+    }
+  }
+  return out + '"';
+}
+
 namespace {
 
 class Json {
@@ -22,7 +41,7 @@ class Json {
   }
   Json& Text(const char* name, const char* value) {
     Name(name);
-    out_ << '"' << value << '"';
+    out_ << JsonQuoted(value);
     return *this;
   }
   template <typename T, size_t N>
@@ -51,7 +70,7 @@ class Json {
 
  private:
   void Name(const char* name) {
-    out_ << (first_ ? "{" : ",") << '"' << name << "\":";
+    out_ << (first_ ? "{" : ",") << JsonQuoted(name) << ':';
     first_ = false;
   }
   std::ostringstream out_;

@@ -4,8 +4,13 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace marule {
 class GameWindow;
 std::string TraceLine(const GameWindow& window, uint32_t frame);
+
+// `text` as a JSON string: in quotes, with quotes and backslashes escaped and control
+// characters written as \u00XX, so any name or text keeps its line a valid JSON object.
+std::string JsonQuoted(std::string_view text);
 }  // namespace marule

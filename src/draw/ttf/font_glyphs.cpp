@@ -126,7 +126,8 @@ TextMask FontGlyphs::Render(std::string_view text, int size, bool digits) {
   std::vector<uint8_t> coverage(static_cast<size_t>(argb->w) * static_cast<size_t>(argb->h));
   for (int y = 0; y < argb->h; ++y) {
     const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) +
-                                                        static_cast<size_t>(y) * argb->pitch);
+                                                        static_cast<size_t>(y) *
+                                                            static_cast<size_t>(argb->pitch));
     for (int x = 0; x < argb->w; ++x)
       coverage[static_cast<size_t>(y) * static_cast<size_t>(argb->w) + static_cast<size_t>(x)] =
           static_cast<uint8_t>(row[x] >> 24);

@@ -50,7 +50,7 @@ bool IsFullscreenToggle(const SDL_Keysym& sym) {
 // What a gamepad does: each entry holds its key while the input is active.
 struct PadBinding {
   enum Kind { kButton, kStickBelow, kStickAbove } kind;
-  int input;  // an SDL_GameControllerButton for kButton, else an SDL_GameControllerAxis
+  size_t input;  // an SDL_GameControllerButton for kButton, else an SDL_GameControllerAxis
   Key key;
 };
 constexpr PadBinding kPadBindings[] = {
@@ -186,7 +186,7 @@ void SdlPlatform::Hold(KeySet& holder, KeySet now) {
   holder = now;
   KeySet stillHeld = keyboardHeld_;
   for (const auto& pad : gamepads_) stillHeld |= pad->held;
-  for (int i = 0; i < kKeyCount; ++i) {
+  for (size_t i = 0; i < kKeyCount; ++i) {
     const Key k = static_cast<Key>(i);
     if (pressed[i]) keys_.Press(k);
     if (released[i] && !stillHeld[i]) keys_.Release(k);

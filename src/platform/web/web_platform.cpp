@@ -77,7 +77,7 @@ void WebPlatform::Hold(KeySet& holder, KeySet now) {
   holder = now;
   KeySet stillHeld = keyboardHeld_;
   for (const KeySet& pad : padHeld_) stillHeld |= pad;
-  for (int i = 0; i < kKeyCount; ++i) {
+  for (size_t i = 0; i < kKeyCount; ++i) {
     const Key k = static_cast<Key>(i);
     if (pressed[i]) keys_.Press(k);
     if (released[i] && !stillHeld[i]) keys_.Release(k);
@@ -102,7 +102,7 @@ void WebPlatform::PumpMessages() {
 void WebPlatform::PollGamepads() {
   std::array<int32_t, 4 * kWebPadSlots> state{};
   marule_host_poll_pads(state.data(), kWebPadSlots);
-  for (int slot = 0; slot < kWebPadSlots; ++slot) {
+  for (size_t slot = 0; slot < kWebPadSlots; ++slot) {
     const int32_t* pad = &state[4 * slot];
     KeySet now;
     // A pad pulled out (not connected) lets go of whatever it held.
@@ -132,7 +132,7 @@ void WebPlatform::PollGamepads() {
         if (active) now.set(static_cast<size_t>(b.key));
       }
     }
-    Hold(padHeld_[static_cast<size_t>(slot)], now);
+    Hold(padHeld_[slot], now);
   }
 }
 
@@ -150,7 +150,7 @@ void WebPlatform::Present(const Surface& picture) {
   if (!open_) return;
   const int w = picture.width();
   const int h = picture.height();
-  rgba_.resize(static_cast<size_t>(w) * h * 4);
+  rgba_.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
   uint8_t* out = rgba_.data();
   // 0x00RRGGBB to the canvas's bytes, opaque.
   for (int y = 0; y < h; ++y) {

@@ -18,7 +18,7 @@ namespace marule {
 // units of marule_host_poll_pads (full lean 32767): about 40%, as on the desktop.
 inline constexpr int kWebStickDeadZone = 13000;
 // Gamepad slots the page reports; the Gamepad API itself offers four.
-inline constexpr int kWebPadSlots = 4;
+inline constexpr size_t kWebPadSlots = 4;
 
 class WebPlatform final : public Platform {
  public:
