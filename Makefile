@@ -1,5 +1,6 @@
 # Front door: `make run`, `make test`, `make test-sanitize`, `make soak`, `make bench`,
-# `make deb`, `make test-deb`, `make format`, `make format-check`, `make clean`.
+# `make deb`, `make test-deb`, `make format`, `make format-check`, `make web`, `make web-run`,
+# `make clean`.
 BUILD ?= build
 # The build folders are make projects of their own: their recursive makes need not say
 # each time which folder they enter and leave.
@@ -7,6 +8,10 @@ MAKEFLAGS += --no-print-directory
 # The fuzzers build with clang, the sanitized suite with g++, each in a folder of its own.
 FUZZ_BUILD ?= build-fuzz
 SANITIZE_BUILD ?= build-sanitize
+# The browser build (emscripten) and the port `make web-run` serves it on (another when
+# that one is taken).
+WEB_BUILD ?= build-web
+WEB_PORT ?= 8000
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 ifeq ($(CI),true)
@@ -23,7 +28,7 @@ SANITIZE_ENV = \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 .PHONY: deps deps-deb configure build run test fuzz-build test-sanitize soak bench deb test-deb \
-  format format-check clean
+  format format-check web-deps web web-run clean
 
 deps:
 	@scripts/install-deps
@@ -32,7 +37,8 @@ deps-deb:
 	@scripts/install-deps deb
 
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DMARULE_WEB_BUILD=$(CURDIR)/$(WEB_BUILD) $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -45,8 +51,9 @@ fuzz-build: deps
 	  -DMARULE_FUZZ=ON $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
-# The suite, then the fuzzers' short runs, verbose so their execution counts show.
-test: build fuzz-build
+# The suite (with the page in a browser), then the fuzzers' short runs, verbose so their
+# execution counts show.
+test: build fuzz-build web
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(FUZZ_BUILD) && ctest --output-on-failure --verbose -j $(JOBS)
 
@@ -59,8 +66,24 @@ test-sanitize: deps
 soak: fuzz-build
 	@fuzz/soak $(FUZZ_BUILD) $(SOAK_RUNS) $(SOAK_WORKERS)
 
-bench: build
+# Emscripten's own tools find Debian's JavaScript modules (acorn, ...) only through this.
+WEB_ENV = NODE_PATH=/usr/share/nodejs$${NODE_PATH:+:$$NODE_PATH}
+
+web-deps:
+	@scripts/install-deps web
+
+# The page takes its data (sprite sheet, sounds, icons) from the native build.
+web: build web-deps
+	@$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	  -DMARULE_NATIVE_BUILD=$(CURDIR)/$(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+web-run: web
+	@web/serve.py --port $(WEB_PORT) $(WEB_BUILD)/site
+
+bench: build web
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b; done
+	@echo "== bench/web_bench.py"; /usr/bin/python3 bench/web_bench.py $(WEB_BUILD)/site
 
 # The Debian package, built from a copy of this tree in out/deb; the last line says where
 # the .deb is.
@@ -84,4 +107,4 @@ format-check: deps
 	    exit 1; }
 
 clean:
-	rm -rf $(BUILD) $(FUZZ_BUILD) $(SANITIZE_BUILD) out
+	rm -rf $(BUILD) $(FUZZ_BUILD) $(SANITIZE_BUILD) $(WEB_BUILD) out

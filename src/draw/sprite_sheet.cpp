@@ -179,7 +179,7 @@ bool LoadSpriteSheet(const std::filesystem::path& file, Surface& sheet, std::str
 
   std::ifstream in(file, std::ios::binary);
   if (!in) return *why = std::string("cannot be opened: ") + std::strerror(errno), false;
-  std::vector<uint8_t> bytes(size);
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));  // at most kMaxFileBytes
   if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)))
     return *why = "cannot be read", false;
   if (!CheckBmp(bytes, why)) return false;

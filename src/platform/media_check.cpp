@@ -115,7 +115,7 @@ std::optional<std::vector<uint8_t>> ReadFileCapped(const std::filesystem::path& 
   if (size < 0 || static_cast<uint64_t>(size) > cap) return std::nullopt;
   std::vector<uint8_t> bytes(static_cast<size_t>(size));
   in.seekg(0);
-  in.read(reinterpret_cast<char*>(bytes.data()), size);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
   if (in.gcount() != size) return std::nullopt;
   return bytes;
 }

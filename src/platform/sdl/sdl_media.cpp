@@ -9,28 +9,17 @@
 #include <utility>
 
 #include "platform/media_check.h"
+#include "platform/sound_font.h"
 
 namespace marule {
 
 namespace {
 
-// General MIDI soundfonts where Debian puts them, best first. The mixer's FluidSynth
-// backend does not look for them by itself; without one it falls back to Timidity, which
-// finds the freepats set on its own.
-constexpr const char* kSoundFonts[] = {
-    "/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf3/default-GM.sf3",
-    "/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf3/FluidR3_GM.sf3",
-    "/usr/share/sounds/sf2/TimGM6mb.sf2",
-};
-
+// The mixer's FluidSynth backend does not look for a sound font by itself; without one it
+// falls back to Timidity, which finds the freepats set on its own.
 void ChooseSoundFont() {
-  for (const char* path : kSoundFonts) {
-    std::error_code error;
-    if (std::filesystem::is_regular_file(path, error)) {
-      Mix_SetSoundFonts(path);
-      return;
-    }
-  }
+  const std::filesystem::path font = GeneralMidiSoundFont();
+  if (!font.empty()) Mix_SetSoundFonts(font.c_str());
 }
 
 // A file handed to Open, under the data folder: relative, and never stepping out of it.

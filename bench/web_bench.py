@@ -1,0 +1,116 @@
+"""The browser build's figures, for `make bench` (printed, never asserted).
+
+In headless Chromium on this machine: the size of everything the page loads; the time
+from the start of the page's load to its first picture and to the title's first frame;
+and, measured inside the page over 600 frames of a match at "60 FPS" (every frame
+drawn): the frame-period error, what one frame's logic and drawing cost in wasm (the
+wait's start less the previous wait's end) and what handing the picture to the canvas
+costs, and Chromium's processor share for the page (all its processes, from /proc).
+The desktop's figures for the same (DrawMatch, the real window's pacing and processor
+share) are printed by draw_match_bench and real_window_bench before this.
+
+usage: web_bench.py SITE
+"""
+import os
+import statistics
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
+                                "web"))
+from browser import Browser, Site  # noqa: E402
+
+BUDGET_BYTES = 6 * 1000 * 1000
+FRAMES = 600
+
+
+def percentile(values, p):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(p / 100 * len(ordered)))]
+
+
+def page_sizes(site):
+    print("what the page loads:")
+    total = 0
+    for folder, _, files in sorted(os.walk(site)):
+        for name in sorted(files):
+            path = os.path.join(folder, name)
+            size = os.path.getsize(path)
+            total += size
+            print(f"  {os.path.relpath(path, site):18} {size / 1000:9.1f} kB")
+    print(f"  {'all':18} {total / 1000:9.1f} kB of the {BUDGET_BYTES / 1e6:.0f} MB budget")
+
+
+def first_frames(site_url, loads=5):
+    firsts, titles = [], []
+    for _ in range(loads):
+        # A fresh browser each time: nothing cached, nothing compiled ahead.
+        with Browser() as browser, browser.page() as page:
+            page.load(site_url)
+            times = page.wait_for("typeof maruleHost !== 'undefined' && "
+                                  "maruleHost.stats.presentTimes.length >= 2 && "
+                                  "maruleHost.stats.presentTimes", timeout=30)
+            firsts.append(times[0])
+            titles.append(times[1])
+    print(f"load to the first picture (the closed curtain), {loads} cold loads: median "
+          f"{statistics.median(firsts):.0f} ms, slowest {max(firsts):.0f} ms")
+    print(f"load to the title's first frame: median {statistics.median(titles):.0f} ms, "
+          f"slowest {max(titles):.0f} ms")
+
+
+def press(page, *keys):
+    for key in keys:
+        page.key(key, hold=0.08)
+        page.pump(1.2 if key == "Z" else 0.25)
+
+
+def match_figures(site_url):
+    with Browser() as browser, browser.page() as page:
+        page.load(site_url)
+        page.wait_for("typeof maruleHost !== 'undefined' && maruleHost.stats.presents > 0")
+        page.pump(1.5)
+        # "設定", down to "フレームレート", "60 FPS", "完了"; then "ゲーム開始", "易しい".
+        press(page, "Down", "Down", "Z", "Down", "Down", "Down", "Right", "Down", "Z")
+        press(page, "Z", "Z")
+        page.wait_for("maruleHost.stats.plays.some((p) => p[1] === 'snd/rdy.wav')", timeout=30)
+        page.pump(2.5)  # past the reveal of the board
+        start = page.evaluate("maruleHost.stats.waits.length")
+        cpu, wall = browser.cpu_seconds(), time.monotonic()
+        page.wait_for(f"maruleHost.stats.waits.length >= {start + FRAMES + 1}", timeout=60)
+        cpu, wall = browser.cpu_seconds() - cpu, time.monotonic() - wall
+        waits = page.evaluate("maruleHost.stats.waits")[-(FRAMES + 1):]
+        costs = page.evaluate(f"maruleHost.stats.presentCosts.slice(-{FRAMES})")
+        errors = page.errors
+    # Each wait was asked to end `period` ms after the previous frame's mark (the clock's
+    # whole millisecond when that wait ended): its period error is how much later it did.
+    # The game counts whole milliseconds, so the real period is off by up to the fraction
+    # of a millisecond the previous wait ended past its mark, whatever the wait does.
+    period_errors, late, work = [], [], []
+    for (_, _, woke_before), (began, deadline, woke) in zip(waits, waits[1:]):
+        mark = int(woke_before)
+        period_errors.append(abs((woke - woke_before) - (deadline - mark)))
+        late.append(woke - deadline)
+        work.append(began - woke_before)
+    print(f"frame pacing in the page, {FRAMES} frames of an easy match at 60 FPS: period "
+          f"error median {statistics.median(period_errors):.2f} ms, "
+          f"p99 {percentile(period_errors, 99):.2f} ms; the wait ends after its deadline "
+          f"by median {statistics.median(late):.2f} ms, p99 {percentile(late, 99):.2f} ms")
+    print(f"one frame's logic and drawing in wasm (DrawMatch included): median "
+          f"{statistics.median(work) * 1000:.0f} us, p99 {percentile(work, 99) * 1000:.0f} us; "
+          f"the picture to the canvas: median {statistics.median(costs) * 1000:.0f} us")
+    print(f"Chromium's processor share for the page: {100 * cpu / wall:.1f} % of one core")
+    if errors:
+        print(f"(the page reported errors: {errors[:3]})")
+
+
+def main():
+    site = os.path.abspath(sys.argv[1])
+    page_sizes(site)
+    with Site(site) as server:
+        first_frames(server.url)
+        match_figures(server.url)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,18 @@
+#include "platform/sound_font.h"
+
+namespace marule {
+
+std::filesystem::path GeneralMidiSoundFont() {
+  static constexpr const char* kSoundFonts[] = {
+      "/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf3/default-GM.sf3",
+      "/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf3/FluidR3_GM.sf3",
+      "/usr/share/sounds/sf2/TimGM6mb.sf2",
+  };
+  for (const char* path : kSoundFonts) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(path, error)) return path;
+  }
+  return {};
+}
+
+}  // namespace marule

@@ -1,0 +1,42 @@
+// What the page offers the web backend: the functions of web/library.js, which hand over
+// to web/page.js. Only the backend's own files call these.
+#pragma once
+
+#include <cstdint>
+
+extern "C" {
+
+// Titles the page and sizes the canvas to the picture.
+void marule_host_open(const char* caption, int width, int height);
+// The page's monotonic clock: ms since the page began, with a fraction.
+double marule_host_now();
+// Shows a picture of width x height pixels, 4 bytes each: red, green, blue, 255.
+void marule_host_present(const uint8_t* rgba, int width, int height);
+// The next keyboard event since the last call, or -1: (key << 1) | 1 for a press,
+// (key << 1) for a release, kWebLetGo when the page lost the keyboard.
+int marule_host_next_input();
+// Fills 4 values per gamepad slot: connected (0/1), the pressed buttons of the standard
+// layout as bits, the left stick's x and y in -32767..32767.
+void marule_host_poll_pads(int32_t* state, int slots);
+// Returns once the page's monotonic clock (ms since the page began) reaches `deadline`.
+// The game's stack is kept by asyncify meanwhile.
+void marule_host_sleep_until(double deadline);
+// The game has ended: the page says so in place of the picture.
+void marule_host_close();
+// The game cannot go on: the page shows `text` in place of the picture.
+void marule_host_fatal(const char* text);
+
+// Sound channels. `url` is relative to the page; empty opens the channel on nothing.
+// `tune` marks the music, which streams instead of being decoded whole.
+void marule_host_audio_open(int channel, const char* url, int tune);
+void marule_host_audio_play(int channel);
+void marule_host_audio_stop(int channel);
+void marule_host_audio_close(int channel);
+}
+
+namespace marule {
+
+// marule_host_next_input's event for "every key the keyboard held is let go".
+inline constexpr int kWebLetGo = 100;
+
+}  // namespace marule

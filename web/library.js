@@ -1,0 +1,54 @@
+// The functions the web backend (src/platform/web/web_host.h) calls, for emscripten's
+// --js-library. Each only converts arguments and hands over to the page (page.js).
+mergeInto(LibraryManager.library, {
+  marule_host_open: function(caption, width, height) {
+    maruleHost.open(UTF8ToString(caption), width, height);
+  },
+
+  marule_host_present: function(rgba, width, height) {
+    maruleHost.present(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4),
+                       width, height);
+  },
+
+  marule_host_now: function() {
+    return maruleHost.now();
+  },
+
+  marule_host_next_input: function() {
+    return maruleHost.nextInput();
+  },
+
+  marule_host_poll_pads: function(state, slots) {
+    maruleHost.pollPads(new Int32Array(HEAPU8.buffer, state, slots * 4), slots);
+  },
+
+  // Returns to the game once performance.now() has reached `deadline`; asyncify unwinds
+  // the game's stack meanwhile, so the page stays alive while the game waits.
+  marule_host_sleep_until__deps: ['$Asyncify'],
+  marule_host_sleep_until: function(deadline) {
+    Asyncify.handleSleep(function(wakeUp) {
+      maruleHost.sleepUntil(deadline, wakeUp);
+    });
+  },
+
+  marule_host_close: function() {
+    maruleHost.close();
+  },
+
+  marule_host_fatal: function(text) {
+    maruleHost.fatal(UTF8ToString(text));
+  },
+
+  marule_host_audio_open: function(channel, url, tune) {
+    maruleHost.audioOpen(channel, UTF8ToString(url), tune);
+  },
+  marule_host_audio_play: function(channel) {
+    maruleHost.audioPlay(channel);
+  },
+  marule_host_audio_stop: function(channel) {
+    maruleHost.audioStop(channel);
+  },
+  marule_host_audio_close: function(channel) {
+    maruleHost.audioClose(channel);
+  },
+});

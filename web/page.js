@@ -1,0 +1,395 @@
+// The page around the game: the canvas and its scaling, the keyboard and gamepads, the
+// clock the frame waits sleep on, Web Audio, fullscreen, and the message shown when the
+// game cannot start. The game's own code reaches all of this through library.js, which
+// calls into `maruleHost`; nothing here knows the game's rules.
+'use strict';
+
+const maruleHost = (() => {
+  const kWidth = 480;
+  const kHeight = 360;
+  // The game's keys, numbered as the game numbers them (Left, Up, Right, Down, Z, Space, Esc).
+  const kKeyIndex = {
+    ArrowLeft: 0, ArrowUp: 1, ArrowRight: 2, ArrowDown: 3,
+    z: 4, Z: 4, ' ': 5, Spacebar: 5, Escape: 6, Esc: 6,
+  };
+  // Where `key` says nothing useful (an input method composing), the key's place decides.
+  const kCodeIndex = {
+    ArrowLeft: 0, ArrowUp: 1, ArrowRight: 2, ArrowDown: 3, KeyZ: 4, Space: 5, Escape: 6,
+  };
+  // Input events queued for the game, as small numbers: (key << 1) | down, or kLetGo when
+  // the page lost the keyboard and every key it held must count as released.
+  const kLetGo = 100;
+  // The data files the game reads at start-up, put into its file system before it runs.
+  const kDataFolder = '/data';
+
+  const canvas = document.getElementById('screen');
+  const stage = document.getElementById('stage');
+  const message = document.getElementById('message');
+  const help = document.getElementById('help');
+  const fullscreenButton = document.getElementById('fullscreen');
+  const context = canvas.getContext('2d', {alpha: false});
+
+  const queue = [];
+  // What tests and benchmarks read: when things happened, in performance.now() ms.
+  const stats = {
+    presents: 0,
+    presentTimes: [],  // the first few presents
+    waits: [],         // [began, deadline, woke] of the last frame waits, oldest first
+    presentCosts: [],  // ms each of the last pictures took to reach the canvas
+    plays: [],         // [channel, url, time] of the plays that sounded
+  };
+  const kKeep = 4096;
+  function keep(list, entry) {
+    if (list.length >= kKeep) list.shift();
+    list.push(entry);
+  }
+  let ended = false;
+
+  // ---- The picture ----
+
+  // The largest whole scale at which the picture and the line under it fit the window.
+  // In fullscreen the line gives way when the picture grows a step without it.
+  function layout() {
+    help.hidden = false;
+    const fit = (reserve) => Math.max(1, Math.floor(Math.min(
+        window.innerWidth / kWidth, (window.innerHeight - reserve) / kHeight)));
+    let scale = fit(help.offsetHeight);
+    if (document.fullscreenElement === stage && fit(0) > scale) {
+      scale = fit(0);
+      help.hidden = true;
+    }
+    canvas.style.width = `${kWidth * scale}px`;
+    canvas.style.height = `${kHeight * scale}px`;
+    message.style.width = canvas.style.width;
+    message.style.minHeight = canvas.style.height;
+  }
+
+  function open(caption, width, height) {
+    document.title = caption;
+    canvas.width = width;
+    canvas.height = height;
+    layout();
+  }
+
+  function present(rgba, width, height) {
+    if (ended) return;
+    const began = performance.now();
+    context.putImageData(new ImageData(rgba, width, height), 0, 0);
+    keep(stats.presentCosts, performance.now() - began);
+    stats.presents++;
+    if (stats.presentTimes.length < 16) stats.presentTimes.push(performance.now());
+  }
+
+  // The canvas as it is, every pixel exactly (not a scaled screenshot): RGBA, base64.
+  function canvasPixelsBase64() {
+    const data = context.getImageData(0, 0, canvas.width, canvas.height).data;
+    let text = '';
+    const chunk = 0x8000;
+    for (let i = 0; i < data.length; i += chunk) {
+      text += String.fromCharCode.apply(null, data.subarray(i, i + chunk));
+    }
+    return btoa(text);
+  }
+
+  // Shows `text` in place of the picture: the page never leaves a black canvas behind.
+  function showMessage(text) {
+    message.textContent = text;
+    message.hidden = false;
+    canvas.hidden = true;
+    layout();
+  }
+
+  function fatal(text) {
+    ended = true;
+    stopAllAudio();
+    showMessage(`${text}\n\nThe game cannot start. Reload the page to try again.`);
+  }
+
+  function close() {
+    if (ended) return;  // a message that says why the game stopped stays
+    ended = true;
+    stopAllAudio();
+    showMessage('marule has ended. Reload the page to play again.');
+  }
+
+  // ---- Keys and gamepads ----
+
+  function keyIndex(event) {
+    if (event.key in kKeyIndex) return kKeyIndex[event.key];
+    if (event.key === 'Process' || event.key === 'Unidentified') {
+      if (event.code in kCodeIndex) return kCodeIndex[event.code];
+    }
+    return undefined;
+  }
+
+  function isFullscreenToggle(event) {
+    return event.key === 'F11' || (event.key === 'Enter' && event.altKey);
+  }
+
+  function onKey(event) {
+    const down = event.type === 'keydown';
+    if (down) startAudio();
+    if (isFullscreenToggle(event)) {
+      event.preventDefault();
+      if (down && !event.repeat) toggleFullscreen();
+      return;
+    }
+    const key = keyIndex(event);
+    if (key === undefined) return;
+    // Browser shortcuts (Alt+Left goes back, Ctrl+Z, ...) stay the browser's; a release
+    // always reaches the game, so no key stays down because a modifier came between.
+    if (down && (event.ctrlKey || event.altKey || event.metaKey)) return;
+    // The cursor keys and space would scroll the page, Esc would leave fullscreen.
+    event.preventDefault();
+    if (event.repeat) return;
+    queue.push((key << 1) | (down ? 1 : 0));
+  }
+
+  function nextInput() {
+    return queue.length ? queue.shift() : -1;
+  }
+
+  // Fills `out` (an Int32Array of 4 x slots) with each gamepad slot's state: connected,
+  // the pressed buttons as bits of the standard layout, the left stick's x and y in
+  // -32767..32767. Only pads the browser maps to the standard layout play.
+  function pollPads(out, slots) {
+    out.fill(0);
+    if (!navigator.getGamepads) return;
+    const pads = navigator.getGamepads();
+    for (let i = 0; i < Math.min(pads.length, slots); i++) {
+      const pad = pads[i];
+      if (!pad || !pad.connected || pad.mapping !== 'standard') continue;
+      let buttons = 0;
+      for (let b = 0; b < Math.min(pad.buttons.length, 31); b++) {
+        if (pad.buttons[b].pressed) buttons |= 1 << b;
+      }
+      out[i * 4] = 1;
+      out[i * 4 + 1] = buttons;
+      out[i * 4 + 2] = Math.round((pad.axes[0] || 0) * 32767);
+      out[i * 4 + 3] = Math.round((pad.axes[1] || 0) * 32767);
+    }
+  }
+
+  // ---- Fullscreen ----
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen().catch(() => {});
+    } else if (stage.requestFullscreen) {
+      stage.requestFullscreen().catch(() => {});
+    }
+  }
+
+  // ---- The clock ----
+
+  // Wakes the game when performance.now() reaches `deadline`. The scheduler's delayed
+  // tasks end within a few tenths of a millisecond of their time, well inside the game's
+  // whole-millisecond clock, so they aim at the deadline itself. Nested timers (a game's
+  // waits are always nested: each starts in the last one's callback) fire 2 to 4 ms late,
+  // so where there is no scheduler a timer aims that much short, and the last stretch is
+  // taken in message-channel turns, which the browser runs at once.
+  const hasScheduler = typeof scheduler !== 'undefined' && !!scheduler.postTask;
+  const kShortOfDeadlineMs = hasScheduler ? 0 : 4;
+  const delayed = hasScheduler
+      ? (task, ms) => scheduler.postTask(task, {delay: ms, priority: 'user-blocking'})
+      : (task, ms) => setTimeout(task, ms);
+  const turns = new MessageChannel();
+  let pendingTurn = null;
+  turns.port1.onmessage = () => {
+    const turn = pendingTurn;
+    pendingTurn = null;
+    if (turn) turn();
+  };
+
+  function now() {
+    return performance.now();
+  }
+
+  function sleepUntil(deadline, wakeUp) {
+    const began = performance.now();
+    const check = () => {
+      const left = deadline - performance.now();
+      if (left <= 0) {
+        keep(stats.waits, [began, deadline, performance.now()]);
+        wakeUp();
+      } else if (left > kShortOfDeadlineMs) {
+        delayed(check, left - kShortOfDeadlineMs);
+      } else {
+        pendingTurn = check;
+        turns.port2.postMessage(0);
+      }
+    };
+    check();
+  }
+
+  // ---- Sound ----
+
+  // Browsers start audio only after a key press or a click on the page; before that
+  // every play is silent. The effects are decoded ahead, off line, so the first sound
+  // after that press is not lost to decoding. Each channel holds one sound: a play
+  // restarts it from the top and cuts only that channel's previous sound. The tune
+  // streams through an audio element rather than being decoded whole (three minutes of
+  // stereo would be 70 MB).
+  let audio = null;
+  let decoder = null;
+  const channels = [];
+  const decoded = new Map();  // url -> Promise of its AudioBuffer, or of null
+
+  function decodedOf(url) {
+    if (!decoded.has(url)) {
+      if (!decoder) decoder = new OfflineAudioContext(1, 1, 48000);
+      decoded.set(url, fetch(url)
+          .then((response) => response.ok ? response.arrayBuffer() : null)
+          .then((bytes) => bytes && decoder.decodeAudioData(bytes))
+          .catch(() => null));  // an unreadable file leaves its channel silent
+    }
+    return decoded.get(url);
+  }
+
+  function startAudio() {
+    if (audio || typeof AudioContext === 'undefined') return;
+    try {
+      audio = new AudioContext();
+    } catch (e) {
+      audio = null;
+    }
+  }
+
+  function audioOpen(index, url, tune) {
+    audioClose(index);
+    if (!url) return;  // opened on nothing: every play is silent
+    const channel = {url, tune: !!tune, buffer: null, source: null, element: null,
+      failed: false};
+    channels[index] = channel;
+    if (channel.tune) {
+      channel.element = new Audio();
+      channel.element.preload = 'auto';
+      channel.element.addEventListener('error', () => {
+        channel.element = null;
+        channel.failed = true;
+      });
+      channel.element.src = url;
+    } else {
+      decodedOf(url).then((buffer) => {
+        channel.buffer = buffer;
+        channel.failed = !buffer;
+      });
+    }
+  }
+
+  function audioStop(index) {
+    const channel = channels[index];
+    if (!channel) return;
+    if (channel.source) {
+      try { channel.source.stop(); } catch (e) { /* already ended */ }
+      channel.source.disconnect();
+      channel.source = null;
+    }
+    if (channel.element) channel.element.pause();
+  }
+
+  function audioPlay(index) {
+    const channel = channels[index];
+    if (ended || !channel || !audio || audio.state !== 'running') return;
+    if (channel.tune) {
+      if (!channel.element) return;
+      channel.element.currentTime = 0;
+      channel.element.play().catch(() => {});
+    } else {
+      if (!channel.buffer) return;
+      audioStop(index);
+      const source = audio.createBufferSource();
+      source.buffer = channel.buffer;
+      source.connect(audio.destination);
+      source.start();
+      channel.source = source;
+    }
+    stats.plays.push([index, channel.url, performance.now()]);
+  }
+
+  function audioClose(index) {
+    audioStop(index);
+    const channel = channels[index];
+    if (channel && channel.element) channel.element.removeAttribute('src');
+    channels[index] = null;
+  }
+
+  // What a channel holds, for tests: its file, whether it has sound to play, how far the
+  // tune has played (s), and whether it could not be loaded.
+  function audioChannel(index) {
+    const channel = channels[index];
+    if (!channel) return null;
+    return {
+      url: channel.url,
+      ready: channel.tune ? !!channel.element : !!channel.buffer,
+      time: channel.element ? channel.element.currentTime : 0,
+      failed: channel.failed,
+    };
+  }
+
+  function stopAllAudio() {
+    for (let i = 0; i < channels.length; i++) audioClose(i);
+  }
+
+  // ---- Start-up ----
+
+  // Fetches the data files before the game starts; a file that cannot be had is left
+  // out, and the game says in its own words what it misses.
+  function loadData(names) {
+    return Promise.all(names.map((name) =>
+      fetch(name)
+          .then((response) => response.ok ? response.arrayBuffer() : null)
+          .catch(() => null)
+          .then((bytes) => [name, bytes])));
+  }
+
+  function boot(dataFiles) {
+    window.addEventListener('keydown', onKey);
+    window.addEventListener('keyup', onKey);
+    window.addEventListener('pointerdown', startAudio, true);
+    // Keys let go while the page could not see them must not stay down.
+    window.addEventListener('blur', () => queue.push(kLetGo));
+    window.addEventListener('resize', layout);
+    document.addEventListener('fullscreenchange', layout);
+    fullscreenButton.addEventListener('mousedown', (e) => e.preventDefault());  // no focus
+    fullscreenButton.addEventListener('click', () => {
+      startAudio();
+      toggleFullscreen();
+    });
+    layout();
+
+    const data = loadData(dataFiles);
+    window.Module = {
+      print: (text) => console.log(text),
+      printErr: (text) => console.warn(text),
+      preRun: [() => {
+        Module.addRunDependency('data');
+        data.then((files) => {
+          Module.FS.mkdir(kDataFolder);
+          for (const [name, bytes] of files) {
+            if (bytes) Module.FS.writeFile(`${kDataFolder}/${name}`, new Uint8Array(bytes));
+          }
+          Module.removeRunDependency('data');
+        });
+      }],
+      onAbort: () => fatal('marule stopped after an internal error. Reload the page to ' +
+                           'start again.'),
+    };
+    const script = document.createElement('script');
+    script.src = 'marule.js';
+    script.addEventListener('error', () => fatal(
+        'marule cannot start: its program (marule.js) could not be loaded.'));
+    document.body.appendChild(script);
+  }
+
+  return {
+    kWidth, kHeight, kLetGo, kDataFolder, stats, boot, open, present, canvasPixelsBase64,
+    showMessage, fatal, close, now, nextInput, pollPads, sleepUntil, startAudio, toggleFullscreen,
+    audioOpen, audioPlay, audioStop, audioClose, audioChannel,
+    get audioState() { return audio ? audio.state : 'none'; },
+    get ended() { return ended; },
+  };
+})();
+
+// The page names the data files its program reads at start-up.
+maruleHost.boot((document.body.dataset.files || '').split(/\s+/).filter(Boolean));

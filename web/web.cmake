@@ -1,0 +1,97 @@
+# The browser build (`make web`): the program compiled with emscripten, and beside it the
+# page, its glue and the data, a folder of static files (site/) that any web server can
+# serve. No emscripten port is used: those download their sources, and the page talks to
+# the browser itself. The data (chara.bmp, the text bake, snd/, icons/) comes from the
+# native build, whose tools draw, render and compose it; the tune is rendered here.
+set(MARULE_NATIVE_BUILD "" CACHE PATH "the native build folder whose data the page serves")
+if(NOT EXISTS "${MARULE_NATIVE_BUILD}/chara.bmp")
+  message(FATAL_ERROR "MARULE_NATIVE_BUILD must name a built native folder (make build)")
+endif()
+set(SITE ${CMAKE_BINARY_DIR}/site)
+set(WEB ${CMAKE_SOURCE_DIR}/web)
+
+# The game's C++ uses exceptions (an unreadable sprite sheet), which emscripten leaves out
+# unless asked. Asyncify lets a frame wait return to the browser and resume the game's own
+# stack; the frame wait is the one call that sleeps.
+add_compile_options(-fexceptions)
+set(MARULE_WEB_LINK_OPTIONS
+  -fexceptions
+  -sENVIRONMENT=web
+  -sASYNCIFY
+  -sASYNCIFY_IMPORTS=marule_host_sleep_until
+  # The game's stack at a frame wait (the title or match loop and what they call) is
+  # saved here while the page runs.
+  -sASYNCIFY_STACK_SIZE=65536
+  -sALLOW_MEMORY_GROWTH=1
+  -sEXPORTED_RUNTIME_METHODS=FS,addRunDependency,removeRunDependency
+  --js-library ${WEB}/library.js)
+
+# The game's layers that need no SDL and no font library, and the web backend.
+include(cmake/Layers.cmake)
+include(cmake/GameLayers.cmake)
+marule_layer(platform/web USES platform draw match)
+# The page's data folder is fixed (/data); the installed layout does not apply.
+target_compile_definitions(marule_app PRIVATE MARULE_DATADIR_FROM_BINDIR=".")
+set_source_files_properties(src/draw/surface.cpp src/draw/text.cpp PROPERTIES
+  COMPILE_OPTIONS -O3)
+
+# The tune, rendered once for every page that plays it.
+set(TUNE ${CMAKE_BINARY_DIR}/tune/bgm.opus)
+add_custom_command(OUTPUT ${TUNE}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/tune
+  COMMAND ${CMAKE_SOURCE_DIR}/tools/web/render-tune ${MARULE_NATIVE_BUILD}/snd/bgm.mid
+    ${MARULE_NATIVE_BUILD}/sound-font.txt ${TUNE}
+  DEPENDS ${MARULE_NATIVE_BUILD}/snd/bgm.mid ${MARULE_NATIVE_BUILD}/sound-font.txt
+    ${CMAKE_SOURCE_DIR}/tools/web/render-tune
+  COMMENT "Rendering the tune through FluidSynth")
+
+# marule_site(FOLDER PROGRAM READ DATA...): a page in FOLDER that runs PROGRAM (built as
+# marule.js and marule.wasm there) and serves DATA from the native build (snd/bgm.opus:
+# the rendered tune); the page fetches the files the list variable READ names before the
+# program starts.
+set(SITE_ALL)
+function(marule_site folder program read)
+  target_link_options(${program} PRIVATE ${MARULE_WEB_LINK_OPTIONS})
+  set_target_properties(${program} PROPERTIES
+    OUTPUT_NAME marule SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${folder}
+    LINK_DEPENDS ${WEB}/library.js)
+  string(REPLACE ";" " " DATA_FILES "${${read}}")
+  configure_file(${WEB}/index.html ${folder}/index.html @ONLY)
+  configure_file(${WEB}/page.js ${folder}/page.js COPYONLY)
+  configure_file(${WEB}/page.css ${folder}/page.css COPYONLY)
+  set(outputs)
+  foreach(file ${ARGN})
+    set(from ${MARULE_NATIVE_BUILD}/${file})
+    if(file MATCHES "^icons/([0-9]+)[.]png$")
+      set(from ${MARULE_NATIVE_BUILD}/icons/${CMAKE_MATCH_1}x${CMAKE_MATCH_1}/io.github.marule.Marule.png)
+    endif()
+    if(file STREQUAL "snd/bgm.opus")
+      set(from ${TUNE})
+    endif()
+    add_custom_command(OUTPUT ${folder}/${file}
+      COMMAND ${CMAKE_COMMAND} -E copy ${from} ${folder}/${file}
+      DEPENDS ${from})
+    list(APPEND outputs ${folder}/${file})
+  endforeach()
+  set(SITE_ALL ${SITE_ALL} ${outputs} PARENT_SCOPE)
+endfunction()
+
+# The game's page.
+add_executable(marule_web src/main_web.cpp)
+marule_sees(marule_web app draw draw/baked match platform platform/web render sound title)
+target_link_libraries(marule_web PRIVATE marule_app marule_platform_web marule_draw_baked)
+file(GLOB NATIVE_WAVES RELATIVE ${MARULE_NATIVE_BUILD} ${MARULE_NATIVE_BUILD}/snd/*.wav)
+set(GAME_READS chara.bmp text.bake)
+marule_site(${SITE} marule_web GAME_READS chara.bmp text.bake ${NATIVE_WAVES} snd/bgm.opus
+  icons/16.png icons/32.png icons/48.png icons/256.png)
+
+# The probe: the web backend under a small program of its own, whose page the tests use to
+# check the glue itself (exact pixels, keys, gamepads, audio, fullscreen). Not served.
+add_executable(marule_web_probe tools/web_probe/main.cpp)
+marule_sees(marule_web_probe draw match platform platform/web)
+target_link_libraries(marule_web_probe PRIVATE marule_platform_web)
+set(PROBE_READS chara.bmp)
+marule_site(${CMAKE_BINARY_DIR}/probe marule_web_probe PROBE_READS chara.bmp snd/seto.wav
+  snd/bgm.opus icons/16.png icons/32.png icons/48.png icons/256.png)
+
+add_custom_target(marule_web_data ALL DEPENDS ${SITE_ALL})
