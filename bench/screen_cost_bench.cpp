@@ -255,9 +255,30 @@ std::vector<fs::path> InstalledSoundFonts() {
   return fonts;
 }
 
+// `--hold SCREEN FPS MUSIC SECONDS` (title|match|demonstration, 30|60, on|off): brings
+// one game to that screen, prints its process id and keeps it there, for a profiler to
+// attach (perf record -g -p PID).
+int Hold(test::XServer& x, char** argv) {
+  const std::string screen = argv[0];
+  const int fps = std::atoi(argv[1]);
+  const bool music = std::string(argv[2]) == "on";
+  Game game(x.display(), x.name(), {});
+  bool ok = game.ok() && game.WaitFor(ShowsMainMenu, 10000) && game.Configure(fps == 60, music);
+  if (ok && screen == "match") ok = game.StartEasyMatch();
+  if (ok && screen == "demonstration") ok = game.StartDemonstration();
+  if (!ok) {
+    std::fprintf(stderr, "could not bring the game to the %s\n", screen.c_str());
+    return 1;
+  }
+  std::printf("%d\n", game.pid());
+  std::fflush(stdout);
+  test::SleepMs(std::atoi(argv[3]) * 1000);
+  return 0;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   // Only what this program sets reaches the game and the floor.
   for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER",
                         "SDL_SOUNDFONTS", "SDL_RENDER_DRIVER"})
@@ -271,6 +292,7 @@ int main() {
     std::fprintf(stderr, "Xvfb did not start\n");
     return 1;
   }
+  if (argc == 6 && std::string(argv[1]) == "--hold") return Hold(x, argv + 2);
   std::printf("screen costs: %d rounds, %d s windows after %d s of warm-up, one private Xvfb\n",
               rounds, window, kWarmup);
   std::fflush(stdout);
