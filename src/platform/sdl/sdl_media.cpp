@@ -4,6 +4,7 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 #include "platform/media_check.h"
@@ -13,23 +14,11 @@ namespace marule {
 
 namespace {
 
-// General MIDI soundfonts where Debian puts them, best first. The mixer's FluidSynth
-// backend does not look for them by itself; without one it falls back to Timidity, which
-// finds the freepats set on its own.
-constexpr const char* kSoundFonts[] = {
-    "/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf3/default-GM.sf3",
-    "/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf3/FluidR3_GM.sf3",
-    "/usr/share/sounds/sf2/TimGM6mb.sf2",
-};
-
-void ChooseSoundFont() {
-  for (const char* path : kSoundFonts) {
-    std::error_code error;
-    if (std::filesystem::is_regular_file(path, error)) {
-      Mix_SetSoundFonts(path);
-      return;
-    }
-  }
+// The mixer's own MIDI player, where our synthesiser has no sound font: its FluidSynth
+// backend does not look for fonts by itself (it reads SDL_SOUNDFONTS, which then stands);
+// without one it falls back to Timidity, which finds the freepats set on its own.
+void OfferSoundFontToMixer(const std::vector<std::string>& fonts) {
+  if (!std::getenv("SDL_SOUNDFONTS") && !fonts.empty()) Mix_SetSoundFonts(fonts.front().c_str());
 }
 
 // Up to kMaxWords blank-separated words; none when the command has more.
@@ -74,17 +63,20 @@ SdlMediaDevice::SdlMediaDevice(std::filesystem::path dataFolder)
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
   subsystemStarted_ = true;
   Mix_Init(MIX_INIT_MID);
-  ChooseSoundFont();
+  const std::vector<std::string> fonts = ChooseSoundFonts();
+  OfferSoundFontToMixer(fonts);
   if (Mix_OpenAudioDevice(kOutputRate, AUDIO_S16SYS, kOutputChannels, 1024, nullptr, 0) != 0) {
     return;
   }
   audioOpen_ = true;
   // One channel per alias, so an alias restarts itself but never cuts another off.
   Mix_AllocateChannels(kAliasCount);
+  synth_ = TuneSynth::Create(fonts, kOutputRate);
 }
 
 SdlMediaDevice::~SdlMediaDevice() {
   for (int i = 0; i < kAliasCount; ++i) Close(static_cast<Alias>(i));
+  synth_.reset();
   if (audioOpen_) Mix_CloseAudio();
   if (subsystemStarted_) {
     Mix_Quit();
@@ -128,6 +120,11 @@ void SdlMediaDevice::Open(Alias alias, std::string_view file) {
   if (IsMusic(*owner)) {
     std::optional<std::vector<uint8_t>> bytes = ReadFileCapped(path, kMaxMidiBytes);
     if (!bytes || !CheckMidi(*bytes)) return;
+    if (synth_) {
+      slot.tune = true;
+      slot.musicBytes = std::move(*bytes);
+      return;
+    }
     SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
     if (!rw) return;
     slot.music = Mix_LoadMUSType_RW(rw, MUS_MID, 1);
@@ -148,15 +145,21 @@ void SdlMediaDevice::Close(Alias alias) {
     Mix_FreeChunk(slot.chunk);
     slot.chunk = nullptr;
   }
-  if (slot.music) {
-    if (musicOwner_ == alias) {
-      Mix_HaltMusic();
-      musicOwner_.reset();
-    }
-    Mix_FreeMusic(slot.music);
+  if (slot.music || slot.tune) {
+    if (musicOwner_ == alias) StopMusic();
+    if (slot.music) Mix_FreeMusic(slot.music);
     slot.music = nullptr;
+    slot.tune = false;
     slot.musicBytes = {};
   }
+}
+
+void SdlMediaDevice::StopMusic() {
+  if (synth_)
+    synth_->Stop();
+  else
+    Mix_HaltMusic();
+  musicOwner_.reset();
 }
 
 void SdlMediaDevice::Play(Alias alias) {
@@ -164,6 +167,9 @@ void SdlMediaDevice::Play(Alias alias) {
   if (slot.chunk) {
     // On its own channel a play cuts the running sound and starts again at the top.
     Mix_PlayChannel(ChannelOf(alias), slot.chunk, 0);
+  } else if (slot.tune) {
+    synth_->Play(slot.musicBytes);
+    musicOwner_ = alias;
   } else if (slot.music) {
     if (Mix_PlayMusic(slot.music, 0) == 0) musicOwner_ = alias;
   }
@@ -172,10 +178,7 @@ void SdlMediaDevice::Play(Alias alias) {
 void SdlMediaDevice::Stop(Alias alias) {
   const Slot& slot = slots_[static_cast<size_t>(alias)];
   if (slot.chunk) Mix_HaltChannel(ChannelOf(alias));
-  if (slot.music && musicOwner_ == alias) {
-    Mix_HaltMusic();
-    musicOwner_.reset();
-  }
+  if ((slot.music || slot.tune) && musicOwner_ == alias) StopMusic();
 }
 
 int SdlMediaDevice::MixerChannelOf(Alias alias) const {
@@ -184,7 +187,7 @@ int SdlMediaDevice::MixerChannelOf(Alias alias) const {
 
 bool SdlMediaDevice::IsLoaded(Alias alias) const {
   const Slot& slot = slots_[static_cast<size_t>(alias)];
-  return slot.chunk || slot.music;
+  return slot.chunk || slot.music || slot.tune;
 }
 
 int SdlMediaDevice::PlayingChannels() const {
@@ -192,6 +195,7 @@ int SdlMediaDevice::PlayingChannels() const {
 }
 
 bool SdlMediaDevice::MusicPlaying() const {
+  if (synth_) return synth_->Playing();
   return audioOpen_ && Mix_PlayingMusic() != 0;
 }
 

@@ -1,16 +1,20 @@
 // The media device on SDL2_mixer: every effect alias is a decoded chunk on a mixer channel
-// of its own, the music alias a MIDI tune played through the mixer's synthesiser.
+// of its own, the music alias a MIDI tune played through our own FluidSynth on the mixer's
+// music hook (tune_synth.h), or through the mixer's own MIDI player (Timidity with the
+// freepats set) where no General MIDI sound font loads.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "match/sound_sink.h"
 #include "platform/platform.h"
+#include "platform/sdl/tune_synth.h"
 
 struct Mix_Chunk;
 struct _Mix_Music;
@@ -45,7 +49,8 @@ class SdlMediaDevice : public MediaDevice {
  private:
   struct Slot {
     Mix_Chunk* chunk = nullptr;
-    _Mix_Music* music = nullptr;
+    _Mix_Music* music = nullptr;      // the mixer's own player, without a synthesiser of ours
+    bool tune = false;                // musicBytes are for our synthesiser
     std::vector<uint8_t> musicBytes;  // the tune is read from memory while it plays
   };
 
@@ -53,12 +58,14 @@ class SdlMediaDevice : public MediaDevice {
   void Close(Alias alias);
   void Play(Alias alias);
   void Stop(Alias alias);
+  void StopMusic();
 
   std::filesystem::path dataFolder_;
   bool subsystemStarted_ = false;
   bool audioOpen_ = false;
   std::array<Slot, kAliasCount> slots_{};
-  std::optional<Alias> musicOwner_;  // the alias whose tune the mixer last started
+  std::optional<Alias> musicOwner_;   // the alias whose tune the mixer last started
+  std::unique_ptr<TuneSynth> synth_;  // null: the mixer's own MIDI player plays the tune
 };
 
 }  // namespace marule
