@@ -67,7 +67,7 @@ double StatCpuSeconds(const fs::path& stat) {
     if (i == 14) utime = std::atol(field.c_str());
     if (i == 15) stime = std::atol(field.c_str());
   }
-  return static_cast<double>(utime + stime) / sysconf(_SC_CLK_TCK);
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 long StatusValue(const fs::path& status, const std::string& key) {
@@ -113,11 +113,13 @@ Figures Measure(pid_t pid, int warmupSeconds, int seconds) {
   const Sample b = Take(pid);
   const double wall = std::chrono::duration<double>(b.at - a.at).count();
   return {100 * (b.cpu - a.cpu) / wall, 100 * (b.mainCpu - a.mainCpu) / wall,
-          (b.wakeups - a.wakeups) / wall, (b.mainWakeups - a.mainWakeups) / wall};
+          static_cast<double>(b.wakeups - a.wakeups) / wall,
+          static_cast<double>(b.mainWakeups - a.mainWakeups) / wall};
 }
 
 double PeakRssMiB(pid_t pid) {
-  return StatusValue("/proc/" + std::to_string(pid) + "/status", "VmHWM") / 1024.0;
+  return static_cast<double>(StatusValue("/proc/" + std::to_string(pid) + "/status", "VmHWM")) /
+         1024.0;
 }
 
 // --- Driving the game ---------------------------------------------------------------

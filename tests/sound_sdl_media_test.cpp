@@ -284,13 +284,15 @@ std::vector<int16_t> FromOnset(const std::vector<int16_t>& s, double seconds) {
   while (i < s.size() && std::abs(int{s[i]}) <= 50) ++i;
   i &= ~size_t{1};
   const size_t n = static_cast<size_t>(seconds * SdlMediaDevice::kOutputRate) * 2;
-  return std::vector<int16_t>(s.begin() + i, s.begin() + std::min(s.size(), i + n));
+  const auto at = [&](size_t k) { return s.begin() + static_cast<std::ptrdiff_t>(k); };
+  return std::vector<int16_t>(at(i), at(std::min(s.size(), i + n)));
 }
 
 double RmsDb(const std::vector<int16_t>& s) {
   double sum = 0;
   for (int16_t v : s) sum += static_cast<double>(v) * v;
-  return 10 * std::log10(sum / std::max<size_t>(s.size(), 1) / (32768.0 * 32768.0) + 1e-30);
+  const double n = static_cast<double>(std::max<size_t>(s.size(), 1));
+  return 10 * std::log10(sum / n / (32768.0 * 32768.0) + 1e-30);
 }
 
 double DifferenceDb(const std::vector<int16_t>& a, const std::vector<int16_t>& b) {

@@ -383,7 +383,7 @@ void SdlPlatform::Present(const Surface& picture) {
   if (w != pictureWidth_ || h != pictureHeight_) {
     pictureWidth_ = w;
     pictureHeight_ = h;
-    shown_.assign(static_cast<size_t>(w) * h, 0);
+    shown_.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
     havePicture_ = false;
   }
   SDL_Surface* fb = useFramebuffer_ ? Framebuffer() : nullptr;
@@ -391,12 +391,13 @@ void SdlPlatform::Present(const Surface& picture) {
   const Placement p = fb ? Place(fb->w, fb->h, w, h) : Placement{};
   // Only rows that differ from the picture on show go out again: a frame rarely changes
   // everywhere, and the display server then has less to copy too.
+  const size_t rowBytes = static_cast<size_t>(w) * 4;
   int first = h, last = 0;
   for (int y = 0; y < h; ++y) {
     const uint32_t* row = picture.Row(y);
-    uint32_t* kept = &shown_[static_cast<size_t>(y) * w];
-    if (havePicture_ && std::memcmp(row, kept, static_cast<size_t>(w) * 4) == 0) continue;
-    std::memcpy(kept, row, static_cast<size_t>(w) * 4);
+    uint32_t* kept = &shown_[static_cast<size_t>(y) * static_cast<size_t>(w)];
+    if (havePicture_ && std::memcmp(row, kept, rowBytes) == 0) continue;
+    std::memcpy(kept, row, rowBytes);
     if (fb && !whole) PaintRow(fb, p, row, w, y);
     first = std::min(first, y);
     last = y + 1;
@@ -442,8 +443,10 @@ void SdlPlatform::Repaint() {
   if (repaintAll_) {
     SDL_FillRect(fb, nullptr, 0);  // the bars
     const Placement p = Place(fb->w, fb->h, pictureWidth_, pictureHeight_);
-    for (int y = 0; y < pictureHeight_; ++y)
-      PaintRow(fb, p, &shown_[static_cast<size_t>(y) * pictureWidth_], pictureWidth_, y);
+    for (int y = 0; y < pictureHeight_; ++y) {
+      const size_t at = static_cast<size_t>(y) * static_cast<size_t>(pictureWidth_);
+      PaintRow(fb, p, &shown_[at], pictureWidth_, y);
+    }
     repaintAll_ = false;
   }
   // Otherwise the framebuffer still holds the picture and only needs sending again.
