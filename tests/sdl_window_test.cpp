@@ -98,9 +98,9 @@ Placement Expected(int w, int h) {
   return {scale, (w - kWidth * scale) / 2, (h - kHeight * scale) / 2};
 }
 
-// Mismatches between the shot (the visible part of a w x h window) and the pattern
-// shown at the expected placement on black.
-std::string CheckShot(const Surface& shot, int w, int h) {
+// Mismatches between the shot (the visible part of a w x h window) and the picture
+// (the pattern unless named) shown at the expected placement on black.
+std::string CheckShot(const Surface& shot, int w, int h, const Surface* picture = nullptr) {
   const Placement p = Expected(w, h);
   int wrong = 0;
   std::string first;
@@ -108,7 +108,9 @@ std::string CheckShot(const Surface& shot, int w, int h) {
     for (int x = 0; x < shot.width(); ++x) {
       const int px = x - p.x, py = y - p.y;
       const bool inside = px >= 0 && py >= 0 && px < kWidth * p.scale && py < kHeight * p.scale;
-      const Rgb want = inside ? PatternAt(px / p.scale, py / p.scale) : RGB(0, 0, 0);
+      const Rgb want = !inside   ? RGB(0, 0, 0)
+                       : picture ? picture->At(px / p.scale, py / p.scale)
+                                 : PatternAt(px / p.scale, py / p.scale);
       if (shot.At(x, y) != want && wrong++ == 0)
         first = "first at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
     }
@@ -153,6 +155,47 @@ TEST_F(SdlWindow, ThePictureFillsAnySizeAtAWholeScaleCentredOnBlack) {
   EXPECT_EQ(shot.At(20, 400), RGB(1, 2, 3));
   EXPECT_EQ(shot.At(979, 400), RGB(1, 2, 3));
   EXPECT_EQ(shot.At(980, 400), RGB(0, 0, 0));
+}
+
+// Pictures that differ from the one before in a single pixel, a few rows, nothing at all
+// or everywhere: each is shown exactly, at scale 1, at scale 2 between bars, and cut in
+// a window smaller than the picture, also right after the window's size changed.
+TEST_F(SdlWindow, EveryPictureIsShownExactlyWhateverPartOfItChanged) {
+  struct Box {
+    int x1, y1, x2, y2;
+  };
+  struct Change {
+    const char* what;
+    std::vector<Box> boxes;  // each gets a new colour
+  };
+  const Change changes[] = {
+      {"the top-left pixel", {{0, 0, 0, 0}}},
+      {"the bottom-right pixel", {{479, 359, 479, 359}}},
+      {"nothing", {}},
+      {"a band of rows", {{0, 100, 479, 140}}},
+      {"two rows far apart", {{10, 5, 20, 5}, {400, 350, 410, 350}}},
+      {"the last column", {{479, 0, 479, 359}}},
+      {"everything", {{0, 0, 479, 359}}},
+      {"the first and the last row", {{0, 0, 479, 0}, {0, 359, 479, 359}}},
+  };
+  const std::pair<int, int> sizes[] = {{kWidth, kHeight}, {1000, 800}, {300, 200}};
+  Surface picture = Pattern();
+  int colour = 0;
+  for (auto [w, h] : sizes) {
+    test::ResizeWindow(x_.display(), window_, w, h);
+    for (const Change& c : changes) {
+      SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h) + ", " + c.what);
+      for (const Box& b : c.boxes) {
+        colour = (colour + 37) % 200;
+        FillBox(picture, b.x1, b.y1, b.x2, b.y2, RGB(colour, 255 - colour, 7));
+      }
+      platform_->Present(picture);
+      PumpUntil([&] {
+        return CheckShot(test::CaptureVisible(x_.display(), window_), w, h, &picture).empty();
+      });
+      EXPECT_EQ(CheckShot(test::CaptureVisible(x_.display(), window_), w, h, &picture), "");
+    }
+  }
 }
 
 TEST_F(SdlWindow, F11AndAltEnterToggleFullscreenAndTheGameSeesNoKey) {

@@ -13,8 +13,14 @@
 #include <string>
 #include <vector>
 
+#include <SDL_mixer.h>
+
+#include <cmath>
+#include <optional>
+
 #include "platform/headless/recording_media.h"
 #include "platform/sdl/sdl_media.h"
+#include "platform/sdl/tune_synth.h"
 #include "sound/channels.h"
 
 namespace marule {
@@ -48,10 +54,10 @@ class DiskAudio : public testing::Test {
   using Step = std::function<void(SdlMediaDevice&, SoundChannels&)>;
 
   // Runs `setup` and then `play` on a fresh device over `data`, lets the mixer write
-  // `seconds` of output after that, and returns what it wrote from `play` on (the silence
-  // while the device opened and loaded its files is left out).
+  // `seconds` of output after that, runs `finish` and returns what it wrote from `play` on
+  // (the silence while the device opened and loaded its files is left out).
   std::vector<int16_t> Record(const fs::path& data, double seconds, const Step& setup,
-                              const Step& play = {}) {
+                              const Step& play = {}, const Step& finish = {}) {
     uintmax_t start = 0;
     {
       SdlMediaDevice device(data);
@@ -67,6 +73,7 @@ class DiskAudio : public testing::Test {
       for (int waited = 0; fs::file_size(out_, error) < want && waited < 20000; ++waited) {
         SDL_Delay(1);
       }
+      if (finish) finish(device, channels);
     }
     std::ifstream in(out_, std::ios::binary);
     std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -231,6 +238,148 @@ TEST_F(DiskAudio, WithoutAnAudioDeviceEveryAliasIsSilent) {
   EXPECT_FALSE(device.IsLoaded(Ch(Alias::SetO)));
   EXPECT_EQ(device.PlayingChannels(), 0);
   channels.CloseAll();
+}
+
+// Sets an environment variable, or removes it for nullopt, for the test's lifetime.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = getenv(name)) old_ = old;
+    if (value)
+      setenv(name, value->c_str(), 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+constexpr const char* kTimGM6mb = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+constexpr const char* kFluidR3 = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+
+TEST(SoundFonts, SdlSoundfontsNamesThemElseTheSmallFontTheInstallScriptBringsComesFirst) {
+  // With none named, TimGM6mb wherever it is installed, also where FluidR3 is there too
+  // and Debian's default-GM points to it.
+  const std::vector<std::string> ours =
+      fs::is_regular_file(kTimGM6mb) ? std::vector<std::string>{kTimGM6mb} : ChooseSoundFonts();
+  struct Case {
+    std::optional<std::string> named;
+    std::vector<std::string> chosen;
+  };
+  const Case cases[] = {
+      {"/a/one.sf2", {"/a/one.sf2"}},
+      {"/a/one.sf2:/b/two.sf3", {"/a/one.sf2", "/b/two.sf3"}},
+      {"/a/one.sf2;/b/two.sf2", {"/a/one.sf2", "/b/two.sf2"}},
+      {":/a/one.sf2;;", {"/a/one.sf2"}},
+      {"", ours},
+      {":;", ours},
+      {std::nullopt, ours},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named.value_or("(unset)"));
+    ScopedEnv env("SDL_SOUNDFONTS", c.named);
+    EXPECT_EQ(ChooseSoundFonts(), c.chosen);
+  }
+}
+
+// The samples from the first one clearly away from silence, so two recordings of the
+// same tune started in different mixer buffers line up.
+std::vector<int16_t> FromOnset(const std::vector<int16_t>& s, double seconds) {
+  size_t i = 0;
+  while (i < s.size() && std::abs(int{s[i]}) <= 50) ++i;
+  i &= ~size_t{1};
+  const size_t n = static_cast<size_t>(seconds * SdlMediaDevice::kOutputRate) * 2;
+  const auto at = [&](size_t k) { return s.begin() + static_cast<std::ptrdiff_t>(k); };
+  return std::vector<int16_t>(at(i), at(std::min(s.size(), i + n)));
+}
+
+double RmsDb(const std::vector<int16_t>& s) {
+  double sum = 0;
+  for (int16_t v : s) sum += static_cast<double>(v) * v;
+  const double n = static_cast<double>(std::max<size_t>(s.size(), 1));
+  return 10 * std::log10(sum / n / (32768.0 * 32768.0) + 1e-30);
+}
+
+double DifferenceDb(const std::vector<int16_t>& a, const std::vector<int16_t>& b) {
+  std::vector<int16_t> d(std::min(a.size(), b.size()));
+  for (size_t i = 0; i < d.size(); ++i)
+    d[i] = static_cast<int16_t>(std::clamp(int{a[i]} - int{b[i]}, -32768, 32767));
+  return RmsDb(d);
+}
+
+// Our synthesiser against the mixer's own FluidSynth player on the same sound font: as
+// loud, and apart from the reverb we leave out the very same samples, so the instruments,
+// their chorus, the gain and the stereo picture are all as they were.
+TEST_F(DiskAudio, TheTuneSoundsAsTheMixersOwnPlayerHasItLessTheReverb) {
+  ScopedEnv env("SDL_SOUNDFONTS", std::nullopt);
+  if (ChooseSoundFonts().empty()) {
+    GTEST_SKIP() << "no General MIDI sound font installed";
+  }
+  constexpr double kSeconds = 8;
+  const auto ours = Record(
+      kBuild, kSeconds + 1, [](SdlMediaDevice&, SoundChannels& c) { c.ApplyMusicSetting(0); },
+      [](SdlMediaDevice&, SoundChannels& c) { c.Play(Alias::BGM); });
+  Mix_Music* theirs = nullptr;
+  const auto mixer = Record(
+      kBuild, kSeconds + 1,
+      [&](SdlMediaDevice&, SoundChannels&) {
+        // The device has offered the mixer the font it plays with itself.
+        theirs = Mix_LoadMUS((kBuild / "snd/bgm.mid").c_str());
+        ASSERT_NE(theirs, nullptr) << Mix_GetError();
+      },
+      [&](SdlMediaDevice&, SoundChannels&) { Mix_PlayMusic(theirs, 0); },
+      [&](SdlMediaDevice&, SoundChannels&) {
+        if (theirs) Mix_FreeMusic(theirs);
+      });
+  const auto a = FromOnset(ours, kSeconds), b = FromOnset(mixer, kSeconds);
+  ASSERT_EQ(a.size(), b.size());
+  EXPECT_NEAR(RmsDb(a), RmsDb(b), 0.5);
+  // The reverb's tail lies some 23 dB under the tune here; without the chorus, at the
+  // wrong gain or with the channels crossed the difference is within 16 dB of it.
+  EXPECT_LT(DifferenceDb(a, b), RmsDb(b) - 20) << "tune " << RmsDb(b) << " dB";
+}
+
+TEST_F(DiskAudio, TheFontNamedInSdlSoundfontsIsTheOneHeard) {
+  if (!fs::is_regular_file(kTimGM6mb) || !fs::is_regular_file(kFluidR3)) {
+    GTEST_SKIP() << "needs both TimGM6mb and FluidR3";
+  }
+  auto tune = [&](const char* font) {
+    ScopedEnv env("SDL_SOUNDFONTS", font);
+    return FromOnset(Record(
+                         kBuild, 3,
+                         [](SdlMediaDevice& device, SoundChannels& c) {
+                           c.ApplyMusicSetting(0);
+                           EXPECT_TRUE(device.IsLoaded(Ch(Alias::BGM)));
+                         },
+                         [](SdlMediaDevice&, SoundChannels& c) { c.Play(Alias::BGM); }),
+                     2);
+  };
+  const auto small = tune(kTimGM6mb), large = tune(kFluidR3), again = tune(kTimGM6mb);
+  EXPECT_EQ(small, again);
+  // Another font's instruments: the two differ about as much as either sounds.
+  EXPECT_GT(DifferenceDb(small, large), RmsDb(small) - 6);
+}
+
+// Where no font loads, the mixer's own player (Timidity with the freepats set) plays it.
+TEST_F(DiskAudio, WithoutAUsableSoundFontTheTuneStillPlays) {
+  ScopedEnv env("SDL_SOUNDFONTS", "/nonexistent/no.sf2");
+  const auto music = Record(
+      kBuild, 3, [](SdlMediaDevice&, SoundChannels& c) { c.ApplyMusicSetting(0); },
+      [](SdlMediaDevice& device, SoundChannels& c) {
+        c.Play(Alias::BGM);
+        EXPECT_TRUE(device.MusicPlaying());
+      });
+  size_t loud = 0;
+  for (int16_t v : music) loud += std::abs(int{v}) > 300;
+  EXPECT_GT(loud, music.size() / 10) << "peak " << Peak(music);
 }
 
 }  // namespace

@@ -6,20 +6,22 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <utility>
 
 #include "platform/media_check.h"
-#include "platform/sound_font.h"
+#include "platform/sdl/tune_synth.h"
 
 namespace marule {
 
 namespace {
 
-// The mixer's FluidSynth backend does not look for a sound font by itself; without one it
-// falls back to Timidity, which finds the freepats set on its own.
-void ChooseSoundFont() {
-  const std::filesystem::path font = GeneralMidiSoundFont();
-  if (!font.empty()) Mix_SetSoundFonts(font.c_str());
+// The mixer's own MIDI player, where our synthesiser has no sound font: its FluidSynth
+// backend does not look for fonts by itself (it reads SDL_SOUNDFONTS, which then stands);
+// without one it falls back to Timidity, which finds the freepats set on its own.
+void OfferSoundFontToMixer(const std::vector<std::string>& fonts) {
+  if (!std::getenv("SDL_SOUNDFONTS") && !fonts.empty()) Mix_SetSoundFonts(fonts.front().c_str());
 }
 
 // A file handed to Open, under the data folder: relative, and never stepping out of it.
@@ -64,12 +66,13 @@ class QuietAlsaWithoutCard {
 
 SdlMediaDevice::SdlMediaDevice(std::filesystem::path dataFolder)
     : dataFolder_(std::move(dataFolder)) {
+  const std::vector<std::string> fonts = ChooseSoundFonts();
   {
     const QuietAlsaWithoutCard quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
       subsystemStarted_ = true;
       Mix_Init(MIX_INIT_MID);
-      ChooseSoundFont();
+      OfferSoundFontToMixer(fonts);
       audioOpen_ =
           Mix_OpenAudioDevice(kOutputRate, AUDIO_S16SYS, kOutputChannels, 1024, nullptr, 0) == 0;
     }
@@ -81,10 +84,12 @@ SdlMediaDevice::SdlMediaDevice(std::filesystem::path dataFolder)
   }
   // A mixer channel per channel, so a sound restarts itself but never cuts another off.
   Mix_AllocateChannels(kMediaChannels);
+  synth_ = TuneSynth::Create(fonts, kOutputRate);
 }
 
 SdlMediaDevice::~SdlMediaDevice() {
   for (int i = 0; i < kMediaChannels; ++i) CloseSlot(i);
+  synth_.reset();
   if (audioOpen_) Mix_CloseAudio();
   if (subsystemStarted_) {
     Mix_Quit();
@@ -108,6 +113,11 @@ void SdlMediaDevice::Open(MediaChannel channel, std::string_view file) {
   if (IsTune(file)) {
     std::optional<std::vector<uint8_t>> bytes = ReadFileCapped(*path, kMaxMidiBytes);
     if (!bytes || !CheckMidi(*bytes)) return;
+    if (synth_) {
+      slot->tune = true;
+      slot->musicBytes = std::move(*bytes);
+      return;
+    }
     SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
     if (!rw) return;
     slot->music = Mix_LoadMUSType_RW(rw, MUS_MID, 1);
@@ -133,15 +143,21 @@ void SdlMediaDevice::CloseSlot(int channel) {
     Mix_FreeChunk(slot->chunk);
     slot->chunk = nullptr;
   }
-  if (slot->music) {
-    if (musicOwner_ == channel) {
-      Mix_HaltMusic();
-      musicOwner_.reset();
-    }
-    Mix_FreeMusic(slot->music);
+  if (slot->music || slot->tune) {
+    if (musicOwner_ == channel) StopMusic();
+    if (slot->music) Mix_FreeMusic(slot->music);
     slot->music = nullptr;
+    slot->tune = false;
     slot->musicBytes = {};
   }
+}
+
+void SdlMediaDevice::StopMusic() {
+  if (synth_)
+    synth_->Stop();
+  else
+    Mix_HaltMusic();
+  musicOwner_.reset();
 }
 
 void SdlMediaDevice::Play(MediaChannel channel) {
@@ -150,6 +166,9 @@ void SdlMediaDevice::Play(MediaChannel channel) {
   if (slot->chunk) {
     // On its own channel a play cuts the running sound and starts again at the top.
     Mix_PlayChannel(channel.index, slot->chunk, 0);
+  } else if (slot->tune) {
+    synth_->Play(slot->musicBytes);
+    musicOwner_ = channel.index;
   } else if (slot->music) {
     if (Mix_PlayMusic(slot->music, 0) == 0) musicOwner_ = channel.index;
   }
@@ -159,10 +178,7 @@ void SdlMediaDevice::Stop(MediaChannel channel) {
   const Slot* slot = SlotOf(channel.index);
   if (!slot) return;
   if (slot->chunk) Mix_HaltChannel(channel.index);
-  if (slot->music && musicOwner_ == channel.index) {
-    Mix_HaltMusic();
-    musicOwner_.reset();
-  }
+  if ((slot->music || slot->tune) && musicOwner_ == channel.index) StopMusic();
 }
 
 int SdlMediaDevice::MixerChannelOf(int channel) const {
@@ -173,7 +189,7 @@ int SdlMediaDevice::MixerChannelOf(int channel) const {
 bool SdlMediaDevice::IsLoaded(int channel) const {
   if (channel < 0 || channel >= kMediaChannels) return false;
   const Slot& slot = slots_[static_cast<size_t>(channel)];
-  return slot.chunk || slot.music;
+  return slot.chunk || slot.music || slot.tune;
 }
 
 int SdlMediaDevice::PlayingChannels() const {
@@ -181,6 +197,7 @@ int SdlMediaDevice::PlayingChannels() const {
 }
 
 bool SdlMediaDevice::MusicPlaying() const {
+  if (synth_) return synth_->Playing();
   return audioOpen_ && Mix_PlayingMusic() != 0;
 }
 

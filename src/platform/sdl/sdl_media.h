@@ -1,15 +1,19 @@
 // The media device on SDL2_mixer: every wave channel is a decoded chunk on a mixer channel
-// of its own, a tune (a .mid file) plays through the mixer's synthesiser.
+// of its own; a tune (a .mid file) plays through our own FluidSynth on the mixer's music
+// hook (tune_synth.h), or through the mixer's own MIDI player (Timidity with the freepats
+// set) where no General MIDI sound font loads.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/sdl/tune_synth.h"
 
 struct Mix_Chunk;
 struct _Mix_Music;
@@ -48,19 +52,22 @@ class SdlMediaDevice : public MediaDevice {
  private:
   struct Slot {
     Mix_Chunk* chunk = nullptr;
-    _Mix_Music* music = nullptr;
+    _Mix_Music* music = nullptr;      // the mixer's own player, without a synthesiser of ours
+    bool tune = false;                // musicBytes are for our synthesiser
     std::vector<uint8_t> musicBytes;  // the tune is read from memory while it plays
   };
 
   // The channel's slot, or none for a number out of range.
   Slot* SlotOf(int channel);
   void CloseSlot(int channel);
+  void StopMusic();
 
   std::filesystem::path dataFolder_;
   bool subsystemStarted_ = false;
   bool audioOpen_ = false;
   std::array<Slot, kMediaChannels> slots_{};
-  std::optional<int> musicOwner_;  // the channel whose tune the mixer last started
+  std::optional<int> musicOwner_;     // the channel whose tune last started
+  std::unique_ptr<TuneSynth> synth_;  // null: the mixer's own MIDI player plays the tune
 };
 
 }  // namespace marule

@@ -2,10 +2,12 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
@@ -90,6 +92,53 @@ void LeaveOutUnreachableWayland() {
   if (!drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
 }
 
+// Where a picture lands in a window: the largest whole scale at which it fits (never
+// below 1), centred; in a window smaller than the picture it is cut on every side.
+struct Placement {
+  int scale, x, y;
+};
+Placement Place(int windowWidth, int windowHeight, int pictureWidth, int pictureHeight) {
+  const int scale = std::max(1, std::min(windowWidth / pictureWidth, windowHeight / pictureHeight));
+  return {scale, (windowWidth - pictureWidth * scale) / 2,
+          (windowHeight - pictureHeight * scale) / 2};
+}
+
+uint32_t* FramebufferRow(SDL_Surface* fb, int y) {
+  return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(fb->pixels) + y * fb->pitch);
+}
+
+// Picture row y, scaled by p, into the framebuffer rows it covers: each picture pixel
+// becomes a p.scale x p.scale square. One pass over the picture row; the further window
+// rows are copies of the first.
+void PaintRow(SDL_Surface* fb, const Placement& p, const uint32_t* row, int pictureWidth, int y) {
+  const int x0 = std::max(0, p.x), x1 = std::min(fb->w, p.x + pictureWidth * p.scale);
+  if (x0 >= x1) return;
+  uint32_t* first = nullptr;
+  for (int r = 0; r < p.scale; ++r) {
+    const int wy = p.y + y * p.scale + r;
+    if (wy < 0 || wy >= fb->h) continue;
+    uint32_t* out = FramebufferRow(fb, wy);
+    if (first) {
+      std::memcpy(out + x0, first + x0, static_cast<size_t>(x1 - x0) * 4);
+      continue;
+    }
+    first = out;
+    if (p.scale == 1) {
+      std::memcpy(out + x0, row + (x0 - p.x), static_cast<size_t>(x1 - x0) * 4);
+      continue;
+    }
+    // Each picture pixel fills p.scale window pixels; the window's left edge may cut
+    // into the first.
+    int source = (x0 - p.x) / p.scale;
+    int left = p.scale - (x0 - p.x) % p.scale;
+    for (int x = x0; x < x1; ++source, left = p.scale) {
+      const int end = std::min(x + left, x1);
+      std::fill(out + x, out + end, row[source]);
+      x = end;
+    }
+  }
+}
+
 }  // namespace
 
 // One attached gamepad and the inputs it last reported. The state is kept from its
@@ -135,19 +184,20 @@ bool SdlPlatform::OpenWindow(const char* caption, int width, int height, std::st
     return false;
   }
   // A 480 x 360 picture a few dozen times a second is cheapest as a plain copy into the
-  // window's shared-memory image; a GL context costs more than the whole game where the
-  // driver renders in software. The environment can still choose otherwise.
+  // window's own framebuffer (on X11 a shared-memory image the server reads): no texture,
+  // no clear, no second copy; a GL context costs more than the whole game where the driver
+  // renders in software. Drivers without a framebuffer of their own get a renderer.
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   window_ =
       SDL_CreateWindow(caption, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
                        SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  // The picture's pixels are 0x00RRGGBB: a format without alpha shows them as they are.
-  if (renderer_)
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                 width, height);
-  if (!texture_) {
+  if (window_) {
+    // The picture's pixels are 0x00RRGGBB, the framebuffer's must be the same.
+    const SDL_Surface* fb = SDL_GetWindowSurface(window_);
+    useFramebuffer_ = fb && fb->format->format == SDL_PIXELFORMAT_RGB888;
+  }
+  if (!window_ || (!useFramebuffer_ && !OpenRenderer(width, height))) {
     *error = SDL_GetError();
     Close();
     return false;
@@ -155,11 +205,6 @@ bool SdlPlatform::OpenWindow(const char* caption, int width, int height, std::st
   // A bigger window shows the picture at the largest whole scale that fits, centred on
   // black, each picture pixel a sharp square: the game's pixel art stays pixel art.
   SDL_SetWindowMinimumSize(window_, width, height);
-  SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
-  SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-  SDL_RenderSetLogicalSize(renderer_, width, height);
-  SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   // On X11 the frame wait watches the display connection itself (see WaitForMessagesUntil).
   SDL_SysWMinfo wm;
   SDL_VERSION(&wm.version);
@@ -167,6 +212,21 @@ bool SdlPlatform::OpenWindow(const char* caption, int width, int height, std::st
     xConnection_ = ConnectionNumber(wm.info.x11.display);
   // Gamepads are a bonus: without them (no udev, no permissions) the keyboard still plays.
   gamepadsReady_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+  return true;
+}
+
+bool SdlPlatform::OpenRenderer(int width, int height) {
+  renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  // A format without alpha shows the picture's pixels as they are.
+  if (renderer_)
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                 width, height);
+  if (!texture_) return false;
+  SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+  SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+  SDL_RenderSetLogicalSize(renderer_, width, height);
+  SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   return true;
 }
 
@@ -239,6 +299,8 @@ void SdlPlatform::Close() {
   texture_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;
+  useFramebuffer_ = false;
+  framebuffer_ = nullptr;
 }
 
 void SdlPlatform::CloseWindow() {
@@ -257,8 +319,10 @@ void SdlPlatform::PumpMessages() {
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE && window_) {
           CloseWindow();
-        } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                   e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          repaintAll_ = true;  // a new framebuffer, nothing in it yet
+          Repaint();
+        } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
           Repaint();
         } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
           // Keys released while the window did not see them must not stay down. Pads
@@ -306,41 +370,121 @@ void SdlPlatform::PumpMessages() {
 
 void SdlPlatform::WaitForMessagesUntil(uint32_t deadlineMs) {
   const auto deadline = SteadyDeadline(deadlineMs);
-  auto left = deadline - std::chrono::steady_clock::now();
-  // Block in the event queue for all but the last millisecond, then sleep to the exact
-  // deadline: a frame starts on time without a busy processor.
-  const auto wholeMs = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
-  if (wholeMs > 3) {
-    const int waitMs = static_cast<int>(wholeMs - 3);
-    if (xConnection_ >= 0) {
-      // SDL's own wait on X11 wakes itself through a second connection aimed at our
-      // window; when a close arrives during the wait, that wake-up can reach the server
-      // after the window is gone, and the error it earns ends the program at shutdown.
-      // Waiting on the connection ourselves never arms it. Events already read into
-      // SDL's queue count as arrived; gamepads are read at the next pump.
-      SDL_PumpEvents();
-      if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_POLLSENTINEL - 1)) return;
-      pollfd x{xConnection_, POLLIN, 0};
-      if (poll(&x, 1, waitMs) != 0) return;  // readable, or a signal to look at
-    } else if (SDL_WaitEventTimeout(nullptr, waitMs) == 1) {
-      return;
-    }
+  if (xConnection_ >= 0) {
+    // SDL's own wait on X11 wakes itself through a second connection aimed at our
+    // window; when a close arrives during the wait, that wake-up can reach the server
+    // after the window is gone, and the error it earns ends the program at shutdown.
+    // Waiting on the connection ourselves never arms it. Events already read into
+    // SDL's queue count as arrived; gamepads are read at the next pump.
+    SDL_PumpEvents();
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_POLLSENTINEL - 1)) return;
+    // One sleep to the deadline itself, to the nanosecond: the thread wakes once a frame
+    // unless a message comes first.
+    const auto left = deadline - std::chrono::steady_clock::now();
+    if (left <= std::chrono::nanoseconds::zero()) return;
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+    const timespec timeout{static_cast<time_t>(ns / 1000000000),
+                           static_cast<long>(ns % 1000000000)};
+    pollfd x{xConnection_, POLLIN, 0};
+    ppoll(&x, 1, &timeout, nullptr);  // readable, the deadline, or a signal to look at
+    return;
   }
+  // Elsewhere: block in SDL's event queue for all but the last millisecond (its timeout
+  // counts whole milliseconds), then sleep to the exact deadline.
+  const auto wholeMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           deadline - std::chrono::steady_clock::now())
+                           .count();
+  if (wholeMs > 3 && SDL_WaitEventTimeout(nullptr, static_cast<int>(wholeMs - 3)) == 1) return;
   std::this_thread::sleep_until(deadline);
 }
 
 void SdlPlatform::Present(const Surface& picture) {
-  if (!texture_) return;
-  SDL_UpdateTexture(texture_, nullptr, picture.data(), picture.width() * 4);
+  if (!window_ || (!useFramebuffer_ && !texture_)) return;
+  const int w = picture.width(), h = picture.height();
+  if (w <= 0 || h <= 0) return;
+  if (w != pictureWidth_ || h != pictureHeight_) {
+    pictureWidth_ = w;
+    pictureHeight_ = h;
+    shown_.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+    havePicture_ = false;
+  }
+  SDL_Surface* fb = useFramebuffer_ ? Framebuffer() : nullptr;
+  const bool whole = !havePicture_ || repaintAll_ || (useFramebuffer_ && !fb);
+  const Placement p = fb ? Place(fb->w, fb->h, w, h) : Placement{};
+  // Only rows that differ from the picture on show go out again: a frame rarely changes
+  // everywhere, and the display server then has less to copy too.
+  const size_t rowBytes = static_cast<size_t>(w) * 4;
+  int first = h, last = 0;
+  for (int y = 0; y < h; ++y) {
+    const uint32_t* row = picture.Row(y);
+    uint32_t* kept = &shown_[static_cast<size_t>(y) * static_cast<size_t>(w)];
+    if (havePicture_ && std::memcmp(row, kept, rowBytes) == 0) continue;
+    std::memcpy(kept, row, rowBytes);
+    if (fb && !whole) PaintRow(fb, p, row, w, y);
+    first = std::min(first, y);
+    last = y + 1;
+  }
   havePicture_ = true;
-  Repaint();
+  if (whole) {
+    repaintAll_ = true;
+    Repaint();
+  } else if (first < last) {
+    if (!fb) {
+      PresentThroughRenderer();
+      return;
+    }
+    const int top = std::max(0, p.y + first * p.scale);
+    const int bottom = std::min(fb->h, p.y + last * p.scale);
+    const int left = std::max(0, p.x), right = std::min(fb->w, p.x + w * p.scale);
+    const SDL_Rect band{left, top, right - left, bottom - top};
+    if (band.w > 0 && band.h > 0) SDL_UpdateWindowSurfaceRects(window_, &band, 1);
+  }
+}
+
+SDL_Surface* SdlPlatform::Framebuffer() {
+  SDL_Surface* fb = SDL_GetWindowSurface(window_);
+  if (!fb || fb->format->format != SDL_PIXELFORMAT_RGB888) return nullptr;
+  // A framebuffer SDL made anew (the window's size changed) holds nothing yet.
+  if (fb != framebuffer_ || fb->w != framebufferWidth_ || fb->h != framebufferHeight_) {
+    framebuffer_ = fb;
+    framebufferWidth_ = fb->w;
+    framebufferHeight_ = fb->h;
+    repaintAll_ = true;
+  }
+  return fb;
 }
 
 void SdlPlatform::Repaint() {
-  if (!renderer_ || !havePicture_) return;
-  SDL_RenderClear(renderer_);
+  if (!window_ || !havePicture_) return;
+  if (!useFramebuffer_) {
+    PresentThroughRenderer();
+    return;
+  }
+  SDL_Surface* fb = Framebuffer();
+  if (!fb) return;
+  if (repaintAll_) {
+    SDL_FillRect(fb, nullptr, 0);  // the bars
+    const Placement p = Place(fb->w, fb->h, pictureWidth_, pictureHeight_);
+    for (int y = 0; y < pictureHeight_; ++y) {
+      const size_t at = static_cast<size_t>(y) * static_cast<size_t>(pictureWidth_);
+      PaintRow(fb, p, &shown_[at], pictureWidth_, y);
+    }
+    repaintAll_ = false;
+  }
+  // Otherwise the framebuffer still holds the picture and only needs sending again.
+  SDL_UpdateWindowSurface(window_);
+}
+
+void SdlPlatform::PresentThroughRenderer() {
+  SDL_UpdateTexture(texture_, nullptr, shown_.data(), pictureWidth_ * 4);
+  // The bars need clearing only where the scaled picture leaves some.
+  int outW = 0, outH = 0;
+  SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+  const Placement p = Place(outW, outH, pictureWidth_, pictureHeight_);
+  if (p.x != 0 || p.y != 0) SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
   SDL_RenderPresent(renderer_);
+  repaintAll_ = false;
 }
 
 void SdlPlatform::ShowFatalError(const std::string& message) {

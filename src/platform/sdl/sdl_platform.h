@@ -1,8 +1,9 @@
-// The real platform: an SDL2 window, its events and keys, gamepads, presenting through a
-// streaming texture scaled to the window, the steady clock.
+// The real platform: an SDL2 window, its events and keys, gamepads, presenting straight
+// into the window's own framebuffer (through a texture where the video driver has none),
+// the steady clock.
 //
 // src/platform/sdl/ includes the platform interface, the drawing layer and the engine's
-// key names, and links SDL2, SDL2_mixer and ALSA.
+// key names, and links SDL2, SDL2_mixer, FluidSynth and ALSA.
 #pragma once
 
 #include <bitset>
@@ -15,6 +16,7 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Surface;
 
 namespace marule {
 
@@ -51,6 +53,12 @@ class SdlPlatform final : public Platform {
 
   void Close();
   void Repaint();
+  // The window's framebuffer as SDL hands it out now, or null when it cannot take our
+  // pixels; a new one (after a size change) is marked for a whole repaint.
+  SDL_Surface* Framebuffer();
+  // The texture path, for video drivers without a framebuffer of their own.
+  bool OpenRenderer(int width, int height);
+  void PresentThroughRenderer();
   void ToggleFullscreen();
   // `holder` (the keyboard or one gamepad) now holds `now`: keys it newly holds are
   // pressed, keys that nobody holds any more are released.
@@ -65,8 +73,18 @@ class SdlPlatform final : public Platform {
   bool videoReady_ = false;
   bool gamepadsReady_ = false;
   SDL_Window* window_ = nullptr;
+  // Presenting: either the window's framebuffer (`framebuffer_` is what SDL last handed
+  // out for it; SDL replaces it when the window's size changes), or a renderer.
+  bool useFramebuffer_ = false;
+  SDL_Surface* framebuffer_ = nullptr;
+  int framebufferWidth_ = 0, framebufferHeight_ = 0;
+  bool repaintAll_ = true;  // the framebuffer holds nothing of the picture yet
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
+  // The picture the window shows, 0x00RRGGBB: repaints need it once the framebuffer is
+  // gone, and rows equal to it need not be sent again.
+  std::vector<uint32_t> shown_;
+  int pictureWidth_ = 0, pictureHeight_ = 0;
   bool havePicture_ = false;
   int xConnection_ = -1;  // the X display connection's descriptor, while the window is open
   KeyLatch keys_;

@@ -1,0 +1,143 @@
+#include "platform/sdl/tune_synth.h"
+
+#include "platform/sound_font.h"
+
+#include <SDL_mixer.h>
+#include <fluidsynth.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string_view>
+
+namespace marule {
+
+namespace {
+
+// The mixer plays music at full volume, which its FluidSynth player turns into a gain of
+// 1.2; the same here keeps the tune as loud against the effects as it always was.
+constexpr double kGain = 1.2;
+
+}  // namespace
+
+std::vector<std::string> ChooseSoundFonts() {
+  std::vector<std::string> fonts;
+  if (const char* named = std::getenv("SDL_SOUNDFONTS")) {
+    std::string_view rest = named;
+    while (!rest.empty()) {
+      const size_t end = rest.find_first_of(":;");
+      if (end != 0) fonts.emplace_back(rest.substr(0, end));
+      if (end == std::string_view::npos) break;
+      rest.remove_prefix(end + 1);
+    }
+    if (!fonts.empty()) return fonts;
+  }
+  if (const std::filesystem::path found = GeneralMidiSoundFont(); !found.empty())
+    return {found.string()};
+  return fonts;
+}
+
+std::unique_ptr<TuneSynth> TuneSynth::Create(const std::vector<std::string>& fonts, int rate) {
+  std::unique_ptr<TuneSynth> t(new TuneSynth);
+  t->settings_ = new_fluid_settings();
+  if (!t->settings_) return nullptr;
+  fluid_settings_setnum(t->settings_, "synth.sample-rate", rate);
+  fluid_settings_setnum(t->settings_, "synth.gain", kGain);
+  // The reverb runs over every sample, a sixth of the synthesiser's time, for a tail that
+  // lies some 17 dB (TimGM6mb) to 24 dB (FluidR3) under the tune. The chorus stays: the
+  // fonts' instruments lean on it for their sound.
+  fluid_settings_setint(t->settings_, "synth.reverb.active", 0);
+  // An instrument's samples are read when the tune selects it, not the whole font up
+  // front, and are not pinned into memory.
+  fluid_settings_setint(t->settings_, "synth.dynamic-sample-loading", 1);
+  fluid_settings_setint(t->settings_, "synth.lock-memory", 0);
+  t->synth_ = new_fluid_synth(t->settings_);
+  if (!t->synth_) return nullptr;
+  bool loaded = false;
+  for (const std::string& font : fonts) {
+    std::error_code error;
+    // FluidSynth's loader reports a missing file on standard error; look first.
+    if (!std::filesystem::is_regular_file(font, error)) continue;
+    loaded |= fluid_synth_sfload(t->synth_, font.c_str(), 1) != FLUID_FAILED;
+  }
+  if (!loaded) return nullptr;
+  return t;
+}
+
+TuneSynth::~TuneSynth() {
+  Detach();
+  DropPlayer();
+  if (synth_) delete_fluid_synth(synth_);
+  if (settings_) delete_fluid_settings(settings_);
+}
+
+void TuneSynth::Detach() {
+  // The mixer swaps its hook under its audio lock: once this returns, Render is not
+  // running and will not be called again, so the synthesiser is ours to change.
+  if (attached_) Mix_HookMusic(nullptr, nullptr);
+  attached_ = false;
+}
+
+void TuneSynth::DropPlayer() {
+  if (!player_) return;
+  fluid_player_stop(player_);
+  delete_fluid_player(player_);
+  player_ = nullptr;
+}
+
+void TuneSynth::Play(const std::vector<uint8_t>& midi) {
+  Detach();
+  DropPlayer();
+  // From the top means the synthesiser as the file expects it at its start: no voices,
+  // every controller and program at its default.
+  fluid_synth_system_reset(synth_);
+  player_ = new_fluid_player(synth_);
+  if (!player_) return;
+  if (fluid_player_add_mem(player_, midi.data(), midi.size()) != FLUID_OK ||
+      fluid_player_play(player_) != FLUID_OK) {
+    DropPlayer();
+    return;
+  }
+  ended_ = false;
+  aheadNext_ = aheadEnd_ = 0;
+  Mix_HookMusic(&TuneSynth::Render, this);
+  attached_ = true;
+}
+
+void TuneSynth::Stop() {
+  Detach();
+  DropPlayer();
+  fluid_synth_all_sounds_off(synth_, -1);
+}
+
+bool TuneSynth::Playing() const {
+  return attached_ && !ended_;
+}
+
+void TuneSynth::RenderAhead() {
+  fluid_synth_write_s16(synth_, kAheadFrames, ahead_.data(), 0, 2, ahead_.data(), 1, 2);
+  aheadNext_ = 0;
+  aheadEnd_ = kAheadFrames;
+  if (fluid_player_get_status(player_) != FLUID_PLAYER_PLAYING) ended_ = true;
+}
+
+void TuneSynth::Render(void* self, uint8_t* stream, int bytes) {
+  auto* t = static_cast<TuneSynth*>(self);
+  int frames = bytes / 4;  // signed 16-bit stereo
+  while (frames > 0) {
+    if (t->aheadNext_ == t->aheadEnd_) {
+      // After the last note has died away there is nothing left to compute.
+      if (t->ended_ && fluid_synth_get_active_voice_count(t->synth_) == 0) return;
+      t->RenderAhead();
+    }
+    const int n = std::min(frames, t->aheadEnd_ - t->aheadNext_);
+    std::memcpy(stream, &t->ahead_[static_cast<size_t>(t->aheadNext_) * 2],
+                static_cast<size_t>(n) * 4);
+    stream += n * 4;
+    frames -= n;
+    t->aheadNext_ += n;
+  }
+}
+
+}  // namespace marule

@@ -1,0 +1,71 @@
+// The tune's synthesiser: libfluidsynth driven directly, rendering into the mixer's
+// output from its music hook. Going round the mixer's own MIDI player lets us choose how
+// the synthesiser runs: without the reverb, whose faint tail costs a sixth of its
+// processor time, and reading each instrument's samples only once the tune selects it,
+// so a large sound font costs the memory of what the tune plays rather than all of it.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+typedef struct _fluid_hashtable_t fluid_settings_t;
+typedef struct _fluid_synth_t fluid_synth_t;
+typedef struct _fluid_player_t fluid_player_t;
+
+namespace marule {
+
+// The General MIDI sound fonts the tune is played with, in the mixer's own convention:
+// the paths in SDL_SOUNDFONTS (separated by ':' or ';') when the player names any there,
+// else the first of Debian's usual places that holds one, the small TimGM6mb our install
+// script installs before the large FluidR3 that desktops often bring along. Empty when
+// there is none.
+std::vector<std::string> ChooseSoundFonts();
+
+class TuneSynth {
+ public:
+  // A synthesiser on the mixer's open output (signed 16-bit stereo at `rate`) with the
+  // given sound fonts, the last one loaded taking precedence as in the mixer; null when
+  // none of them loads.
+  static std::unique_ptr<TuneSynth> Create(const std::vector<std::string>& fonts, int rate);
+  ~TuneSynth();
+  TuneSynth(const TuneSynth&) = delete;
+  TuneSynth& operator=(const TuneSynth&) = delete;
+
+  // Plays a Standard MIDI File from its top, cutting whatever the synthesiser still
+  // sounds. The bytes are copied.
+  void Play(const std::vector<uint8_t>& midi);
+  // Silence at once.
+  void Stop();
+  // True from Play until the tune has reached its end or been stopped.
+  bool Playing() const;
+
+ private:
+  TuneSynth() = default;
+  // The mixer's music hook, on its audio thread: it hands us its output buffer first,
+  // filled with silence, and mixes the effects over what we write.
+  static void Render(void* self, uint8_t* stream, int bytes);
+  // Synthesises the next stretch of the tune into ahead_.
+  void RenderAhead();
+  void Detach();
+  void DropPlayer();
+
+  fluid_settings_t* settings_ = nullptr;
+  fluid_synth_t* synth_ = nullptr;
+  fluid_player_t* player_ = nullptr;
+  bool attached_ = false;
+  // The tune is synthesised a few mixer buffers at a time and handed out from here: the
+  // synthesiser's voices then run through their samples in long warm stretches, which
+  // costs a fifth less than starting afresh for every buffer. Only the tune waits in it;
+  // the effects are mixed as soon as they are played.
+  static constexpr int kAheadFrames = 4096;
+  std::array<int16_t, kAheadFrames * 2> ahead_{};
+  int aheadNext_ = 0, aheadEnd_ = 0;  // frames of ahead_ handed out, and filled
+  // Set by the audio thread once the player has played the last event.
+  std::atomic<bool> ended_{false};
+};
+
+}  // namespace marule
