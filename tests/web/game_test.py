@@ -132,6 +132,9 @@ class GamePage(unittest.TestCase):
         self.page.key("Z", hold=0.08)
         found = self.wait_until_equal("captures/level.png")
         self.assertEqual(found["count"], 0, f"level select, first: {found['first']}")
+        # Let a few frames see every key up first: a release and a new press within one
+        # frame look like one held key to the menus, and a held key waits out the delay.
+        self.page.pump(0.3)
         self.page.key("Z", hold=0.08)
         # The first "Ready..." plays its sound in the frame that first shows it.
         self.page.wait_for("maruleHost.stats.plays.some((p) => p[1] === 'snd/rdy.wav')")
