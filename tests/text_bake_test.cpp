@@ -226,7 +226,7 @@ TEST(TextBake, ADamagedBakeIsRefusedWithAReason) {
       {"more after the end", with([](auto& b) { b.push_back(0); })},
       // The first entry's width (after kind, size, text, advance, left, top) made huge.
       {"a huge entry", with([](auto& b) {
-         const size_t text = b[14] | (b[15] << 8);
+         const size_t text = static_cast<size_t>(b[14] | (b[15] << 8));
          b[16 + text + 6] = b[16 + text + 7] = 0xFF;
        })},
   };
