@@ -7,13 +7,14 @@
 // For every screen (title, an easy match with the user idle, the rules demonstration) at
 // 30 and 60 frames a second, with the tune and without it where one plays: the processor
 // share of one core over a window after a warm-up (utime + stime of the whole process from
-// /proc/PID/stat), the same of the main thread alone, the ratio to the floor of the same
-// rate, and wake-ups a second (voluntary context switches from /proc/PID/task/*/status,
-// summed over the threads, and the main thread's alone). Each figure is the median of
-// several rounds, each round measuring everything once, so slow drift of the machine
-// touches all rows alike. Then the peak resident memory (VmHWM) of the game playing the
-// tune with each General MIDI sound font installed, named in SDL_SOUNDFONTS, and with
-// none named (the game's own choice).
+// /proc/PID/stat, in ticks of 10 ms: 0.05 % of a core in a 20 s window), the same of the
+// main thread alone, the ratio to the floor of the same rate (each round's game against
+// that round's floor), and wake-ups a second (voluntary context switches from
+// /proc/PID/task/*/status, summed over the threads, and the main thread's alone). Each
+// figure is the median of several rounds, each round measuring everything once, so slow
+// drift of the machine touches all rows alike. Then the peak resident memory (VmHWM) of
+// the game playing the tune with each General MIDI sound font installed, named in
+// SDL_SOUNDFONTS, and with none named (the game's own choice).
 //
 // MARULE_SCREEN_ROUNDS (default 3) and MARULE_SCREEN_WINDOW_S (default 20) shorten a run
 // while working on it.
@@ -360,8 +361,8 @@ int main(int argc, char** argv) {
   if (failed) return 1;
 
   std::printf(
-      "\n| screen | drawn/s | tune | marule %% of a core | main thread %% | floor %% "
-      "| ratio to floor | wake-ups/s (main thread) | floor wake-ups/s |\n");
+      "\n| screen | drawn/s | tune | marule %% of a core (rounds' range) | main thread %% | "
+      "floor %% | ratio to floor | wake-ups/s (main thread) | floor wake-ups/s |\n");
   std::printf("|---|---|---|---|---|---|---|---|---|\n");
   auto median = [](const std::vector<Figures>& runs, double Figures::*field) {
     std::vector<double> v;
@@ -370,11 +371,15 @@ int main(int argc, char** argv) {
   };
   for (const auto& [row, c] : rows) {
     const char* tune = row.screen == Screen::Title ? "none plays" : row.music ? "on" : "off";
-    std::printf("| %s | %d | %s | %.2f | %.2f | %.2f | %.2fx | %.0f (%.0f) | %.0f |\n",
-                Name(row.screen), row.fps, tune, median(c.runs, &Figures::cpuPct),
-                median(c.runs, &Figures::mainPct), median(floors[row.fps], &Figures::cpuPct),
-                Median(c.ratios), median(c.runs, &Figures::wakeups),
-                median(c.runs, &Figures::mainWakeups), median(floors[row.fps], &Figures::wakeups));
+    const auto [low, high] =
+        std::minmax_element(c.runs.begin(), c.runs.end(),
+                            [](const Figures& a, const Figures& b) { return a.cpuPct < b.cpuPct; });
+    std::printf("| %s | %d | %s | %.2f (%.2f-%.2f) | %.2f | %.2f | %.2fx | %.0f (%.0f) | %.0f |\n",
+                Name(row.screen), row.fps, tune, median(c.runs, &Figures::cpuPct), low->cpuPct,
+                high->cpuPct, median(c.runs, &Figures::mainPct),
+                median(floors[row.fps], &Figures::cpuPct), Median(c.ratios),
+                median(c.runs, &Figures::wakeups), median(c.runs, &Figures::mainWakeups),
+                median(floors[row.fps], &Figures::wakeups));
   }
   std::printf(
       "\npeak resident memory of those games (start-up, title, a match, the demonstration):"

@@ -309,9 +309,25 @@ void SdlPlatform::CloseWindow() {
   Close();
 }
 
+void SdlPlatform::PumpSdl() {
+  // SDL's pump reads the X connection, polls every gamepad and turns the signals it caught
+  // into events: some 13 µs each time in a game that sleeps between frames, where its
+  // caches have gone cold. A frame wait pumps before its sleep and after it; the first,
+  // moments after the last frame's pump, has nothing new to read unless the connection
+  // holds something, and gamepads and signals are read at the second.
+  const auto now = std::chrono::steady_clock::now();
+  if (xConnection_ >= 0 && now - lastPump_ < std::chrono::milliseconds(4)) {
+    pollfd x{xConnection_, POLLIN, 0};
+    if (poll(&x, 1, 0) == 0) return;
+  }
+  SDL_PumpEvents();
+  lastPump_ = now;
+}
+
 void SdlPlatform::PumpMessages() {
+  PumpSdl();
   SDL_Event e;
-  while (SDL_PollEvent(&e)) {
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
     switch (e.type) {
       case SDL_QUIT:
         if (window_) CloseWindow();
@@ -376,7 +392,7 @@ void SdlPlatform::WaitForMessagesUntil(uint32_t deadlineMs) {
     // after the window is gone, and the error it earns ends the program at shutdown.
     // Waiting on the connection ourselves never arms it. Events already read into
     // SDL's queue count as arrived; gamepads are read at the next pump.
-    SDL_PumpEvents();
+    PumpSdl();
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_POLLSENTINEL - 1)) return;
     // One sleep to the deadline itself, to the nanosecond: the thread wakes once a frame
     // unless a message comes first.

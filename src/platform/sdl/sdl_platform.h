@@ -7,6 +7,7 @@
 #pragma once
 
 #include <bitset>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -52,6 +53,8 @@ class SdlPlatform final : public Platform {
   struct Gamepad;
 
   void Close();
+  // SDL_PumpEvents, unless SDL was pumped a moment ago and the X connection has nothing.
+  void PumpSdl();
   void Repaint();
   // The window's framebuffer as SDL hands it out now, or null when it cannot take our
   // pixels; a new one (after a size change) is marked for a whole repaint.
@@ -87,6 +90,7 @@ class SdlPlatform final : public Platform {
   int pictureWidth_ = 0, pictureHeight_ = 0;
   bool havePicture_ = false;
   int xConnection_ = -1;  // the X display connection's descriptor, while the window is open
+  std::chrono::steady_clock::time_point lastPump_;
   KeyLatch keys_;
   KeySet keyboardHeld_;
   std::vector<std::unique_ptr<Gamepad>> gamepads_;
