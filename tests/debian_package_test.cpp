@@ -18,16 +18,8 @@ namespace fs = std::filesystem;
 
 const fs::path kSource = MARULE_SOURCE_DIR;
 
-std::string Quoted(const fs::path& p) {
-  return "'" + p.string() + "'";
-}
-
-std::string ReadText(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test::Quoted;
+using test::ReadText;
 
 std::string Trim(const std::string& s) {
   const size_t from = s.find_first_not_of(" \t\n");

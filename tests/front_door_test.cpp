@@ -14,16 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Quoted(const fs::path& p) {
-  return "'" + p.string() + "'";
-}
-
-std::string ReadText(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test::Quoted;
+using test::ReadText;
 
 // Runs a shell command; its standard output goes to *out, its standard error to *err.
 int RunSplit(const std::string& command, std::string* out, std::string* err) {

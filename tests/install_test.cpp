@@ -40,16 +40,8 @@ bool HaveTool(const std::string& name) {
   return test::RunProgram("command -v " + name + " >/dev/null", &ignored) == 0;
 }
 
-std::string Quoted(const fs::path& p) {
-  return "'" + p.string() + "'";
-}
-
-std::string ReadText(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test::Quoted;
+using test::ReadText;
 
 // The value of `key=` in a desktop entry, or "" when it has none.
 std::string DesktopValue(const std::string& entry, const std::string& key) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,19 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// A path quoted for the shell that test::RunProgram starts.
+inline std::string Quoted(const std::filesystem::path& p) {
+  return "'" + p.string() + "'";
+}
+
+// A whole text file; empty when it cannot be read.
+inline std::string ReadText(const std::filesystem::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 // Runs a program, returns its exit code; its standard error goes to *err.
 int RunProgram(const std::string& command, std::string* err);
