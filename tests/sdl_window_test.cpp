@@ -158,8 +158,9 @@ TEST_F(SdlWindow, ThePictureFillsAnySizeAtAWholeScaleCentredOnBlack) {
 }
 
 // Pictures that differ from the one before in a single pixel, a few rows, nothing at all
-// or everywhere: each is shown exactly, at scale 1, at scale 2 between bars, and cut in
-// a window smaller than the picture, also right after the window's size changed.
+// or everywhere, or one shown again after another: each is shown exactly, at scale 1, at
+// scale 2 between bars, and cut in a window smaller than the picture, also right after
+// the window's size changed.
 TEST_F(SdlWindow, EveryPictureIsShownExactlyWhateverPartOfItChanged) {
   struct Box {
     int x1, y1, x2, y2;
@@ -195,6 +196,16 @@ TEST_F(SdlWindow, EveryPictureIsShownExactlyWhateverPartOfItChanged) {
       });
       EXPECT_EQ(CheckShot(test::CaptureVisible(x_.display(), window_), w, h, &picture), "");
     }
+    // Another picture in between, then this one again, unchanged since it was shown last.
+    SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h) + ", back from another");
+    Surface other = picture;
+    FillBox(other, 0, 200, 479, 359, RGB(3, 2, 1));
+    platform_->Present(other);
+    platform_->Present(picture);
+    PumpUntil([&] {
+      return CheckShot(test::CaptureVisible(x_.display(), window_), w, h, &picture).empty();
+    });
+    EXPECT_EQ(CheckShot(test::CaptureVisible(x_.display(), window_), w, h, &picture), "");
   }
 }
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
+#include <vector>
+
 namespace marule {
 namespace {
 
@@ -115,6 +119,87 @@ TEST(Drawing, PolygonFillsInsideAndOutlinesWithThePen) {
   int width = 0;
   for (int x = 0; x < 8; ++x) width += thick.At(x, 9) == RGB(0, 0, 200);
   EXPECT_EQ(width, 2);
+}
+
+// Whoever rebuilds or resends only the marked tiles relies on every write marking what it
+// changed. Each operation runs on a patterned surface whose marks were taken; every pixel
+// that changed must lie in a marked tile, for each reader alike. Operations reach past the
+// edges so that clipping is covered too.
+TEST(Damage, EveryWriteMarksTheTilesItChanged) {
+  const Surface stripes = [] {
+    Surface s(70, 50);
+    for (int y = 0; y < 50; ++y)
+      for (int x = 0; x < 70; ++x) s.Row(y)[x] = 0x010203u * static_cast<uint32_t>((x + y) % 7);
+    return s;
+  }();
+  const Point star[] = {{5, -6}, {60, 20}, {-4, 44}, {33, 3}, {66, 47}};
+  struct Case {
+    const char* name;
+    std::function<void(Surface&)> draw;
+  } cases[] = {
+      {"box", [](Surface& s) { FillBox(s, 20, 9, 90, 30, RGB(9, 9, 9)); }},
+      {"outline", [](Surface& s) { BoxOutline(s, -3, 17, 40, 55, RGB(9, 9, 9)); }},
+      {"steep line", [](Surface& s) { Line(s, 3, -8, 40, 60, RGB(9, 9, 9)); }},
+      {"flat line", [](Surface& s) { Line(s, 69, 31, 2, 33, RGB(9, 9, 9)); }},
+      {"pixel", [](Surface& s) { s.Set(47, 23, RGB(9, 9, 9)); }},
+      {"copy", [&](Surface& s) { BlockCopy(s, 30, 20, 64, 64, stripes, 2, 0); }},
+      {"or", [&](Surface& s) { BlockCopy(s, -9, 12, 25, 9, stripes, 40, 0, Rop::Or); }},
+      {"onto itself", [](Surface& s) { BlockCopy(s, 5, 3, 70, 50, s, 0, 0); }},
+      {"clear", [](Surface& s) { s.Clear(RGB(9, 9, 9)); }},
+      {"polygon",
+       [&](Surface& s) {
+         s.fillSolid = true;
+         s.fillColour = RGB(9, 9, 9);
+         s.penColour = RGB(99, 9, 9);
+         s.penWidth = 3;
+         Polygon(s, star, 5);
+       }},
+      {"copied over", [&](Surface& s) { s = Filled(70, 50, 0x99); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Surface s = stripes;
+    Damage marks[2];
+    for (int reader = 0; reader < 2; ++reader) {
+      marks[reader].Reset(70, 50);
+      marks[reader].Clear();
+      s.TakeDamage(static_cast<DamageReader>(reader), marks[reader]);
+      marks[reader].Clear();  // a fresh copy is all marked: start from nothing
+    }
+    const Surface before = s;
+    c.draw(s);
+    int changed = 0;
+    for (int reader = 0; reader < 2; ++reader) {
+      s.TakeDamage(static_cast<DamageReader>(reader), marks[reader]);
+      for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 70; ++x) {
+          if (s.Row(y)[x] == before.Row(y)[x]) continue;
+          changed += reader == 0;
+          ASSERT_TRUE(marks[reader].Marked(x / Damage::kTileWidth, y / Damage::kTileHeight))
+              << "reader " << reader << " at " << x << "," << y;
+        }
+    }
+    EXPECT_GT(changed, 0);  // the case did draw something
+    // Taken marks are gone.
+    Damage again;
+    again.Reset(70, 50);
+    again.Clear();
+    s.TakeDamage(DamageReader::Present, again);
+    EXPECT_FALSE(again.Any());
+  }
+}
+
+TEST(Damage, RunsCoverMarkedTilesClippedToThePicture) {
+  Damage d;
+  d.Reset(40, 20);  // 3 x 3 tiles, the last column and row partly outside
+  d.Clear();
+  d.Mark(0, 0, 20, 3);     // tiles 0-1 of row 0
+  d.Mark(39, 17, 45, 30);  // the corner tile
+  d.Mark(-5, 9, -1, 12);   // wholly outside: nothing
+  std::vector<std::array<int, 4>> runs;
+  d.ForEachRun([&](int x, int y, int w, int h) { runs.push_back({x, y, w, h}); });
+  const std::vector<std::array<int, 4>> expected = {{0, 0, 32, 8}, {32, 16, 8, 4}};
+  EXPECT_EQ(runs, expected);
 }
 
 }  // namespace

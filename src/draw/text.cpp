@@ -139,7 +139,8 @@ void BlendMask(Surface& surface, const TextMask& mask, int x, int y, Rgb colour)
   y += mask.top;
   const int x0 = std::max(x, 0), x1 = std::min(x + mask.width, surface.width());
   const int y0 = std::max(y, 0), y1 = std::min(y + mask.height, surface.height());
-  if (x0 >= x1) return;
+  if (x0 >= x1 || y0 >= y1) return;
+  surface.Touch(x0, y0, x1 - 1, y1 - 1);
   // Red and blue share one word as two 16-bit lanes, green takes another: each lane
   // holds ground * (255 - a) + colour * a, at most 255 * 255, then divides by 255 with
   // rounding. No branches, so the compiler can run the row in vector registers.

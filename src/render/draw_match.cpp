@@ -174,6 +174,57 @@ void DrawCellPieceAndEffect(MatchView& w, int i, int j) {
   if (f != 0) DrawCellEffect(w.pics.PicBack, cell, i, j);
 }
 
+// The board panel over a box, except on the cells' squares: every frame copies each cell
+// over its square whole, so what lay beneath never shows there.
+void FillPanel(Surface& back, int x1, int y1, int x2, int y2) {
+  for (int y = y1; y <= y2;) {
+    int row = 0;
+    while (row < 3 && CellY(row) + kCell <= y) ++row;
+    if (row == 3 || CellY(row) > y) {
+      // Between or beside the cell rows: the whole width.
+      const int end = row < 3 ? std::min(CellY(row) - 1, y2) : y2;
+      FillBox(back, x1, y, x2, end, kPanel);
+      y = end + 1;
+      continue;
+    }
+    const int end = std::min(CellY(row) + kCell - 1, y2);
+    int from = x1;
+    for (int column = 0; column < 3 && from <= x2; ++column) {
+      if (from < CellX(column))
+        FillBox(back, from, y, std::min(CellX(column) - 1, x2), end, kPanel);
+      from = std::max(from, CellX(column) + kCell);
+    }
+    if (from <= x2) FillBox(back, from, y, x2, end, kPanel);
+    y = end + 1;
+  }
+}
+
+// The ground of every frame: the backdrop in the margins, the board panel between x 110
+// and 370, which hides the backdrop there. It is rebuilt only on the tiles drawn on since
+// it was last built, on PicBack by anyone or on PicWall beneath it: everywhere else
+// PicBack holds it still. A frame mostly changes a little, and the ground is most of
+// the picture.
+void DrawGround(MatchView& w) {
+  Surface& back = w.pics.PicBack;
+  const Surface& wall = w.pics.PicWall;
+  Damage& rebuild = w.display.Rebuild;
+  if (rebuild.tileColumns() == 0) rebuild.Reset(back.width(), back.height());
+  rebuild.Clear();
+  back.TakeDamage(DamageReader::Compose, rebuild);
+  wall.TakeDamage(DamageReader::Compose, rebuild);
+  rebuild.ForEachRun([&](int x, int y, int width, int height) {
+    const int x2 = x + width - 1, y2 = y + height - 1;
+    if (x < 110) BlockCopy(back, x, y, std::min(x2, 109) - x + 1, height, wall, x, y);
+    if (x2 >= 371) {
+      const int from = std::max(x, 371);
+      BlockCopy(back, from, y, x2 - from + 1, height, wall, from, y);
+    }
+    if (x <= 370 && x2 >= 110) FillPanel(back, std::max(x, 110), y, std::min(x2, 370), y2);
+  });
+  // The ground itself is nothing drawn over the ground.
+  back.TakeDamage(DamageReader::Compose, rebuild);
+}
+
 void DrawReveal(MatchView& w) {
   const int t = Nearest(std::min(120 - w.state.MatchClock, 41));
   const int side = 2 * t + 1;
@@ -338,11 +389,8 @@ void DrawMatchBackdrop(MatchView& w) {
 void DrawMatch(MatchView& w) {
   const MatchState& s = w.state;
 
-  // 1-2: backdrop and board panel. The copy covers the whole picture, so no clear first;
-  // the panel hides the backdrop between x 110 and 370, so only the margins are copied.
-  BlockCopy(w.pics.PicBack, 0, 0, 110, kScreenHeight, w.pics.PicWall, 0, 0);
-  BlockCopy(w.pics.PicBack, 371, 0, kScreenWidth - 371, kScreenHeight, w.pics.PicWall, 371, 0);
-  FillBox(w.pics.PicBack, 110, 0, 370, 360, kPanel);
+  // 1-2: backdrop and board panel.
+  DrawGround(w);
 
   // 3: the burst behind the board, from the frame after "SET!!" to the window's close.
   if (s.Countdown / s.CloseMark() == 1) DrawBurst(w.pics.PicBack, s.Countdown);

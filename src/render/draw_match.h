@@ -19,6 +19,9 @@ namespace marule {
 struct MatchDisplay {
   int16_t NarrationWidth = 0;   // half-width of the demonstration's narration panel, in px
   bool KeyLegendDrawn = false;  // the key legend is in PicWall already
+  // The tiles of PicBack whose ground is rebuilt this frame; kept here so that no frame
+  // allocates it anew.
+  Damage Rebuild;
 };
 
 // Everything a match frame is drawn from and onto.

@@ -428,18 +428,35 @@ void SdlPlatform::Present(const Surface& picture) {
   const bool whole = !havePicture_ || repaintAll_ || (useFramebuffer_ && !fb);
   const Placement p = fb ? Place(fb->w, fb->h, w, h) : Placement{};
   // Only rows that differ from the picture on show go out again: a frame rarely changes
-  // everywhere, and the display server then has less to copy too.
+  // everywhere, and the display server then has less to copy too. Of the surface shown
+  // last, only the tiles written since can differ, so only they are compared.
+  if (&picture != lastPicture_ || written_.width() != w || written_.height() != h)
+    written_.Reset(w, h);
+  picture.TakeDamage(DamageReader::Present, written_);
+  lastPicture_ = &picture;
+  if (!havePicture_) written_.MarkAll();
   const size_t rowBytes = static_cast<size_t>(w) * 4;
   int first = h, last = 0;
-  for (int y = 0; y < h; ++y) {
-    const uint32_t* row = picture.Row(y);
-    uint32_t* kept = &shown_[static_cast<size_t>(y) * static_cast<size_t>(w)];
-    if (havePicture_ && std::memcmp(row, kept, rowBytes) == 0) continue;
-    std::memcpy(kept, row, rowBytes);
-    if (fb && !whole) PaintRow(fb, p, row, w, y);
-    first = std::min(first, y);
-    last = y + 1;
+  for (int band = 0; band < written_.tileRows(); ++band) {
+    int from = 0;
+    while (from < written_.tileColumns() && !written_.Marked(from, band)) ++from;
+    if (from == written_.tileColumns()) continue;
+    int to = written_.tileColumns();
+    while (to > from && !written_.Marked(to - 1, band)) --to;
+    const int x = from * Damage::kTileWidth;
+    const size_t spanBytes = static_cast<size_t>(std::min(to * Damage::kTileWidth, w) - x) * 4;
+    const int bandEnd = std::min(h, (band + 1) * Damage::kTileHeight);
+    for (int y = band * Damage::kTileHeight; y < bandEnd; ++y) {
+      const uint32_t* row = picture.Row(y);
+      uint32_t* kept = &shown_[static_cast<size_t>(y) * static_cast<size_t>(w)];
+      if (havePicture_ && std::memcmp(row + x, kept + x, spanBytes) == 0) continue;
+      std::memcpy(kept, row, rowBytes);
+      if (fb && !whole) PaintRow(fb, p, row, w, y);
+      first = std::min(first, y);
+      last = y + 1;
+    }
   }
+  written_.Clear();
   havePicture_ = true;
   if (whole) {
     repaintAll_ = true;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "draw/surface.h"
 #include "platform/key_latch.h"
 #include "platform/platform.h"
 
@@ -89,6 +90,10 @@ class SdlPlatform final : public Platform {
   std::vector<uint32_t> shown_;
   int pictureWidth_ = 0, pictureHeight_ = 0;
   bool havePicture_ = false;
+  // The surface shown last, and the tiles written on it since: rows elsewhere are as
+  // shown and are not even compared. Only an address, never read through.
+  const Surface* lastPicture_ = nullptr;
+  Damage written_;
   int xConnection_ = -1;  // the X display connection's descriptor, while the window is open
   std::chrono::steady_clock::time_point lastPump_;
   KeyLatch keys_;

@@ -1,0 +1,67 @@
+// A match frame rebuilds its ground (backdrop margins and board panel) only where
+// something was drawn since the frame before. Any write that fails to say what it changed
+// would leave old pixels behind, so whole matches are played twice, once as the game
+// plays them and once with the last picture painted over before every frame (so the
+// whole ground is rebuilt), and every presented picture must be the same.
+#include "match_screen_fixture.h"
+
+namespace marule {
+namespace {
+
+using namespace testing_support;
+
+uint64_t PictureHash(const Surface& s) {
+  uint64_t h = 1469598103934665603u;
+  for (int y = 0; y < s.height(); ++y)
+    for (int x = 0; x < s.width(); ++x) h = (h ^ s.Row(y)[x]) * 1099511628211u;
+  return h;
+}
+
+// One match from its start to the title, the presented picture's hash after every frame.
+std::vector<uint64_t> Play(bool demonstration, bool halfRate, bool wholeGround) {
+  MatchScreen screen;
+  GameWindow& w = *screen.window;
+  MatchState& s = w.State;
+  s.Mode = demonstration ? MatchMode::Demonstration : MatchMode::Game;
+  s.ExtraGame = 0;
+  s.IsComputer[0] = demonstration ? 1 : 0;
+  s.IsComputer[1] = 1;
+  s.MatchChoice[0] = s.MatchChoice[1] = 1;
+  w.Settings.HalfFrameRate = halfRate ? FrameRate::Fps30 : FrameRate::Fps60;
+  std::vector<uint64_t> hashes;
+  uint32_t presents = 0;
+  screen.platform.onFrameBegin = [&](uint32_t frame) {
+    // A game the user wins, for the result, its shake and the texts that come with it.
+    if (!demonstration && frame == 1500) s.Score[0] = s.TargetScore;
+  };
+  screen.platform.onFrameEnd = [&](uint32_t) {
+    if (screen.platform.presents() == presents) return;
+    presents = screen.platform.presents();
+    // The closing curtain draws over the match's last picture: the match's own end here.
+    if (w.Loop != LoopKind::Match) return;
+    hashes.push_back(PictureHash(screen.platform.shown()));
+    // Paint over the picture just shown: the next frame then rebuilds its whole ground,
+    // and anything it failed to draw shows up.
+    if (wholeGround) w.Pics.PicBack.Clear(RGB(255, 0, 255));
+  };
+  RunMatch(w);
+  screen.platform.Finish();
+  return hashes;
+}
+
+TEST(MatchGround, EveryFrameAsIfTheWholeGroundWereRebuilt) {
+  for (const bool demonstration : {true, false})
+    for (const bool halfRate : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << (demonstration ? "demonstration" : "game")
+                                        << (halfRate ? " at 30" : " at 60"));
+      const std::vector<uint64_t> played = Play(demonstration, halfRate, false);
+      const std::vector<uint64_t> rebuilt = Play(demonstration, halfRate, true);
+      ASSERT_EQ(played.size(), rebuilt.size());
+      ASSERT_GT(played.size(), 500u);
+      for (size_t i = 0; i < played.size(); ++i)
+        ASSERT_EQ(played[i], rebuilt[i]) << "presented picture " << i;
+    }
+}
+
+}  // namespace
+}  // namespace marule
