@@ -140,6 +140,14 @@ void TuneSynth::Play(const std::vector<uint8_t>& midi) {
   // From the top means the synthesiser as the file expects it at its start: no voices,
   // every controller and program at its default.
   fluid_synth_system_reset(synth_);
+  // Linear interpolation between a sample's points in place of FluidSynth's 4th-order
+  // one (set again after every reset, which gives every channel the default): the
+  // interpolation is a third of the synthesiser's time, and the linear one costs a sixth
+  // less of the whole tune. What it changes lies some 34 dB (TimGM6mb) to 39 dB (FluidR3)
+  // under the tune, about as far as the same synthesiser rendering in other stretches
+  // moves it (38 to 53 dB); in TimGM6mb, whose samples are mostly recorded at 12 to
+  // 22 kHz, the top octaves above 4 kHz come out about 1.5 dB softer, in FluidR3 0.1 dB.
+  fluid_synth_set_interp_method(synth_, -1, FLUID_INTERP_LINEAR);
   player_ = new_fluid_player(synth_);
   if (!player_) return;
   if (fluid_player_add_mem(player_, midi.data(), midi.size()) != FLUID_OK ||

@@ -33,6 +33,10 @@ std::vector<std::string> ChooseSoundFonts();
 // it began (counting from when we first saw it released, so never early), it is sped up
 // to die within a few hundredths of a second, smoothly as FluidSynth itself fades a
 // hi-hat cut off by another. Call it on the synthesising thread between renders.
+// At 60 dB the tune's peak voices fall from 82 to 66 (TimGM6mb) and 99 to 83 (FluidR3) and
+// its synthesis costs a sixth less, with no change in any band of its spectrum and a
+// difference no larger than any other perturbation of the synthesiser makes (see
+// bench/tune_synth_bench.cpp).
 class ReleaseTails {
  public:
   explicit ReleaseTails(double db) : db_(db) {}
@@ -93,8 +97,8 @@ class TuneSynth {
   // costs a fifth less than starting afresh for every buffer. Only the tune waits in it;
   // the effects are mixed as soon as they are played.
   static constexpr int kAheadFrames = 4096;
-  // How far under its start a fade is ended (see ReleaseTails); 0: where FluidSynth ends it.
-  static constexpr double kInaudibleDb = 0;
+  // How far under its start a fade is ended: see ReleaseTails.
+  static constexpr double kInaudibleDb = 60;
   std::array<int16_t, kAheadFrames * 2> ahead_{};
   int aheadNext_ = 0, aheadEnd_ = 0;  // frames of ahead_ handed out, and filled
   int64_t rendered_ = 0;              // frames synthesised since Play
