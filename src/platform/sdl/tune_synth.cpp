@@ -6,6 +6,7 @@
 #include <fluidsynth.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -19,7 +20,53 @@ namespace {
 // 1.2; the same here keeps the tune as loud against the effects as it always was.
 constexpr double kGain = 1.2;
 
+// FluidSynth fades a released note linearly in decibels, over the full 96 dB of its
+// volume envelope in the note's release time (the generator in timecents, held to the
+// range FluidSynth holds it to).
+constexpr double kEnvelopeDb = 96;
+constexpr double kMinReleaseTimecents = -7200, kMaxReleaseTimecents = 8000;
+// The release a fade that has become inaudible is given: the whole envelope in an eighth
+// of a second, so the rest of it (at most the 36 dB under 60) in under 50 ms.
+constexpr float kEndingReleaseTimecents = -3600;
+
 }  // namespace
+
+void ReleaseTails::Shorten(fluid_synth_t* synth, int64_t frame, double rate) {
+  std::array<fluid_voice_t*, kMaxVoices> voices{};
+  fluid_synth_get_voicelist(synth, voices.data(), kMaxVoices, -1);
+  int kept = 0;
+  for (fluid_voice_t* voice : voices) {
+    if (!voice) break;
+    if (fluid_voice_is_on(voice) || fluid_voice_is_sustained(voice) ||
+        fluid_voice_is_sostenuto(voice))
+      continue;
+    const unsigned id = fluid_voice_get_id(voice);
+    Fading f{voice, id, frame, false};
+    for (int i = 0; i < count_; ++i) {
+      if (fading_[static_cast<size_t>(i)].voice == voice &&
+          fading_[static_cast<size_t>(i)].id == id) {
+        f = fading_[static_cast<size_t>(i)];
+        break;
+      }
+    }
+    if (!f.shortened) {
+      const double tc =
+          std::clamp(static_cast<double>(fluid_voice_gen_get(voice, GEN_VOLENVRELEASE)),
+                     kMinReleaseTimecents, kMaxReleaseTimecents);
+      const double releaseSeconds = std::exp2(tc / 1200);
+      const double fadedDb =
+          kEnvelopeDb * static_cast<double>(frame - f.since) / rate / releaseSeconds;
+      if (fadedDb >= db_) {
+        fluid_voice_gen_set(voice, GEN_VOLENVRELEASE, kEndingReleaseTimecents);
+        fluid_voice_update_param(voice, GEN_VOLENVRELEASE);
+        f.shortened = true;
+      }
+    }
+    next_[static_cast<size_t>(kept++)] = f;
+  }
+  std::swap(fading_, next_);
+  count_ = kept;
+}
 
 std::vector<std::string> ChooseSoundFonts() {
   std::vector<std::string> fonts;
@@ -42,6 +89,7 @@ std::unique_ptr<TuneSynth> TuneSynth::Create(const std::vector<std::string>& fon
   std::unique_ptr<TuneSynth> t(new TuneSynth);
   t->settings_ = new_fluid_settings();
   if (!t->settings_) return nullptr;
+  t->rate_ = rate;
   fluid_settings_setnum(t->settings_, "synth.sample-rate", rate);
   fluid_settings_setnum(t->settings_, "synth.gain", kGain);
   // The reverb runs over every sample, a sixth of the synthesiser's time, for a tail that
@@ -92,6 +140,14 @@ void TuneSynth::Play(const std::vector<uint8_t>& midi) {
   // From the top means the synthesiser as the file expects it at its start: no voices,
   // every controller and program at its default.
   fluid_synth_system_reset(synth_);
+  // Linear interpolation between a sample's points in place of FluidSynth's 4th-order
+  // one (set again after every reset, which gives every channel the default): the
+  // interpolation is a third of the synthesiser's time, and the linear one costs a sixth
+  // less of the whole tune. What it changes lies some 34 dB (TimGM6mb) to 39 dB (FluidR3)
+  // under the tune, about as far as the same synthesiser rendering in other stretches
+  // moves it (38 to 53 dB); in TimGM6mb, whose samples are mostly recorded at 12 to
+  // 22 kHz, the top octaves above 4 kHz come out about 1.5 dB softer, in FluidR3 0.1 dB.
+  fluid_synth_set_interp_method(synth_, -1, FLUID_INTERP_LINEAR);
   player_ = new_fluid_player(synth_);
   if (!player_) return;
   if (fluid_player_add_mem(player_, midi.data(), midi.size()) != FLUID_OK ||
@@ -101,6 +157,8 @@ void TuneSynth::Play(const std::vector<uint8_t>& midi) {
   }
   ended_ = false;
   aheadNext_ = aheadEnd_ = 0;
+  rendered_ = 0;
+  tails_.Forget();
   Mix_HookMusic(&TuneSynth::Render, this);
   attached_ = true;
 }
@@ -116,6 +174,8 @@ bool TuneSynth::Playing() const {
 }
 
 void TuneSynth::RenderAhead() {
+  if (kInaudibleDb > 0) tails_.Shorten(synth_, rendered_, rate_);
+  rendered_ += kAheadFrames;
   fluid_synth_write_s16(synth_, kAheadFrames, ahead_.data(), 0, 2, ahead_.data(), 1, 2);
   aheadNext_ = 0;
   aheadEnd_ = kAheadFrames;
@@ -123,20 +183,22 @@ void TuneSynth::RenderAhead() {
 }
 
 void TuneSynth::Render(void* self, uint8_t* stream, int bytes) {
-  auto* t = static_cast<TuneSynth*>(self);
+  static_cast<TuneSynth*>(self)->Fill(stream, bytes);
+}
+
+void TuneSynth::Fill(uint8_t* stream, int bytes) {
   int frames = bytes / 4;  // signed 16-bit stereo
   while (frames > 0) {
-    if (t->aheadNext_ == t->aheadEnd_) {
+    if (aheadNext_ == aheadEnd_) {
       // After the last note has died away there is nothing left to compute.
-      if (t->ended_ && fluid_synth_get_active_voice_count(t->synth_) == 0) return;
-      t->RenderAhead();
+      if (ended_ && fluid_synth_get_active_voice_count(synth_) == 0) return;
+      RenderAhead();
     }
-    const int n = std::min(frames, t->aheadEnd_ - t->aheadNext_);
-    std::memcpy(stream, &t->ahead_[static_cast<size_t>(t->aheadNext_) * 2],
-                static_cast<size_t>(n) * 4);
+    const int n = std::min(frames, aheadEnd_ - aheadNext_);
+    std::memcpy(stream, &ahead_[static_cast<size_t>(aheadNext_) * 2], static_cast<size_t>(n) * 4);
     stream += n * 4;
     frames -= n;
-    t->aheadNext_ += n;
+    aheadNext_ += n;
   }
 }
 

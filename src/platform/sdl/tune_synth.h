@@ -15,6 +15,7 @@
 typedef struct _fluid_hashtable_t fluid_settings_t;
 typedef struct _fluid_synth_t fluid_synth_t;
 typedef struct _fluid_player_t fluid_player_t;
+typedef struct _fluid_voice_t fluid_voice_t;
 
 namespace marule {
 
@@ -24,6 +25,37 @@ namespace marule {
 // script installs before the large FluidR3 that desktops often bring along. Empty when
 // there is none.
 std::vector<std::string> ChooseSoundFonts();
+
+// Ends the release tails nobody hears. FluidSynth lets a released note fade until it lies
+// some 96 dB under where its release began, and a voice costs as much at -90 dB as at full
+// level: in the tune three voices in four are fading notes, and the last stretch of every
+// fade is far under anything a player hears. Once a fade has come down `db` under where
+// it began (counting from when we first saw it released, so never early), it is sped up
+// to die within a few hundredths of a second, smoothly as FluidSynth itself fades a
+// hi-hat cut off by another. Call it on the synthesising thread between renders.
+// At 60 dB the tune's peak voices fall from 82 to 66 (TimGM6mb) and 99 to 83 (FluidR3) and
+// its synthesis costs a sixth less, with no change in any band of its spectrum and a
+// difference no larger than any other perturbation of the synthesiser makes (see
+// bench/tune_synth_bench.cpp).
+class ReleaseTails {
+ public:
+  explicit ReleaseTails(double db) : db_(db) {}
+  // `frame` counts the frames synthesised so far at `rate`.
+  void Shorten(fluid_synth_t* synth, int64_t frame, double rate);
+  void Forget() { count_ = 0; }
+
+ private:
+  struct Fading {
+    const fluid_voice_t* voice;
+    unsigned id;
+    int64_t since;  // frame it was first seen released
+    bool shortened;
+  };
+  static constexpr int kMaxVoices = 256;  // FluidSynth's default polyphony
+  double db_;
+  std::array<Fading, kMaxVoices> fading_{}, next_{};
+  int count_ = 0;
+};
 
 class TuneSynth {
  public:
@@ -42,6 +74,9 @@ class TuneSynth {
   void Stop();
   // True from Play until the tune has reached its end or been stopped.
   bool Playing() const;
+  // What the mixer's music hook does with its buffer (signed 16-bit stereo): public so
+  // the tune can be rendered without an audio device, as bench/tune_synth_bench.cpp does.
+  void Fill(uint8_t* stream, int bytes);
 
  private:
   TuneSynth() = default;
@@ -62,8 +97,13 @@ class TuneSynth {
   // costs a fifth less than starting afresh for every buffer. Only the tune waits in it;
   // the effects are mixed as soon as they are played.
   static constexpr int kAheadFrames = 4096;
+  // How far under its start a fade is ended: see ReleaseTails.
+  static constexpr double kInaudibleDb = 60;
   std::array<int16_t, kAheadFrames * 2> ahead_{};
   int aheadNext_ = 0, aheadEnd_ = 0;  // frames of ahead_ handed out, and filled
+  int64_t rendered_ = 0;              // frames synthesised since Play
+  double rate_ = 0;
+  ReleaseTails tails_{kInaudibleDb};
   // Set by the audio thread once the player has played the last event.
   std::atomic<bool> ended_{false};
 };
