@@ -4,6 +4,8 @@
 
 #include <array>
 #include <functional>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace marule {
@@ -123,8 +125,8 @@ TEST(Drawing, PolygonFillsInsideAndOutlinesWithThePen) {
 
 // Whoever rebuilds or resends only the marked tiles relies on every write marking what it
 // changed. Each operation runs on a patterned surface whose marks were taken; every pixel
-// that changed must lie in a marked tile, for each reader alike. Operations reach past the
-// edges so that clipping is covered too.
+// that changed must lie in a marked tile, and the surface's count of writes moves on.
+// Operations reach past the edges so that clipping is covered too.
 TEST(Damage, EveryWriteMarksTheTilesItChanged) {
   const Surface stripes = [] {
     Surface s(70, 50);
@@ -159,47 +161,97 @@ TEST(Damage, EveryWriteMarksTheTilesItChanged) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Surface s = stripes;
-    Damage marks[2];
-    for (int reader = 0; reader < 2; ++reader) {
-      marks[reader].Reset(70, 50);
-      marks[reader].Clear();
-      s.TakeDamage(static_cast<DamageReader>(reader), marks[reader]);
-      marks[reader].Clear();  // a fresh copy is all marked: start from nothing
-    }
+    Damage marks;
+    marks.Reset(70, 50);
+    s.TakeDamage(marks);  // a fresh copy is all marked: start from nothing
+    marks.Clear();
     const Surface before = s;
+    const uint64_t version = s.version();
     c.draw(s);
+    EXPECT_NE(s.version(), version);
+    s.TakeDamage(marks);
     int changed = 0;
-    for (int reader = 0; reader < 2; ++reader) {
-      s.TakeDamage(static_cast<DamageReader>(reader), marks[reader]);
-      for (int y = 0; y < 50; ++y)
-        for (int x = 0; x < 70; ++x) {
-          if (s.Row(y)[x] == before.Row(y)[x]) continue;
-          changed += reader == 0;
-          ASSERT_TRUE(marks[reader].Marked(x / Damage::kTileWidth, y / Damage::kTileHeight))
-              << "reader " << reader << " at " << x << "," << y;
-        }
-    }
+    for (int y = 0; y < 50; ++y)
+      for (int x = 0; x < 70; ++x) {
+        if (s.Row(y)[x] == before.Row(y)[x]) continue;
+        ++changed;
+        ASSERT_TRUE(marks.Marked(x / Damage::kTileWidth, y / Damage::kTileHeight))
+            << "at " << x << "," << y;
+      }
     EXPECT_GT(changed, 0);  // the case did draw something
     // Taken marks are gone.
     Damage again;
     again.Reset(70, 50);
     again.Clear();
-    s.TakeDamage(DamageReader::Present, again);
+    s.TakeDamage(again);
     EXPECT_FALSE(again.Any());
   }
 }
 
-TEST(Damage, RunsCoverMarkedTilesClippedToThePicture) {
-  Damage d;
-  d.Reset(40, 20);  // 3 x 3 tiles, the last column and row partly outside
-  d.Clear();
-  d.Mark(0, 0, 20, 3);     // tiles 0-1 of row 0
-  d.Mark(39, 17, 45, 30);  // the corner tile
-  d.Mark(-5, 9, -1, 12);   // wholly outside: nothing
-  std::vector<std::array<int, 4>> runs;
-  d.ForEachRun([&](int x, int y, int w, int h) { runs.push_back({x, y, w, h}); });
-  const std::vector<std::array<int, 4>> expected = {{0, 0, 32, 8}, {32, 16, 8, 4}};
-  EXPECT_EQ(runs, expected);
+// Which tiles a frame's drawing pass writes, from what the learning pass noted against
+// the frame before (each frame begins with a ground over the whole picture): nothing when the
+// drawing is the same, the old and the new place of what moved, what reads a picture that changed,
+// and everything when the frame copies the picture onto itself or something else wrote on it.
+TEST(FrameTiles, DrawOnlyWhereTheDrawingDiffers) {
+  Surface sheet(64, 64);
+  sheet.Clear(RGB(1, 2, 3));
+  struct Frame {
+    const char* name;
+    int boxX;            // a filled box 10 px square there
+    bool copyFromSheet;  // and a copy of the sheet to (40, 24)
+    bool ontoItself;
+  };
+  const Frame frames[] = {
+      {"first", 0, true, false},           {"the same", 0, true, false},
+      {"box moved", 20, true, false},      {"copy gone", 20, false, false},
+      {"copy back", 20, true, false},      {"sheet changed", 20, true, false},
+      {"onto itself", 20, true, true},     {"after it", 20, true, false},
+      {"the same again", 20, true, false},
+  };
+  const std::vector<std::string> expected = {
+      "all",
+      "",
+      "(0,0) (1,0) (0,1) (1,1)",  // (column, row): x 0..9 and 20..29, y 0..9
+      "(2,3) (2,4)",              // the copy's 8 x 16 block at (40, 24)
+      "(2,3) (2,4)",
+      "(2,3) (2,4)",
+      "all",
+      "all",
+      "",
+  };
+  Surface back(64, 48);
+  FrameTiles tiles;
+  uint64_t drawnVersion = 0;
+  for (size_t f = 0; f < std::size(frames); ++f) {
+    const Frame& frame = frames[f];
+    SCOPED_TRACE(frame.name);
+    if (std::string(frame.name) == "sheet changed") sheet.Set(5, 5, RGB(9, 9, 9));
+    auto draw = [&] {
+      FillBox(back, 0, 0, 63, 47, RGB(230, 230, 230));  // the ground, under everything
+      FillBox(back, frame.boxX, 0, frame.boxX + 9, 9, RGB(200, 0, 0));
+      if (frame.copyFromSheet) BlockCopy(back, 40, 24, 8, 16, sheet, 0, 0);
+      if (frame.ontoItself) BlockCopy(back, 1, 0, 64, 48, back, 0, 0);
+    };
+    tiles.BeginLearning(back.width(), back.height(), back.version() == drawnVersion);
+    back.tiles = &tiles;
+    draw();
+    tiles.BeginDrawing();
+    std::string drawn;
+    int count = 0;
+    for (int row = 0; row < tiles.drawn().tileRows(); ++row)
+      for (int c = 0; c < tiles.drawn().tileColumns(); ++c)
+        if (tiles.drawn().Marked(c, row)) {
+          ++count;
+          drawn +=
+              (drawn.empty() ? "(" : " (") + std::to_string(c) + "," + std::to_string(row) + ")";
+        }
+    if (count == tiles.drawn().tileRows() * tiles.drawn().tileColumns()) drawn = "all";
+    EXPECT_EQ(drawn, expected[f]);
+    draw();
+    back.tiles = nullptr;
+    tiles.EndDrawing(back);
+    drawnVersion = back.version();
+  }
 }
 
 }  // namespace

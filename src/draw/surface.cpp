@@ -3,8 +3,34 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 
 namespace marule {
+
+namespace {
+
+// What an operation of the learning pass says it is: a digest of its kind and figures.
+constexpr uint64_t kFillDigest = 0x46494c4c, kLineDigest = 0x4c494e45, kCopyDigest = 0x434f5059,
+                   kPolygonDigest = 0x504f4c59, kSetDigest = 0x534554;
+
+// Folds figures into a digest.
+uint64_t Digest(uint64_t kind, std::initializer_list<int> figures) {
+  for (const int f : figures) kind = Mix(kind, static_cast<uint32_t>(f));
+  return kind;
+}
+
+// In the learning pass an operation only says what it is and where it lands.
+bool Learned(Surface& s, int x1, int y1, int x2, int y2, uint64_t what) {
+  if (!s.tiles || s.tiles->pass() != FrameTiles::Pass::Learn) return false;
+  s.tiles->Note(x1, y1, x2, y2, what);
+  return true;
+}
+
+}  // namespace
+
+void TouchDrawn(Surface& s, int x1, int y1, int x2, int y2) {
+  if (!s.tiles) s.Touch(x1, y1, x2, y2);
+}
 
 void Damage::Reset(int width, int height) {
   width_ = std::max(width, 0);
@@ -23,6 +49,70 @@ void Damage::Mark(int x1, int y1, int x2, int y2) {
   const int c1 = x1 / kTileWidth, c2 = x2 / kTileWidth;
   for (int row = y1 / kTileHeight; row <= y2 / kTileHeight; ++row)
     std::fill_n(&tiles_[Index(c1, row)], c2 - c1 + 1, uint8_t{1});
+}
+
+void Damage::MarkWithin(int x1, int y1, int x2, int y2, const Damage& allowed) {
+  x1 = std::max(x1, 0);
+  y1 = std::max(y1, 0);
+  x2 = std::min(x2, width_ - 1);
+  y2 = std::min(y2, height_ - 1);
+  if (x1 > x2 || y1 > y2) return;
+  for (int row = y1 / kTileHeight; row <= y2 / kTileHeight; ++row)
+    for (int c = x1 / kTileWidth; c <= x2 / kTileWidth; ++c)
+      tiles_[Index(c, row)] |= allowed.tiles_[Index(c, row)];
+}
+
+void FrameTiles::BeginLearning(int width, int height, bool untouched) {
+  pass_ = Pass::Learn;
+  drawAll_ = !untouched || width != width_ || height != height_;
+  width_ = width;
+  height_ = height;
+  drawn_.Reset(width, height);
+  digests_.assign(
+      static_cast<size_t>(drawn_.tileColumns()) * static_cast<size_t>(drawn_.tileRows()), 0);
+  if (lastDigests_.size() != digests_.size()) {
+    lastDigests_.assign(digests_.size(), 0);
+    drawAll_ = true;
+  }
+}
+
+void FrameTiles::Note(int x1, int y1, int x2, int y2, uint64_t what) {
+  x1 = std::max(x1, 0);
+  y1 = std::max(y1, 0);
+  x2 = std::min(x2, width_ - 1);
+  y2 = std::min(y2, height_ - 1);
+  if (x1 > x2 || y1 > y2) return;
+  const size_t columns = static_cast<size_t>(drawn_.tileColumns());
+  for (int row = y1 / Damage::kTileHeight; row <= y2 / Damage::kTileHeight; ++row)
+    for (int c = x1 / Damage::kTileWidth; c <= x2 / Damage::kTileWidth; ++c) {
+      // One multiply a tile: `what` is mixed already.
+      uint64_t& d = digests_[static_cast<size_t>(row) * columns + static_cast<size_t>(c)];
+      d = (d ^ what) * 0x9E3779B97F4A7C15u;
+      d ^= d >> 29;
+    }
+}
+
+void FrameTiles::BeginDrawing() {
+  pass_ = Pass::Draw;
+  const int columns = drawn_.tileColumns(), rows = drawn_.tileRows();
+  rowDrawn_.assign(static_cast<size_t>(rows), drawAll_ ? 1 : 0);
+  if (!drawAll_) {
+    drawn_.Clear();
+    for (int row = 0; row < rows; ++row)
+      for (int c = 0; c < columns; ++c) {
+        const size_t i =
+            static_cast<size_t>(row) * static_cast<size_t>(columns) + static_cast<size_t>(c);
+        if (digests_[i] == lastDigests_[i]) continue;
+        drawn_.MarkTile(c, row);
+        rowDrawn_[static_cast<size_t>(row)] = 1;
+      }
+  }
+  drawAll_ = false;
+  lastDigests_.swap(digests_);
+}
+
+void FrameTiles::EndDrawing(Surface& surface) const {
+  surface.TouchWithin(0, 0, surface.width() - 1, surface.height() - 1, drawn_);
 }
 
 void Damage::Merge(const Damage& other) {
@@ -77,13 +167,26 @@ Surface& Surface::operator=(Surface&& other) noexcept {
 }
 
 void Surface::ResetDamage() {
-  for (Damage& d : damage_) d.Reset(width_, height_);
+  damage_.Reset(width_, height_);
+  ++version_;
 }
 
-void Surface::TakeDamage(DamageReader reader, Damage& into) const {
-  Damage& own = damage_[static_cast<size_t>(reader)];
-  into.Merge(own);
-  own.Clear();
+void Surface::TakeDamage(Damage& into) const {
+  into.Merge(damage_);
+  damage_.Clear();
+}
+
+void Surface::Set(int x, int y, Rgb c) {
+  if (!Contains(x, y)) return;
+  if (tiles) {
+    if (tiles->pass() == FrameTiles::Pass::Learn) {
+      tiles->Note(x, y, x, y, Mix(Digest(kSetDigest, {x, y}), c.Packed()));
+      return;
+    }
+    if (!tiles->Drawn(x, y)) return;
+  }
+  Row(y)[x] = c.Packed();
+  Touch(x, y, x, y);
 }
 
 void Surface::Resize(int width, int height) {
@@ -94,6 +197,10 @@ void Surface::Resize(int width, int height) {
 }
 
 void Surface::Clear(Rgb colour) {
+  if (tiles) {
+    FillBox(*this, 0, 0, width_ - 1, height_ - 1, colour);
+    return;
+  }
   std::fill(pixels_.begin(), pixels_.end(), colour.Packed());
   TouchAll();
 }
@@ -107,8 +214,11 @@ void FillBox(Surface& s, int x1, int y1, int x2, int y2, Rgb colour) {
   y2 = std::min(y2, s.height() - 1);
   if (x1 > x2 || y1 > y2) return;
   const uint32_t p = colour.Packed();
-  for (int y = y1; y <= y2; ++y) std::fill(s.Row(y) + x1, s.Row(y) + x2 + 1, p);
-  s.Touch(x1, y1, x2, y2);
+  if (Learned(s, x1, y1, x2, y2, Mix(Digest(kFillDigest, {x1, y1, x2, y2}), p))) return;
+  ForEachDrawnBox(s, x1, y1, x2, y2, [&](int left, int top, int right, int bottom) {
+    for (int y = top; y <= bottom; ++y) std::fill(s.Row(y) + left, s.Row(y) + right + 1, p);
+  });
+  TouchDrawn(s, x1, y1, x2, y2);
 }
 
 void BoxOutline(Surface& s, int x1, int y1, int x2, int y2, Rgb colour) {
@@ -161,11 +271,14 @@ void Line(Surface& s, int x1, int y1, int x2, int y2, Rgb colour) {
     FillBox(s, x1, y1, xEnd, y1, colour);
     return;
   }
-  s.Touch(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
   const uint32_t p = colour.Packed();
+  const int left = std::min(x1, x2), top = std::min(y1, y2);
+  const int right = std::max(x1, x2), bottom = std::max(y1, y2);
+  if (Learned(s, left, top, right, bottom, Mix(Digest(kLineDigest, {x1, y1, x2, y2}), p))) return;
   Trace(x1, y1, x2, y2, false, [&](int x, int y) {
-    if (s.Contains(x, y)) s.Row(y)[x] = p;
+    if (s.Contains(x, y) && (!s.tiles || s.tiles->Drawn(x, y))) s.Row(y)[x] = p;
   });
+  TouchDrawn(s, left, top, right, bottom);
 }
 
 void BlockCopy(Surface& dst, int dx, int dy, int w, int h, const Surface& src, int sx, int sy,
@@ -194,37 +307,74 @@ void BlockCopy(Surface& dst, int dx, int dy, int w, int h, const Surface& src, i
   w = std::min({w, src.width() - sx, dst.width() - dx});
   h = std::min({h, src.height() - sy, dst.height() - dy});
   if (w <= 0 || h <= 0) return;
-  dst.Touch(dx, dy, dx + w - 1, dy + h - 1);
-
-  // Copying a surface onto itself must read the rows before they are overwritten.
+  // The source is known by its address and its count of writes: the pictures a frame
+  // reads live as long as the screens that draw it.
   const bool same = &dst == &src;
-  const bool bottomUp = same && dy > sy;
-  std::vector<uint32_t> rowCopy;
-  if (same) rowCopy.resize(static_cast<size_t>(w));
-  for (int i = 0; i < h; ++i) {
-    const int row = bottomUp ? h - 1 - i : i;
-    const uint32_t* in = src.Row(sy + row) + sx;
-    if (same) {
-      std::copy(in, in + w, rowCopy.begin());
-      in = rowCopy.data();
-    }
-    uint32_t* out = dst.Row(dy + row) + dx;
+  if (dst.tiles && dst.tiles->pass() == FrameTiles::Pass::Learn) {
+    uint64_t what = Digest(kCopyDigest, {dx, dy, w, h, sx, sy, static_cast<int>(rop)});
+    what = Mix(Mix(what, reinterpret_cast<uintptr_t>(&src)), src.version());
+    dst.tiles->Note(dx, dy, dx + w - 1, dy + h - 1, what);
+    // A copy of the picture onto itself reads what the frame drew before it, anywhere.
+    if (same) dst.tiles->DrawAll();
+    return;
+  }
+
+  auto copyRow = [rop](const uint32_t* in, uint32_t* out, int n) {
     switch (rop) {
       case Rop::Copy:
-        std::copy(in, in + w, out);
+        std::copy(in, in + n, out);
         break;
       case Rop::And:
-        for (int x = 0; x < w; ++x) out[x] &= in[x];
+        for (int x = 0; x < n; ++x) out[x] &= in[x];
         break;
       case Rop::Or:
-        for (int x = 0; x < w; ++x) out[x] |= in[x];
+        for (int x = 0; x < n; ++x) out[x] |= in[x];
         break;
     }
+  };
+  if (same) {
+    // Onto itself (drawn whole in a frame's passes): the rows must be read before they
+    // are overwritten, from the bottom up when moving down.
+    const bool bottomUp = dy > sy;
+    std::vector<uint32_t> rowCopy(static_cast<size_t>(w));
+    for (int i = 0; i < h; ++i) {
+      const int row = bottomUp ? h - 1 - i : i;
+      const uint32_t* in = src.Row(sy + row) + sx;
+      std::copy(in, in + w, rowCopy.begin());
+      copyRow(rowCopy.data(), dst.Row(dy + row) + dx, w);
+    }
+  } else {
+    ForEachDrawnBox(
+        dst, dx, dy, dx + w - 1, dy + h - 1, [&](int left, int top, int right, int bottom) {
+          for (int y = top; y <= bottom; ++y)
+            copyRow(src.Row(sy + y - dy) + sx + left - dx, dst.Row(y) + left, right - left + 1);
+        });
   }
+  TouchDrawn(dst, dx, dy, dx + w - 1, dy + h - 1);
 }
 
 void Polygon(Surface& s, const Point* points, int count) {
   if (count < 2) return;
+  const int w = std::max(s.penWidth, 1);
+  const int lo = -(w - 1) / 2;
+  int left = points[0].x, top = points[0].y, right = left, bottom = top;
+  for (int i = 1; i < count; ++i) {
+    left = std::min(left, points[i].x);
+    right = std::max(right, points[i].x);
+    top = std::min(top, points[i].y);
+    bottom = std::max(bottom, points[i].y);
+  }
+  left += lo;
+  top += lo;
+  right += lo + w - 1;
+  bottom += lo + w - 1;
+  if (s.tiles && s.tiles->pass() == FrameTiles::Pass::Learn) {
+    uint64_t what = Digest(kPolygonDigest, {count, w, s.fillSolid ? 1 : 0});
+    what = Mix(Mix(what, s.penColour.Packed()), s.fillColour.Packed());
+    for (int i = 0; i < count; ++i) what = Digest(what, {points[i].x, points[i].y});
+    s.tiles->Note(left, top, right, bottom, what);
+    return;
+  }
   if (s.fillSolid && count >= 3) {
     // Scanline fill by pixel centres, with the non-zero winding rule.
     int yMin = points[0].y, yMax = points[0].y;
@@ -253,25 +403,25 @@ void Polygon(Surface& s, const Point* points, int count) {
         const int x1 = std::max(int(std::ceil(crossings[k].first - 0.5)), 0);
         const int x2 = std::min(int(std::ceil(crossings[k + 1].first - 0.5)) - 1, s.width() - 1);
         if (x1 > x2) continue;
-        std::fill(s.Row(y) + x1, s.Row(y) + x2 + 1, fill);
-        s.Touch(x1, y, x2, y);
+        ForEachDrawnBox(s, x1, y, x2, y, [&](int from, int, int to, int) {
+          std::fill(s.Row(y) + from, s.Row(y) + to + 1, fill);
+        });
       }
     }
   }
   // The outline: a square brush of the pen's width along every edge.
-  const int w = std::max(s.penWidth, 1);
-  const int lo = -(w - 1) / 2;
   const uint32_t pen = s.penColour.Packed();
   for (int i = 0; i < count; ++i) {
     const Point a = points[i], b = points[(i + 1) % count];
-    s.Touch(std::min(a.x, b.x) + lo, std::min(a.y, b.y) + lo, std::max(a.x, b.x) + lo + w - 1,
-            std::max(a.y, b.y) + lo + w - 1);
     Trace(a.x, a.y, b.x, b.y, true, [&](int x, int y) {
       for (int oy = 0; oy < w; ++oy)
-        for (int ox = 0; ox < w; ++ox)
-          if (s.Contains(x + lo + ox, y + lo + oy)) s.Row(y + lo + oy)[x + lo + ox] = pen;
+        for (int ox = 0; ox < w; ++ox) {
+          const int px = x + lo + ox, py = y + lo + oy;
+          if (s.Contains(px, py) && (!s.tiles || s.tiles->Drawn(px, py))) s.Row(py)[px] = pen;
+        }
     });
   }
+  TouchDrawn(s, left, top, right, bottom);
 }
 
 }  // namespace marule

@@ -31,6 +31,15 @@ constexpr Rgb Unpack(uint32_t p) {
   return Rgb{static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p)};
 }
 
+// Folds a value into a digest (the mixing step of splitmix64): digests of drawing, where
+// equal digests are taken to mean equal drawing.
+constexpr uint64_t Mix(uint64_t digest, uint64_t value) {
+  uint64_t z = digest + 0x9E3779B97F4A7C15u + value;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+  return z ^ (z >> 31);
+}
+
 struct Point {
   int32_t x = 0, y = 0;
 };
@@ -48,9 +57,12 @@ class Damage {
   // Tiles for a picture of that size, all marked.
   void Reset(int width, int height);
   void MarkAll() { std::fill(tiles_.begin(), tiles_.end(), uint8_t{1}); }
+  void MarkTile(int column, int row) { tiles_[Index(column, row)] = 1; }
   void Clear() { std::fill(tiles_.begin(), tiles_.end(), uint8_t{0}); }
   // Marks the tiles of a box, both corners included, clipped to the picture.
   void Mark(int x1, int y1, int x2, int y2);
+  // Marks the tiles of a box that are marked in `allowed` (a picture of the same size).
+  void MarkWithin(int x1, int y1, int x2, int y2, const Damage& allowed);
   // Adds another picture's marks; a picture of another size marks everything.
   void Merge(const Damage& other);
   bool Any() const;
@@ -60,25 +72,6 @@ class Damage {
   int tileColumns() const { return columns_; }
   int tileRows() const { return rows_; }
   bool Marked(int column, int row) const { return tiles_[Index(column, row)] != 0; }
-
-  // Calls f(x, y, w, h) once for every run of marked tiles along a row of tiles, in
-  // pixels clipped to the picture, top to bottom and left to right.
-  template <typename F>
-  void ForEachRun(F f) const {
-    for (int row = 0; row < rows_; ++row) {
-      const int y = row * kTileHeight, h = std::min(kTileHeight, height_ - y);
-      for (int c = 0; c < columns_;) {
-        if (!Marked(c, row)) {
-          ++c;
-          continue;
-        }
-        const int first = c;
-        while (c < columns_ && Marked(c, row)) ++c;
-        const int x = first * kTileWidth;
-        f(x, y, std::min(c * kTileWidth, width_) - x, h);
-      }
-    }
-  }
 
  private:
   std::size_t Index(int column, int row) const {
@@ -91,11 +84,65 @@ class Damage {
   std::vector<uint8_t> tiles_;  // 1 where marked
 };
 
-// Those who read a surface's damage, each with marks of its own: a write marks the tiles
-// for all of them, and each takes (and so clears) only its own.
-enum class DamageReader : uint8_t {
-  Compose,  // the screen that rebuilds its ground only where the last frame drew over it
-  Present,  // the platform, which sends on only the rows that may have changed
+// Drawing a frame twice over, so that only what differs from the last frame is drawn.
+// First a learning pass, which draws nothing: every operation on the surface says what it
+// is (its kind, its figures, what it reads) and where it lands, and each tile folds that
+// into a digest of the drawing that reaches it, in order. A tile whose digest is the last
+// frame's is drawn the same way from the same pictures, so it holds the right pixels
+// already. Then the drawing pass, in which every operation writes only on the other tiles.
+// A frame that copies the picture onto itself depends on all of it and is drawn whole.
+// Every frame must begin by covering the whole picture (its ground): a tile from which
+// some drawing has gone is then drawn over, not left as it was.
+class Surface;
+
+class FrameTiles {
+ public:
+  enum class Pass : uint8_t { Learn, Draw };
+
+  // Starts learning a frame for a picture of that size. `untouched` says the picture
+  // holds exactly what the last frame's drawing pass left: nothing wrote on it since.
+  void BeginLearning(int width, int height, bool untouched);
+  // An operation of the learning pass: its digest, over its box (both corners included).
+  void Note(int x1, int y1, int x2, int y2, uint64_t what);
+  // The frame reads what it draws: every tile is drawn.
+  void DrawAll() { drawAll_ = true; }
+  // Ends learning: the tiles whose drawing differs are the ones the drawing pass writes.
+  void BeginDrawing();
+  // Ends the drawing pass on the surface: marks the tiles it wrote, as written.
+  void EndDrawing(Surface& surface) const;
+
+  Pass pass() const { return pass_; }
+  const Damage& drawn() const { return drawn_; }
+  // Calls f(x1, y1, x2, y2) for the parts of a box (both corners included, within the
+  // picture) that lie on the drawing pass's tiles: runs of tiles along each row of tiles.
+  template <typename F>
+  void ForEachDrawnBox(int x1, int y1, int x2, int y2, F f) const {
+    constexpr int kW = Damage::kTileWidth, kH = Damage::kTileHeight;
+    for (int row = y1 / kH; row <= y2 / kH; ++row) {
+      if (!rowDrawn_[static_cast<std::size_t>(row)]) continue;
+      const int top = std::max(y1, row * kH), bottom = std::min(y2, row * kH + kH - 1);
+      for (int c = x1 / kW, last = x2 / kW; c <= last;) {
+        if (!drawn_.Marked(c, row)) {
+          ++c;
+          continue;
+        }
+        const int first = c;
+        while (c <= last && drawn_.Marked(c, row)) ++c;
+        f(std::max(x1, first * kW), top, std::min(x2, c * kW - 1), bottom);
+      }
+    }
+  }
+  bool Drawn(int x, int y) const {
+    return drawn_.Marked(x / Damage::kTileWidth, y / Damage::kTileHeight);
+  }
+
+ private:
+  Pass pass_ = Pass::Draw;
+  bool drawAll_ = false;
+  int width_ = 0, height_ = 0;                   // in px
+  std::vector<uint64_t> digests_, lastDigests_;  // by tile, this frame's and the last's
+  Damage drawn_;
+  std::vector<uint8_t> rowDrawn_;  // by row of tiles: 1 where any tile of it is drawn
 };
 
 class Surface {
@@ -121,23 +168,30 @@ class Surface {
   const uint32_t* data() const { return pixels_.data(); }
   bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
   Rgb At(int x, int y) const { return Unpack(Row(y)[x]); }
-  void Set(int x, int y, Rgb c) {
-    if (!Contains(x, y)) return;
-    Row(y)[x] = c.Packed();
-    Touch(x, y, x, y);
-  }
+  void Set(int x, int y, Rgb c);
 
-  // Marks a box (both corners included, clipped) as written, for every reader.
+  // Marks a box (both corners included, clipped) as written.
   void Touch(int x1, int y1, int x2, int y2) {
-    for (Damage& d : damage_) d.Mark(x1, y1, x2, y2);
+    damage_.Mark(x1, y1, x2, y2);
+    ++version_;
   }
   void TouchAll() {
-    for (Damage& d : damage_) d.MarkAll();
+    damage_.MarkAll();
+    ++version_;
   }
-  // Adds to `into` the tiles written since this reader last took them, and clears them.
-  // The marks are bookkeeping of who has seen which writes, not part of the picture, so a
-  // reader that only looks at the picture may take them from a const surface.
-  void TakeDamage(DamageReader reader, Damage& into) const;
+  void TouchWithin(int x1, int y1, int x2, int y2, const Damage& allowed) {
+    damage_.MarkWithin(x1, y1, x2, y2, allowed);
+    ++version_;
+  }
+  // Adds to `into` the tiles written since the last call, and clears them: for the one
+  // who sends the picture on. The marks are bookkeeping of which writes were seen, not
+  // part of the picture, so they may be taken from a const surface.
+  void TakeDamage(Damage& into) const;
+  // Counts writes: equal counts mean nothing was written in between.
+  uint64_t version() const { return version_; }
+
+  // While set, operations on this surface take part in that frame's passes (not owned).
+  FrameTiles* tiles = nullptr;
 
   // Polygon drawing settings, which persist from call to call.
   int penWidth = 1;
@@ -155,10 +209,26 @@ class Surface {
   int width_ = 0;
   int height_ = 0;
   std::vector<uint32_t> pixels_;
-  mutable std::array<Damage, 2> damage_;  // by DamageReader
+  mutable Damage damage_;
+  uint64_t version_ = 0;
 };
 
 enum class Rop { Copy, And, Or };
+
+// Marks a box as written, unless the surface takes part in a frame's drawing pass, whose
+// end marks what it wrote. For operations that write only on that pass's tiles.
+void TouchDrawn(Surface& s, int x1, int y1, int x2, int y2);
+
+// Calls f(x1, y1, x2, y2) for the parts of a box (both corners included, within the
+// surface) that the operation writes: all of it, or while the surface takes part in a
+// frame's drawing pass, only what lies on that pass's tiles.
+template <typename F>
+void ForEachDrawnBox(const Surface& s, int x1, int y1, int x2, int y2, F f) {
+  if (s.tiles)
+    s.tiles->ForEachDrawnBox(x1, y1, x2, y2, f);
+  else
+    f(x1, y1, x2, y2);
+}
 
 // Boxes include both corners.
 void FillBox(Surface& s, int x1, int y1, int x2, int y2, Rgb colour);

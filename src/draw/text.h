@@ -35,6 +35,8 @@ struct TextMask {
   };
   std::vector<Run> runs;
   std::vector<uint32_t> rowRuns;
+  // A digest of the ink, so that a frame can tell what it draws cheaply (0: not taken).
+  uint64_t digest = 0;
 
   // Trims `width` x `height` coverage (row after row) to its ink and finds the runs.
   static TextMask FromCoverage(const uint8_t* coverage, int width, int height);

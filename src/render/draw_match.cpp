@@ -200,29 +200,11 @@ void FillPanel(Surface& back, int x1, int y1, int x2, int y2) {
 }
 
 // The ground of every frame: the backdrop in the margins, the board panel between x 110
-// and 370, which hides the backdrop there. It is rebuilt only on the tiles drawn on since
-// it was last built, on PicBack by anyone or on PicWall beneath it: everywhere else
-// PicBack holds it still. A frame mostly changes a little, and the ground is most of
-// the picture.
+// and 370, which hides the backdrop there.
 void DrawGround(MatchView& w) {
-  Surface& back = w.pics.PicBack;
-  const Surface& wall = w.pics.PicWall;
-  Damage& rebuild = w.display.Rebuild;
-  if (rebuild.tileColumns() == 0) rebuild.Reset(back.width(), back.height());
-  rebuild.Clear();
-  back.TakeDamage(DamageReader::Compose, rebuild);
-  wall.TakeDamage(DamageReader::Compose, rebuild);
-  rebuild.ForEachRun([&](int x, int y, int width, int height) {
-    const int x2 = x + width - 1, y2 = y + height - 1;
-    if (x < 110) BlockCopy(back, x, y, std::min(x2, 109) - x + 1, height, wall, x, y);
-    if (x2 >= 371) {
-      const int from = std::max(x, 371);
-      BlockCopy(back, from, y, x2 - from + 1, height, wall, from, y);
-    }
-    if (x <= 370 && x2 >= 110) FillPanel(back, std::max(x, 110), y, std::min(x2, 370), y2);
-  });
-  // The ground itself is nothing drawn over the ground.
-  back.TakeDamage(DamageReader::Compose, rebuild);
+  BlockCopy(w.pics.PicBack, 0, 0, 110, kScreenHeight, w.pics.PicWall, 0, 0);
+  BlockCopy(w.pics.PicBack, 371, 0, kScreenWidth - 371, kScreenHeight, w.pics.PicWall, 371, 0);
+  FillPanel(w.pics.PicBack, 110, 0, 370, kScreenHeight - 1);
 }
 
 void DrawReveal(MatchView& w) {
@@ -386,7 +368,9 @@ void DrawMatchBackdrop(MatchView& w) {
   }
 }
 
-void DrawMatch(MatchView& w) {
+namespace {
+
+void ComposeMatch(MatchView& w) {
   const MatchState& s = w.state;
 
   // 1-2: backdrop and board panel.
@@ -432,6 +416,38 @@ void DrawMatch(MatchView& w) {
 
   if (s.Mode == MatchMode::Demonstration) DrawRulesText(w);
   if (s.ReadyClock < 0) DrawCurtain(w.pics, -5 * s.ReadyClock);
+}
+
+}  // namespace
+
+void DrawMatch(MatchView& w) {
+  // Most of a frame is drawn just as the frame before drew it: the ground, the board, the
+  // texts that stand still. The frame is composed twice over: once to learn what lands
+  // on each tile, drawing nothing, then for real on only the tiles where that differs
+  // from the last frame (see FrameTiles). The learning pass takes the same turns as the
+  // drawing one, so what it changes besides pixels (the generator the shakes draw from,
+  // what the screen remembers) is put back after it.
+  Surface& back = w.pics.PicBack;
+  Surface& wall = w.pics.PicWall;
+  MatchDisplay& d = w.display;
+  const Rng rng = w.rng;
+  const int16_t narrationWidth = d.NarrationWidth;
+  const bool keyLegendDrawn = d.KeyLegendDrawn;
+  FrameTiles wallUnseen;  // the key legend goes into PicWall: not while learning
+  wallUnseen.BeginLearning(0, 0, false);
+  d.Tiles.BeginLearning(back.width(), back.height(), back.version() == d.DrawnVersion);
+  back.tiles = &d.Tiles;
+  wall.tiles = &wallUnseen;
+  ComposeMatch(w);
+  wall.tiles = nullptr;
+  w.rng = rng;
+  d.NarrationWidth = narrationWidth;
+  d.KeyLegendDrawn = keyLegendDrawn;
+  d.Tiles.BeginDrawing();
+  ComposeMatch(w);
+  back.tiles = nullptr;
+  d.Tiles.EndDrawing(back);
+  d.DrawnVersion = back.version();
 }
 
 void PrewarmMatchTexts(TextRenderer& text, bool demonstration) {

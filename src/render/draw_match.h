@@ -19,9 +19,10 @@ namespace marule {
 struct MatchDisplay {
   int16_t NarrationWidth = 0;   // half-width of the demonstration's narration panel, in px
   bool KeyLegendDrawn = false;  // the key legend is in PicWall already
-  // The tiles of PicBack whose ground is rebuilt this frame; kept here so that no frame
-  // allocates it anew.
-  Damage Rebuild;
+  // What the last frame drew on each tile of PicBack, and PicBack's count of writes when
+  // it was done: a frame draws only where its drawing differs.
+  FrameTiles Tiles;
+  uint64_t DrawnVersion = 0;
 };
 
 // Everything a match frame is drawn from and onto.

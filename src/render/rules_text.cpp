@@ -99,12 +99,7 @@ void DrawRulesText(MatchView& w) {
     FillBox(w.pics.PicBack, 240 - width, 280, 240 + width, 348, RGB(80, 80, 80));
     // 35 stripes on the odd rows 281..349; a line leaves out its end point.
     const int x1 = 240 - width, x2 = 240 + width - 1;
-    FillBox(w.pics.PicBack, x1, 281, x2, 281, RGB(100, 100, 100));
-    if (const int left = std::max(x1, 0), right = std::min(x2, kScreenWidth - 1); left <= right)
-      for (int y = 283; y <= 349; y += 2) {
-        std::copy_n(w.pics.PicBack.Row(281) + left, right - left + 1, w.pics.PicBack.Row(y) + left);
-        w.pics.PicBack.Touch(left, y, right, y);
-      }
+    for (int y = 281; y <= 349; y += 2) FillBox(w.pics.PicBack, x1, y, x2, y, RGB(100, 100, 100));
   }
 
   w.text.Draw(w.pics.PicBack, kEscHint, 341, 348, RGB(40, 40, 40), 10);

@@ -432,7 +432,7 @@ void SdlPlatform::Present(const Surface& picture) {
   // last, only the tiles written since can differ, so only they are compared.
   if (&picture != lastPicture_ || written_.width() != w || written_.height() != h)
     written_.Reset(w, h);
-  picture.TakeDamage(DamageReader::Present, written_);
+  picture.TakeDamage(written_);
   lastPicture_ = &picture;
   if (!havePicture_) written_.MarkAll();
   const size_t rowBytes = static_cast<size_t>(w) * 4;

@@ -1,8 +1,8 @@
-// A match frame rebuilds its ground (backdrop margins and board panel) only where
-// something was drawn since the frame before. Any write that fails to say what it changed
-// would leave old pixels behind, so whole matches are played twice, once as the game
-// plays them and once with the last picture painted over before every frame (so the
-// whole ground is rebuilt), and every presented picture must be the same.
+// A match frame draws only the tiles whose drawing differs from the frame before. Any
+// operation that misstates what it draws, or any write that goes unnoticed, would leave
+// old pixels behind, so whole matches are played twice, once as the game plays them and
+// once with the last picture painted over after every frame (so every frame is drawn
+// whole), and every presented picture must be the same.
 #include "match_screen_fixture.h"
 
 namespace marule {
@@ -40,8 +40,8 @@ std::vector<uint64_t> Play(bool demonstration, bool halfRate, bool wholeGround) 
     // The closing curtain draws over the match's last picture: the match's own end here.
     if (w.Loop != LoopKind::Match) return;
     hashes.push_back(PictureHash(screen.platform.shown()));
-    // Paint over the picture just shown: the next frame then rebuilds its whole ground,
-    // and anything it failed to draw shows up.
+    // Paint over the picture just shown: the next frame is then drawn whole, and
+    // anything it failed to draw shows up.
     if (wholeGround) w.Pics.PicBack.Clear(RGB(255, 0, 255));
   };
   RunMatch(w);
@@ -49,7 +49,7 @@ std::vector<uint64_t> Play(bool demonstration, bool halfRate, bool wholeGround) 
   return hashes;
 }
 
-TEST(MatchGround, EveryFrameAsIfTheWholeGroundWereRebuilt) {
+TEST(MatchFrame, EveryPictureAsIfDrawnWhole) {
   for (const bool demonstration : {true, false})
     for (const bool halfRate : {false, true}) {
       SCOPED_TRACE(::testing::Message() << (demonstration ? "demonstration" : "game")
