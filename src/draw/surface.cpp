@@ -127,25 +127,14 @@ bool Damage::Any() const {
   return std::find(tiles_.begin(), tiles_.end(), uint8_t{1}) != tiles_.end();
 }
 
-Surface::Surface(const Surface& other)
-    : penWidth(other.penWidth),
-      penColour(other.penColour),
-      fillColour(other.fillColour),
-      fillSolid(other.fillSolid),
-      width_(other.width_),
-      height_(other.height_),
-      pixels_(other.pixels_) {
+Surface::Surface(const Surface& other) : pixels_(other.pixels_) {
+  TakeSettingsOf(other);
   ResetDamage();
 }
 
 Surface& Surface::operator=(const Surface& other) {
   if (this == &other) return *this;
-  penWidth = other.penWidth;
-  penColour = other.penColour;
-  fillColour = other.fillColour;
-  fillSolid = other.fillSolid;
-  width_ = other.width_;
-  height_ = other.height_;
+  TakeSettingsOf(other);
   pixels_ = other.pixels_;
   ResetDamage();
   return *this;
@@ -153,17 +142,21 @@ Surface& Surface::operator=(const Surface& other) {
 
 Surface& Surface::operator=(Surface&& other) noexcept {
   if (this == &other) return *this;
+  TakeSettingsOf(other);
+  pixels_ = std::move(other.pixels_);
+  other.width_ = other.height_ = 0;
+  other.ResetDamage();
+  ResetDamage();
+  return *this;
+}
+
+void Surface::TakeSettingsOf(const Surface& other) {
   penWidth = other.penWidth;
   penColour = other.penColour;
   fillColour = other.fillColour;
   fillSolid = other.fillSolid;
   width_ = other.width_;
   height_ = other.height_;
-  pixels_ = std::move(other.pixels_);
-  other.width_ = other.height_ = 0;
-  other.ResetDamage();
-  ResetDamage();
-  return *this;
 }
 
 void Surface::ResetDamage() {

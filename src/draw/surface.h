@@ -205,6 +205,9 @@ class Surface {
     return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
   }
   void ResetDamage();
+  // The size and the pen of another surface: what a copy takes besides the pixels (not
+  // the marks, and not the frame's passes).
+  void TakeSettingsOf(const Surface& other);
 
   int width_ = 0;
   int height_ = 0;
