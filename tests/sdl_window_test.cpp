@@ -9,32 +9,13 @@
 
 #include "platform/null_media.h"
 #include "platform/sdl/sdl_platform.h"
+#include "test_support.h"
 #include "x11_support.h"
 
 namespace marule {
 namespace {
 
 constexpr int kWidth = 480, kHeight = 360;
-
-// Sets an environment variable for the test's lifetime; the real-window tests hand
-// this process's environment on to the game.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // Every pixel its own colour, none of them black.
 Rgb PatternAt(int x, int y) {
@@ -83,7 +64,7 @@ class SdlWindow : public ::testing::Test {
   }
 
   test::XServer x_;
-  ScopedEnv display_;
+  test::ScopedEnv display_;  // the real-window tests hand our environment on to the game
   NullMediaDevice media_;
   std::unique_ptr<SdlPlatform> platform_;
   unsigned long window_ = 0;

@@ -22,6 +22,7 @@
 #include "platform/sdl/sdl_media.h"
 #include "platform/sdl/tune_synth.h"
 #include "sound/channels.h"
+#include "test_support.h"
 
 namespace marule {
 namespace {
@@ -240,28 +241,6 @@ TEST_F(DiskAudio, WithoutAnAudioDeviceEveryAliasIsSilent) {
   channels.CloseAll();
 }
 
-// Sets an environment variable, or removes it for nullopt, for the test's lifetime.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    if (value)
-      setenv(name, value->c_str(), 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 constexpr const char* kTimGM6mb = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 constexpr const char* kFluidR3 = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
 
@@ -285,7 +264,7 @@ TEST(SoundFonts, SdlSoundfontsNamesThemElseTheSmallFontTheInstallScriptBringsCom
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.named.value_or("(unset)"));
-    ScopedEnv env("SDL_SOUNDFONTS", c.named);
+    test::ScopedEnv env("SDL_SOUNDFONTS", c.named);
     EXPECT_EQ(ChooseSoundFonts(), c.chosen);
   }
 }
@@ -319,7 +298,7 @@ double DifferenceDb(const std::vector<int16_t>& a, const std::vector<int16_t>& b
 // loud, and apart from the reverb we leave out the very same samples, so the instruments,
 // their chorus, the gain and the stereo picture are all as they were.
 TEST_F(DiskAudio, TheTuneSoundsAsTheMixersOwnPlayerHasItLessTheReverb) {
-  ScopedEnv env("SDL_SOUNDFONTS", std::nullopt);
+  test::ScopedEnv env("SDL_SOUNDFONTS", std::nullopt);
   if (ChooseSoundFonts().empty()) {
     GTEST_SKIP() << "no General MIDI sound font installed";
   }
@@ -352,7 +331,7 @@ TEST_F(DiskAudio, TheFontNamedInSdlSoundfontsIsTheOneHeard) {
     GTEST_SKIP() << "needs both TimGM6mb and FluidR3";
   }
   auto tune = [&](const char* font) {
-    ScopedEnv env("SDL_SOUNDFONTS", font);
+    test::ScopedEnv env("SDL_SOUNDFONTS", font);
     return FromOnset(Record(
                          kBuild, 3,
                          [](SdlMediaDevice& device, SoundChannels& c) {
@@ -370,7 +349,7 @@ TEST_F(DiskAudio, TheFontNamedInSdlSoundfontsIsTheOneHeard) {
 
 // Where no font loads, the mixer's own player (Timidity with the freepats set) plays it.
 TEST_F(DiskAudio, WithoutAUsableSoundFontTheTuneStillPlays) {
-  ScopedEnv env("SDL_SOUNDFONTS", "/nonexistent/no.sf2");
+  test::ScopedEnv env("SDL_SOUNDFONTS", "/nonexistent/no.sf2");
   const auto music = Record(
       kBuild, 3, [](SdlMediaDevice&, SoundChannels& c) { c.ApplyMusicSetting(0); },
       [](SdlMediaDevice& device, SoundChannels& c) {

@@ -9,7 +9,7 @@ namespace {
 constexpr uint64_t kTextDigest = 0x54455854;
 
 // The ink of a mask, for telling masks apart by what they draw.
-uint64_t Digest(const TextMask& m) {
+uint64_t InkDigest(const TextMask& m) {
   uint64_t d = Mix(Mix(static_cast<uint32_t>(m.left), static_cast<uint32_t>(m.top)),
                    Mix(static_cast<uint32_t>(m.width), static_cast<uint32_t>(m.height)));
   for (const uint8_t a : m.coverage) d = Mix(d, a);
@@ -70,7 +70,7 @@ TextMask TextMask::FromCoverage(const uint8_t* coverage, int width, int height) 
     }
   }
   mask.rowRuns.push_back(static_cast<uint32_t>(mask.runs.size()));
-  mask.digest = Digest(mask);
+  mask.digest = InkDigest(mask);
   return mask;
 }
 
@@ -152,7 +152,7 @@ void BlendMask(Surface& surface, const TextMask& mask, int x, int y, Rgb colour)
   const int y0 = std::max(y, 0), y1 = std::min(y + mask.height, surface.height());
   if (x0 >= x1 || y0 >= y1) return;
   if (surface.tiles && surface.tiles->pass() == FrameTiles::Pass::Learn) {
-    const uint64_t ink = mask.digest ? mask.digest : Digest(mask);
+    const uint64_t ink = mask.digest ? mask.digest : InkDigest(mask);
     surface.tiles->Note(
         x0, y0, x1 - 1, y1 - 1,
         Mix(Mix(Mix(Mix(ink, static_cast<uint32_t>(x)), static_cast<uint32_t>(y)), colour.Packed()),

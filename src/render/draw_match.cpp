@@ -174,37 +174,12 @@ void DrawCellPieceAndEffect(MatchView& w, int i, int j) {
   if (f != 0) DrawCellEffect(w.pics.PicBack, cell, i, j);
 }
 
-// The board panel over a box, except on the cells' squares: every frame copies each cell
-// over its square whole, so what lay beneath never shows there.
-void FillPanel(Surface& back, int x1, int y1, int x2, int y2) {
-  for (int y = y1; y <= y2;) {
-    int row = 0;
-    while (row < 3 && CellY(row) + kCell <= y) ++row;
-    if (row == 3 || CellY(row) > y) {
-      // Between or beside the cell rows: the whole width.
-      const int end = row < 3 ? std::min(CellY(row) - 1, y2) : y2;
-      FillBox(back, x1, y, x2, end, kPanel);
-      y = end + 1;
-      continue;
-    }
-    const int end = std::min(CellY(row) + kCell - 1, y2);
-    int from = x1;
-    for (int column = 0; column < 3 && from <= x2; ++column) {
-      if (from < CellX(column))
-        FillBox(back, from, y, std::min(CellX(column) - 1, x2), end, kPanel);
-      from = std::max(from, CellX(column) + kCell);
-    }
-    if (from <= x2) FillBox(back, from, y, x2, end, kPanel);
-    y = end + 1;
-  }
-}
-
 // The ground of every frame: the backdrop in the margins, the board panel between x 110
 // and 370, which hides the backdrop there.
 void DrawGround(MatchView& w) {
   BlockCopy(w.pics.PicBack, 0, 0, 110, kScreenHeight, w.pics.PicWall, 0, 0);
   BlockCopy(w.pics.PicBack, 371, 0, kScreenWidth - 371, kScreenHeight, w.pics.PicWall, 371, 0);
-  FillPanel(w.pics.PicBack, 110, 0, 370, kScreenHeight - 1);
+  FillBox(w.pics.PicBack, 110, 0, 370, kScreenHeight - 1, kPanel);
 }
 
 void DrawReveal(MatchView& w) {

@@ -48,6 +48,25 @@ class Site:
         self.close()
 
 
+def message_of_changed_copy(site, change):
+    """Serves a copy of the page's folder `site` after change(copy) and loads it: the
+    message the page then shows, whether the picture is hidden, and the uncaught errors."""
+    folder = tempfile.mkdtemp(prefix="marule-site-")
+    try:
+        site_copy = os.path.join(folder, "site")
+        shutil.copytree(site, site_copy)
+        change(site_copy)
+        with Site(site_copy) as server, Browser() as browser, browser.page() as page:
+            page.load(server.url)
+            text = page.wait_for("!document.getElementById('message').hidden && "
+                                 "document.getElementById('message').textContent", timeout=30)
+            hidden = page.evaluate("document.getElementById('screen').hidden")
+            uncaught = [e for e in page.errors if e.startswith("uncaught")]
+            return text, hidden, uncaught
+    finally:
+        shutil.rmtree(folder)
+
+
 def chromium_arguments(profile):
     args = [
         "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",

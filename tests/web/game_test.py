@@ -16,7 +16,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from browser import Browser, Site  # noqa: E402
+from browser import Browser, Site, message_of_changed_copy  # noqa: E402
 
 SITE = RUNNER = DATA = None
 COMPARE_JS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "compare.js")
@@ -205,20 +205,10 @@ class MissingData(unittest.TestCase):
     """A data file removed from the page's folder, or replaced by a damaged one."""
 
     def message_with(self, change):
-        folder = tempfile.mkdtemp(prefix="marule-web-")
-        try:
-            site_copy = os.path.join(folder, "site")
-            shutil.copytree(SITE, site_copy)
-            change(site_copy)
-            with Site(site_copy) as site, Browser() as browser, browser.page() as page:
-                page.load(site.url)
-                text = message_of(page)
-                self.assertTrue(page.evaluate("document.getElementById('screen').hidden"))
-                uncaught = [e for e in page.errors if e.startswith("uncaught")]
-                self.assertEqual(uncaught, [])
-                return text
-        finally:
-            shutil.rmtree(folder)
+        text, hidden, uncaught = message_of_changed_copy(SITE, change)
+        self.assertTrue(hidden)
+        self.assertEqual(uncaught, [])
+        return text
 
     def test_the_page_names_the_file_that_is_missing_or_broken(self):
         def remove(name):

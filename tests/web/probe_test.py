@@ -6,14 +6,12 @@ broken data file gives the page's message.
 usage: probe_test.py SITE   (the folder `make web` builds the probe's page into)
 """
 import os
-import shutil
 import sys
-import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from browser import Browser, Site  # noqa: E402
+from browser import Browser, Site, message_of_changed_copy  # noqa: E402
 
 SITE = None
 WIDTH, HEIGHT = 480, 360
@@ -216,21 +214,11 @@ class MissingData(unittest.TestCase):
     """The probe's data file removed, or replaced by one that is no bitmap."""
 
     def run_with(self, change):
-        folder = tempfile.mkdtemp(prefix="marule-site-")
-        try:
-            site_copy = os.path.join(folder, "site")
-            shutil.copytree(SITE, site_copy)
-            change(os.path.join(site_copy, "chara.bmp"))
-            with Site(site_copy) as site, Browser() as browser, browser.page() as page:
-                page.load(site.url)
-                text = page.wait_for("!document.getElementById('message').hidden && "
-                                     "document.getElementById('message').textContent")
-                self.assertTrue(page.evaluate("document.getElementById('screen').hidden"))
-                uncaught = [e for e in page.errors if e.startswith("uncaught")]
-                self.assertEqual(uncaught, [])
-                return text
-        finally:
-            shutil.rmtree(folder)
+        text, hidden, uncaught = message_of_changed_copy(
+            SITE, lambda site: change(os.path.join(site, "chara.bmp")))
+        self.assertTrue(hidden)
+        self.assertEqual(uncaught, [])
+        return text
 
     def test_the_page_says_which_file_is_missing_or_broken(self):
         def garbage(path):

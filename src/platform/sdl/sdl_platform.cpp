@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -241,16 +242,11 @@ void SdlPlatform::ToggleFullscreen() {
 }
 
 void SdlPlatform::Hold(KeySet& holder, KeySet now) {
-  const KeySet pressed = now & ~holder;
-  const KeySet released = holder & ~now;
+  const KeySet before = holder;
   holder = now;
-  KeySet stillHeld = keyboardHeld_;
-  for (const auto& pad : gamepads_) stillHeld |= pad->held;
-  for (size_t i = 0; i < kKeyCount; ++i) {
-    const Key k = static_cast<Key>(i);
-    if (pressed[i]) keys_.Press(k);
-    if (released[i] && !stillHeld[i]) keys_.Release(k);
-  }
+  KeySet heldByAny = keyboardHeld_;
+  for (const auto& pad : gamepads_) heldByAny |= pad->held;
+  keys_.Change(before, now, heldByAny);
 }
 
 SdlPlatform::Gamepad* SdlPlatform::FindGamepad(SDL_JoystickID instanceId) {

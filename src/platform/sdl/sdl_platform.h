@@ -6,7 +6,6 @@
 // key names, and links SDL2, SDL2_mixer, FluidSynth and ALSA.
 #pragma once
 
-#include <bitset>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -50,7 +49,6 @@ class SdlPlatform final : public Platform {
   bool IsFullscreen() const;
 
  private:
-  using KeySet = std::bitset<kKeyCount>;
   struct Gamepad;
 
   void Close();

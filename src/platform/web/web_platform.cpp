@@ -72,16 +72,11 @@ void WebPlatform::CloseWindow() {
 }
 
 void WebPlatform::Hold(KeySet& holder, KeySet now) {
-  const KeySet pressed = now & ~holder;
-  const KeySet released = holder & ~now;
+  const KeySet before = holder;
   holder = now;
-  KeySet stillHeld = keyboardHeld_;
-  for (const KeySet& pad : padHeld_) stillHeld |= pad;
-  for (size_t i = 0; i < kKeyCount; ++i) {
-    const Key k = static_cast<Key>(i);
-    if (pressed[i]) keys_.Press(k);
-    if (released[i] && !stillHeld[i]) keys_.Release(k);
-  }
+  KeySet heldByAny = keyboardHeld_;
+  for (const KeySet& pad : padHeld_) heldByAny |= pad;
+  keys_.Change(before, now, heldByAny);
 }
 
 void WebPlatform::PumpMessages() {

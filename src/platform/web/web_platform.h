@@ -4,7 +4,6 @@
 #pragma once
 
 #include <array>
-#include <bitset>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -39,8 +38,6 @@ class WebPlatform final : public Platform {
   bool KeyDown(Key key) override { return keys_.Query(key); }
 
  private:
-  using KeySet = std::bitset<kKeyCount>;
-
   // `holder` (the keyboard or one gamepad) now holds `now`: keys it newly holds are
   // pressed, keys that nobody holds any more are released.
   void Hold(KeySet& holder, KeySet now);
