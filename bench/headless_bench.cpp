@@ -39,7 +39,7 @@ void BM_Demonstration(benchmark::State& bench) {
       }
       end = std::chrono::steady_clock::now();
       lastMs = window.Cadence.LastFrameTime;
-      if (window.State.MatchClock == 8000)
+      if (window.State.MatchClock == kDemonstrationFrames)
         platform.Schedule({frame + 1, Key::Esc, KeyEventKind::Close});
     };
     window.Run();

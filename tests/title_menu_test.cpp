@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "title/menus.h"
 #include "title_harness.h"
 
 namespace marule::title_test {
@@ -173,6 +174,22 @@ TEST(TitleLevelSelect, TargetsNoteAndTheMatchParameters) {
       EXPECT_FALSE(InkIn(levels, expected, 240, 202 + 30 * i, 479, 212 + 30 * i)) << i;
     EXPECT_TRUE(InkIn(levels, run.window.Pics.PicWall, 240, 202, 479, 212));
   }
+}
+
+// The level select builds its target lines from the targets the match plays to; built,
+// they must read exactly as they always have, to the byte: the browser draws them from
+// the baked text, and the golden runs hash them.
+TEST(TitleLevelSelect, TargetLinesAreTheMatchTargetsOfEachLevelAndGame) {
+  const struct {
+    int level, extra;
+    const char* line;
+  } cases[] = {
+      {0, 0, "（ 5000点先取 ）"},  {1, 0, "（ 8000点先取 ）"},  {2, 0, "（ 10000点先取 ）"},
+      {0, 1, "（ 10000点先取 ）"}, {1, 1, "（ 16000点先取 ）"}, {2, 1, "（ 20000点先取 ）"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(title::TargetText(c.level, c.extra), c.line)
+        << "level " << c.level << ", extra " << c.extra;
 }
 
 TEST(TitleMainMenu, RulesExplanationStartsTheDemonstration) {

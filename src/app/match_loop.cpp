@@ -9,8 +9,6 @@ namespace {
 
 constexpr uint32_t kMusicPeriodMs = 192000;
 constexpr uint32_t kMusicLatchMs = 2000;
-constexpr int kResultFrames = 240;
-constexpr int kDemoFrames = 8000;
 
 }  // namespace
 
@@ -32,7 +30,8 @@ void ResultJingle(const MatchState& s, SoundSink& sound) {
 }
 
 void UnlockExtraGame(const MatchState& s, GameSettings& settings) {
-  if (s.MatchResult == Outcome::Player0Won && s.MatchChoice[1] == 2) settings.ExtraUnlocked = 1;
+  if (s.MatchResult == Outcome::Player0Won && s.MatchChoice[1] == kHardLevel)
+    settings.ExtraUnlocked = 1;
 }
 
 void RunMatch(GameWindow& w) {
@@ -73,7 +72,7 @@ void RunMatch(GameWindow& w) {
       w.Present();
     }
     if (s.ResultClock >= kResultFrames ||
-        (s.Mode == MatchMode::Demonstration && s.MatchClock >= kDemoFrames))
+        (s.Mode == MatchMode::Demonstration && s.MatchClock >= kDemonstrationFrames))
       break;
   }
 

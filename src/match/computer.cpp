@@ -13,7 +13,7 @@ void DecidePress(MatchState& s, int p) {
   const int L = s.MatchChoice[p];
   const int extra = s.ExtraGame;
   const int c = s.Countdown;
-  const int demoPress = s.DemoPressTable[p][std::min<int>(s.RoundNumber, 9)];
+  const int demoPress = s.DemoPressTable[p][s.ScriptRow()];
   bool press = false;
 
   if (c > s.SetMark()) {
@@ -23,7 +23,7 @@ void DecidePress(MatchState& s, int p) {
       const float m = std::max(static_cast<float>(3000 * (L + 1) - 1500 * d), 50.0f);
       press = IntOf(s.rng.Next() * m) == 1;
     } else {
-      press = c == 120 - demoPress;
+      press = c == s.SetMark() - demoPress;
     }
   } else if (c > s.CloseMark()) {
     // The reaction window.
@@ -94,8 +94,9 @@ void ComputerStep(MatchState& s, MatchIo& io, int player) {
   const int p = player;
 
   // 1. Re-plan while under way, or when a decided press does not stand on a fresh piece,
-  // or by chance. The draw is made every frame.
-  const int k = RoundHalfEven(s.rng.Next() * static_cast<float>(120 - s.Countdown)) / 10;
+  // or by chance. The draw is made every frame; its scale is the distance from the normal
+  // game's "SET!!" mark, in the extra game too.
+  const int k = RoundHalfEven(s.rng.Next() * static_cast<float>(kSetMarkNormal - s.Countdown)) / 10;
   if (s.TargetCell[p] != kTargetPress || s.Cell(s.CursorCell[p]).Fresh == 0 || k == 0) {
     PlanTarget(s, io, p);
   }

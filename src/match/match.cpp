@@ -9,8 +9,8 @@ namespace {
 
 // The demonstration's script: per round, the frames from the round start to "SET!!" and
 // each player's press, counted from "SET!!" (negative: a false start; 60 and up: a miss).
-constexpr int16_t kDemoDelay[10] = {1390, 460, 480, 90, 580, 620, 570, 810, 530, 620};
-constexpr int16_t kDemoPress[10][kPlayers] = {
+constexpr int16_t kDemoDelay[kScriptRounds] = {1390, 460, 480, 90, 580, 620, 570, 810, 530, 620};
+constexpr int16_t kDemoPress[kScriptRounds][kPlayers] = {
     {24, 47}, {70, 70}, {33, 22}, {-12, -20}, {27, 48},
     {57, 15}, {42, 28}, {12, 59}, {17, 55},   {19, 38},
 };
@@ -23,7 +23,7 @@ void FillDemoTables(MatchState& s) {
   static constexpr char kDigits1[] = "877642454588";
   std::memcpy(s.CpuDigits[0], kDigits0, sizeof s.CpuDigits[0]);
   std::memcpy(s.CpuDigits[1], kDigits1, sizeof s.CpuDigits[1]);
-  for (int r = 0; r < 10; ++r) {
+  for (int r = 0; r < kScriptRounds; ++r) {
     s.DemoPressTable[0][r] = kDemoPress[r][0];
     s.DemoPressTable[1][r] = kDemoPress[r][1];
     s.DemoDelayTable[r] = kDemoDelay[r];
@@ -58,13 +58,13 @@ int RoundLength(MatchState& s, int scriptRow) {
     const int L = s.MatchChoice[1];
     return IntOf(s.rng.Next() * static_cast<float>(60 * L + 120)) + 240 - 45 * L;
   }
-  return s.DemoDelayTable[scriptRow] + 120;
+  return s.DemoDelayTable[scriptRow] + s.SetMark();
 }
 
 void BeginMatch(MatchState& s, MatchIo& io, uint32_t clockMs) {
   s.RoundNumber = 0;
-  // In a game the first round is 120 frames longer than the later ones.
-  int countdown = RoundLength(s, 0) + (s.Mode == MatchMode::Game ? 120 : 0);
+  // In a game the first round is longer than the later ones.
+  int countdown = RoundLength(s, 0) + (s.Mode == MatchMode::Game ? kFirstRoundExtraFrames : 0);
   if (s.ExtraGame == 1) countdown /= 2;
   s.Countdown = static_cast<int16_t>(countdown);
 
@@ -75,8 +75,7 @@ void BeginMatch(MatchState& s, MatchIo& io, uint32_t clockMs) {
     s.HeldKeys[p] = kHeldAction;  // an action key still held from the title counts as held
   }
   s.ReadyClock = -48;
-  const int L = s.MatchChoice[1];
-  s.TargetScore = (2000 * L + 5000 + (L > 0 ? 1000 : 0)) * (1 + s.ExtraGame);
+  s.TargetScore = TargetScoreFor(s.MatchChoice[1], s.ExtraGame);
 }
 
 void DecideResult(MatchState& s) {
@@ -91,8 +90,8 @@ void DecideResult(MatchState& s) {
                   : first         ? Outcome::Player0Won
                                   : Outcome::Player1Won;
   s.ResultClock = 1;
-  // The climb of 50 a frame then ends exactly on the scores.
-  for (int p = 0; p < kPlayers; ++p) s.ShownScore[p] -= s.ShownScore[p] % 50;
+  // The climb of kShownScoreResultStep a frame then ends exactly on the scores.
+  for (int p = 0; p < kPlayers; ++p) s.ShownScore[p] -= s.ShownScore[p] % kShownScoreResultStep;
 }
 
 }  // namespace marule

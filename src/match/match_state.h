@@ -8,11 +8,16 @@
 // src/match/ is the pure engine: the match state, the round cycle, scoring, the target
 // selection and the computer player. It includes nothing of the game outside itself, and
 // does no I/O: keys, sounds and the time of day come through the interfaces in engine.h.
+// The rules' numbers (the marks of a round, the points, the ages, the lengths of the
+// effects and of a match's phases, the targets) are named once, with their units, in
+// rule_numbers.h; the match screen, the menus and the match loop use those names too.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "match/random.h"
+#include "match/rule_numbers.h"
 
 namespace marule {
 
@@ -41,12 +46,12 @@ enum : uint8_t {
   kHeldAction = 16,
 };
 
-// Cell effect kinds (EffectKind).
+// Cell effect kinds (EffectKind); their lengths are in rule_numbers.h.
 enum : uint8_t {
-  kEffectSet = 0,     // a piece was set (20 frames) or a standing line scored (30 frames)
-  kEffectLine = 1,    // a line was completed (30 frames)
-  kEffectVanish = 2,  // a piece disappeared, removed or vanished (30 frames)
-  kEffectReopen = 3,  // an unusable cell became free (20 frames)
+  kEffectSet = 0,     // a piece was set, or a standing line scored
+  kEffectLine = 1,    // a line was completed
+  kEffectVanish = 2,  // a piece disappeared, removed or vanished
+  kEffectReopen = 3,  // an unusable cell became free
 };
 
 // What a match is: a game against the computer, or the rules demonstration.
@@ -70,15 +75,15 @@ struct BoardCell {
   int16_t Weight = 0;        // target-selection weight; only the target selection uses it
   uint8_t LockRounds = 0;    // while unusable: window closes left before the cell frees (0 or 1)
   uint8_t Fresh = 0;         // 1 while the piece was set in the current round
-  uint8_t Age = 0;           // round starts lived through, 0..10; blinks at 9, vanishes at 10
+  uint8_t Age = 0;           // round starts lived through, 0..kVanishAge
   uint8_t EffectKind = 0;    // kEffect*
   uint8_t EffectFrame = 0;   // frame of the running effect, 0 = none; in frames
   uint8_t EffectLength = 1;  // modulus of EffectFrame: the effect's length in frames
   uint8_t EffectPlayer = 0;  // the player whose colour the effect shows
-  uint8_t BlockFlash = 0;    // frames left of the shake after a blocked removal, 0..18
+  uint8_t BlockFlash = 0;    // shake frames left after a blocked removal, 0..kBlockFlashFrames
 
-  // Starts an effect from its first frame; `lengthFrames` is 20 or 30. Without a player
-  // the effect keeps the colour of the one before.
+  // Starts an effect from its first frame; `lengthFrames` is one of the k*EffectFrames.
+  // Without a player the effect keeps the colour of the one before.
   void StartEffect(uint8_t kind, uint8_t lengthFrames) {
     EffectKind = kind;
     EffectFrame = 1;
@@ -117,7 +122,7 @@ struct MatchState {
                             // Wider than 16 bits so a very long match cannot overflow it.
   uint8_t RoundNumber = 0;  // rounds started in this match; saturates at 255
   Outcome MatchResult = Outcome::Running;
-  int16_t ResultClock = 0;     // 0 until the result, then 1, 2, ...; the match ends at 240
+  int16_t ResultClock = 0;     // 0 until the result, then 1, 2, ... up to kResultFrames
   int32_t TargetScore = 0;     // points needed to win
   uint8_t Action = 0;          // action chosen for the player being processed this frame
   uint8_t MoveSoundDelay = 0;  // frames until the Move sound; it plays when this is 1
@@ -131,16 +136,20 @@ struct MatchState {
   uint8_t ExtraGame = 0;  // 1 the extra game (double speed)
 
   // Fixed tables of the rules demonstration, filled once at start-up.
-  int16_t DemoDelayTable[10] = {};            // frames from round start to "SET!!"
-  int16_t DemoPressTable[kPlayers][10] = {};  // press frame counted from "SET!!", per player
-  char CpuDigits[kPlayers][10] = {};          // the digit script: a cell per round, as '0'..'8'
+  int16_t DemoDelayTable[kScriptRounds] = {};            // frames from round start to "SET!!"
+  int16_t DemoPressTable[kPlayers][kScriptRounds] = {};  // press frame from "SET!!", per player
+  char CpuDigits[kPlayers][kScriptRounds] = {};          // a cell per round, as '0'..'8'
 
   // The one random generator of the program; the match drawing draws from it too.
   Rng rng;
 
-  int SetMark() const { return 120 - 60 * ExtraGame; }
-  int CloseMark() const { return 60 - 30 * ExtraGame; }
+  // The round's marks as Countdown values: "SET!!" and the window's close; the extra game
+  // halves them.
+  int SetMark() const { return kSetMarkNormal - kSetMarkNormal / 2 * ExtraGame; }
+  int CloseMark() const { return kCloseMarkNormal - kCloseMarkNormal / 2 * ExtraGame; }
   int ActionPeriod(int p) const { return (16 - 6 * MatchChoice[p]) * IsComputer[p] + 2; }
+  // The demonstration's script row of this round: the last row from then on.
+  int ScriptRow() const { return std::min<int>(RoundNumber, kScriptRounds - 1); }
 };
 
 }  // namespace marule

@@ -123,7 +123,7 @@ void WindowClose(MatchState& s, MatchIo& io) {
     c.Fresh = 0;
     if (c.Owner == kUnusable && c.LockRounds == 0) {
       c.Owner = kEmpty;
-      c.StartEffect(kEffectReopen, 20);
+      c.StartEffect(kEffectReopen, kReopenEffectFrames);
     } else if (c.Owner == kUnusable) {
       --c.LockRounds;
     }
@@ -139,13 +139,13 @@ void RoundStart(MatchState& s, MatchIo& io) {
       c.Fresh = 0;
       if (c.Owner != kPieceO && c.Owner != kPieceX) continue;
       ++c.Age;
-      if (c.Age != 10) continue;
+      if (c.Age != kVanishAge) continue;
       if (s.Scratch[0] == 0) {
         io.sound.Play(Alias::Vanish);
         s.Scratch[0] = 1;
       }
       --s.PiecesOnBoard[c.Owner - 1];
-      c.StartEffect(kEffectVanish, 30, c.Owner - 1);
+      c.StartEffect(kEffectVanish, kVanishEffectFrames, c.Owner - 1);
       c.Age = 0;
       c.Owner = kUnusable;  // free again at this round's window close
       c.LockRounds = 0;
@@ -156,7 +156,7 @@ void RoundStart(MatchState& s, MatchIo& io) {
   if (s.RoundNumber < 255) ++s.RoundNumber;
 
   // The new round's length.
-  int countdown = RoundLength(s, std::min<int>(s.RoundNumber, 9));
+  int countdown = RoundLength(s, s.ScriptRow());
   s.ReadyClock = 0;
   if (s.ExtraGame == 1) countdown = IntOf(s.rng.Next() * 60.0f) + 60;
   s.Countdown = static_cast<int16_t>(countdown);
@@ -177,7 +177,8 @@ void InputStep(MatchState& s, MatchIo& io, int player) {
   s.KeyDelay[p] = LowerToZero(s.KeyDelay[p]);
 
   // The shown score climbs towards the score.
-  if (s.ShownScore[p] < s.Score[p]) s.ShownScore[p] += s.MatchResult != Outcome::Running ? 50 : 10;
+  if (s.ShownScore[p] < s.Score[p])
+    s.ShownScore[p] += s.MatchResult != Outcome::Running ? kShownScoreResultStep : kShownScoreStep;
 
   // Held-key refresh and the choice of the action.
   if (s.IsComputer[p] == 0) {
@@ -195,7 +196,7 @@ void InputStep(MatchState& s, MatchIo& io, int player) {
       s.LastAction[p] = kActionNone;
       s.HeldKeys[p] = 0;
     }
-    if (s.MatchClock > 120) ComputerStep(s, io, p);
+    if (s.MatchClock > kMatchOpeningFrames) ComputerStep(s, io, p);
   }
 
   // One accepted action per key stroke, at most one per ActionPeriod.
@@ -250,20 +251,20 @@ void Press(MatchState& s, MatchIo& io, int player) {
     c.Owner = static_cast<uint8_t>(p + 1);
     c.Fresh = 1;
     s.PressState[p] = PressKind::Done;
-    c.StartEffect(kEffectSet, 20, p);
-    s.Score[p] += 100;
+    c.StartEffect(kEffectSet, kSetEffectFrames, p);
+    s.Score[p] += kPiecePoints;
     CheckBingo(s, io.sound, cell);
     ++s.PiecesOnBoard[p];
   } else if (c.Owner == o + 1 && c.Fresh == 1) {
     // Blocked: the player may still set or remove elsewhere in this window.
     io.sound.Play(Alias::Block);
-    c.BlockFlash = 18;
-  } else if (c.Owner == o + 1 && s.PiecesOnBoard[o] >= 3) {
+    c.BlockFlash = kBlockFlashFrames;
+  } else if (c.Owner == o + 1 && s.PiecesOnBoard[o] >= kRemovalFromPieces) {
     io.sound.Play(Alias::Attack);
     c.Owner = kUnusable;  // unusable through the next round
     c.LockRounds = 1;
     s.PressState[p] = PressKind::Done;
-    c.StartEffect(kEffectVanish, 30, p);
+    c.StartEffect(kEffectVanish, kVanishEffectFrames, p);
     --s.PiecesOnBoard[o];
   }
   // Anything else (own piece, unusable cell, a protected piece): nothing at all.

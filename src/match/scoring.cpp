@@ -8,20 +8,20 @@ namespace {
 
 // A cell of a completed line: the line effect restarts from its first frame.
 void MarkLineCell(BoardCell& c) {
-  c.StartEffect(kEffectLine, 30, c.Owner - 1);
+  c.StartEffect(kEffectLine, kLineEffectFrames, c.Owner - 1);
 }
 
 bool SameOwner(const MatchState& s, int a, int b, int c) {
   return s.Cell(a).Owner == s.Cell(b).Owner && s.Cell(b).Owner == s.Cell(c).Owner;
 }
 
-// Pays 1000 for the line a..c when its three owners are equal; marks it in the order given.
+// Pays kLinePoints for the line a..c when its three owners are equal; marks it in the order given.
 void ScoreIfComplete(MatchState& s, int p, int a, int b, int c) {
   if (!SameOwner(s, a, b, c)) return;
   MarkLineCell(s.Cell(a));
   MarkLineCell(s.Cell(b));
   MarkLineCell(s.Cell(c));
-  s.Score[p] += 1000;
+  s.Score[p] += kLinePoints;
 }
 
 // Planning weights for one line, from its owner counts (index = Owner value).
@@ -29,7 +29,7 @@ void AddPlanningWeights(MatchState& s, const int cells[3], const int count[4], i
   const int own = player + 1;
   const int opp = 2 - player;
   const int d = 2 - s.MatchChoice[player];
-  const bool removable = s.PiecesOnBoard[1 - player] >= 3;
+  const bool removable = s.PiecesOnBoard[1 - player] >= kRemovalFromPieces;
   const int oppCursor = s.CursorCell[1 - player];
 
   // What a removable piece and an empty cell of the line gain; the alternative for an
@@ -90,7 +90,8 @@ void CheckBingo(MatchState& s, SoundSink& sound, int cell) {
   ScoreIfComplete(s, p, column, column + 3, column + 6);
   ScoreIfComplete(s, p, 3 * row, 3 * row + 1, 3 * row + 2);
 
-  if (s.Score[p] - s.ShownScore[p] >= 1000)
+  // At least one line's points still to show: the new piece completed a line.
+  if (s.Score[p] - s.ShownScore[p] >= kLinePoints)
     sound.Play(v == kPieceO ? Alias::BingoO : Alias::BingoX);
 }
 
@@ -113,11 +114,11 @@ void EvaluateLine(MatchState& s, SoundSink& sound, int cellA, int cellB, int cel
     if (s.Cell(n).Fresh == 1) return;
   }
   sound.Play(Alias::Sus);
-  s.Score[player] += 200;
+  s.Score[player] += kStandingLinePoints;
   for (int n : cells) {
     BoardCell& cell = s.Cell(n);
     if (cell.EffectFrame != 0) continue;  // a running effect is kept
-    cell.StartEffect(kEffectSet, 30);
+    cell.StartEffect(kEffectSet, kStandingLineEffectFrames);
   }
 }
 

@@ -53,9 +53,8 @@ void PlanDemonstration(MatchState& s, int player) {
     s.TargetCell[player] = static_cast<uint8_t>(t == r.pressAt ? kTargetPress : r.target);
     return;
   }
-  // The digit script: the digit of this round, the tenth from round 9 on.
-  const int position = s.RoundNumber + 1 < 10 ? s.RoundNumber + 1 : 10;
-  s.TargetCell[player] = static_cast<uint8_t>(s.CpuDigits[player][position - 1] - '0');
+  // The digit script: the digit of this round, the last one from then on.
+  s.TargetCell[player] = static_cast<uint8_t>(s.CpuDigits[player][s.ScriptRow()] - '0');
 }
 
 }  // namespace

@@ -80,8 +80,8 @@ void Square(Surface& s, int i, int j, int radius, int angle) {
 void DrawBurst(Surface& s, int countdown) {
   const int c = countdown;
   for (int k = 0; k <= 9; ++k) {
-    const int d = 120 - c - 5 * k;
-    const int a = std::max(120 - c - k, 0);
+    const int d = kSetMarkNormal - c - 5 * k;
+    const int a = std::max(kSetMarkNormal - c - k, 0);
     const int g = std::min(480 - 3 * c - 5 * k, 230);
     const int x1 = Nearest(5.5 * d), x2 = Nearest(480 - 5.5 * d);
     for (const double divisor : {20.0, 25.0}) {
@@ -155,7 +155,7 @@ void DrawCellPieceAndEffect(MatchView& w, int i, int j) {
   const BoardCell& cell = s.Board[i][j];
   const int f = cell.EffectFrame;
   const bool hasPiece = cell.Owner == kPieceO || cell.Owner == kPieceX;
-  const bool blinkedOut = cell.Age == 9 && (s.Countdown / 8) % 2 == 1;
+  const bool blinkedOut = cell.Age == kVanishAge - 1 && (s.Countdown / 8) % 2 == 1;
   if (hasPiece && !blinkedOut) {
     // Four numbers on every drawn piece, shaking or not, keep the sequence in step.
     const double r1 = w.rng.Next(), r2 = w.rng.Next();
@@ -183,7 +183,7 @@ void DrawGround(MatchView& w) {
 }
 
 void DrawReveal(MatchView& w) {
-  const int t = Nearest(std::min(120 - w.state.MatchClock, 41));
+  const int t = Nearest(std::min(kMatchOpeningFrames - w.state.MatchClock, 41));
   const int side = 2 * t + 1;
   for (int j = 0; j < 3; ++j)
     for (int i = 0; i < 3; ++i) {
@@ -202,7 +202,7 @@ void DrawReadyOrSet(MatchView& w) {
     w.text.Draw(w.pics.PicBack, "Ready...", Nearest(148 + 15 * a), 296,
                 RGB(std::min(r + 70, 230), std::min(r + 80, 230), std::min(r + 70, 230)), 48);
   } else if (s.Countdown > s.CloseMark()) {
-    const int t = s.Countdown - 60;
+    const int t = s.Countdown - kCloseMarkNormal;
     const int m = s.MatchResult == Outcome::Running ? -1 : 0;
     const double r1 = w.rng.Next(), r2 = w.rng.Next();
     const int x = Nearest((Floor(t * r1) - t / 2.0) * m + 147);
@@ -212,7 +212,7 @@ void DrawReadyOrSet(MatchView& w) {
 }
 
 void FormatTime(char (&out)[16], int frames) {
-  std::snprintf(out, sizeof out, "%.2f", frames / 60.0);
+  std::snprintf(out, sizeof out, "%.2f", frames / static_cast<double>(kFramesPerSecond));
 }
 
 void DrawPlayerTexts(MatchView& w, int k) {
@@ -238,7 +238,8 @@ void DrawPlayerTexts(MatchView& w, int k) {
     FormatTime(text, s.ReactionFrames[k]);
     w.text.Draw(w.pics.PicBack, text, 25 + 350 * k, 70, timeColour, 36);
   } else if (s.Countdown <= s.CloseMark() && p == PressKind::None) {
-    w.text.Draw(w.pics.PicBack, "Miss", 45 + 330 * k, (60 - s.Countdown) / 2 + 80, timeColour, 24);
+    w.text.Draw(w.pics.PicBack, "Miss", 45 + 330 * k, (kCloseMarkNormal - s.Countdown) / 2 + 80,
+                timeColour, 24);
   }
 }
 
@@ -263,7 +264,7 @@ void DrawActionLegend(MatchView& w) {
   const Rgb set = colour(owner != kEmpty);
   w.text.Draw(w.pics.PicBack, ": 設置", 65, 275, set, 10);
   w.text.Draw(w.pics.PicBack, ": 設置", 66, 275, set, 10);
-  if (s.PiecesOnBoard[1] > 2) {
+  if (s.PiecesOnBoard[1] >= kRemovalFromPieces) {
     const Rgb remove = colour(owner != kPieceX);
     w.text.Draw(w.pics.PicBack, ": 撤去", 65, 290, remove, 10);
     w.text.Draw(w.pics.PicBack, ": 撤去", 66, 290, remove, 10);
@@ -300,17 +301,6 @@ void DrawResult(MatchView& w) {
   }
 }
 
-const char* LevelName(int level) {
-  switch (level) {
-    case 0:
-      return "易しい";
-    case 1:
-      return "普通";
-    default:
-      return "難しい";
-  }
-}
-
 }  // namespace
 
 void DrawMatchBackdrop(MatchView& w) {
@@ -326,7 +316,7 @@ void DrawMatchBackdrop(MatchView& w) {
   BlockCopy(wall, 371, 0, kScreenWidth - 371, kScreenHeight, plain, 371, 0);
   if (w.state.Mode != MatchMode::Game) return;
 
-  const std::string level = std::string(": ") + LevelName(w.state.MatchChoice[1]);
+  const std::string level = std::string(": ").append(LevelName(w.state.MatchChoice[1]));
   // The target in the scores' figures, the words after it in the text face.
   const std::string target = std::to_string(w.state.TargetScore);
   const int afterTarget = 375 + w.text.Measure(target, 10).advance;
@@ -370,14 +360,14 @@ void ComposeMatch(MatchView& w) {
   }
 
   // 7: the board is uncovered from the cell edges inwards at the start.
-  if (s.MatchClock <= 120) DrawReveal(w);
+  if (s.MatchClock <= kMatchOpeningFrames) DrawReveal(w);
 
   // 8: texts and the rest.
   DrawReadyOrSet(w);
   for (int k = 0; k < kPlayers; ++k) DrawPlayerTexts(w, k);
   // Once is enough: the backdrop keeps it, and blending the same soft-edged text again
   // and again would thicken it frame by frame.
-  if (s.RoundNumber == 0 && s.Countdown > 120 && !w.display.KeyLegendDrawn) {
+  if (s.RoundNumber == 0 && s.Countdown > kSetMarkNormal && !w.display.KeyLegendDrawn) {
     DrawKeyLegend(w);
     w.display.KeyLegendDrawn = true;
   }

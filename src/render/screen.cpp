@@ -1,5 +1,9 @@
 #include "render/screen.h"
 
+#include <algorithm>
+
+#include "match/rule_numbers.h"
+
 namespace marule {
 
 void DrawShadedEdges(Surface& s) {
@@ -17,6 +21,11 @@ void DrawCurtain(Surfaces& pics, int width) {
   BlockCopy(pics.PicBack, 0, 0, width, kScreenHeight, pics.PicCurtain, 0, 0);
   BlockCopy(pics.PicBack, kScreenWidth - width, 0, width, kScreenHeight, pics.PicCurtain,
             kScreenWidth - width, 0);
+}
+
+std::string_view LevelName(int level) {
+  static constexpr std::string_view kNames[kLevels] = {"易しい", "普通", "難しい"};
+  return kNames[std::clamp(level, 0, kLevels - 1)];
 }
 
 }  // namespace marule

@@ -1,7 +1,10 @@
 // The screens' shared ground: the picture's size, the four surfaces every screen draws
-// on, and the pieces of picture more than one screen uses (the shaded field, the
-// curtain). The render layer may include the drawing layer and the match engine only.
+// on, and the pieces of picture and text more than one screen uses (the shaded field, the
+// curtain, the level names). The render layer may include the drawing layer and the match
+// engine only.
 #pragma once
+
+#include <string_view>
 
 #include "draw/surface.h"
 
@@ -23,6 +26,10 @@ void DrawShadedEdges(Surface& surface);
 
 // The curtain's two strips, `width` px each (0 to 255), from PicCurtain over PicBack.
 void DrawCurtain(Surfaces& pics, int width);
+
+// The name of a level (MatchChoice, 0..2), as the level select lists it and the match
+// backdrop names the level being played; a value outside reads as the nearest level.
+std::string_view LevelName(int level);
 
 // The clamping helpers of every screen.
 constexpr float MinSingle(float a, float b) {

@@ -1,5 +1,6 @@
 #include "title/menus.h"
 
+#include <string>
 #include <string_view>
 
 namespace marule::title {
@@ -13,13 +14,12 @@ constexpr Rgb kNoteInk = RGB(50, 80, 50);
 // Main menu rows; row 0 exists only once the extra game is unlocked.
 constexpr std::string_view kMainItems[4] = {"エクストラゲーム", "ゲーム開始", "ルール説明", "設定"};
 
-// Level select: the heading, the three levels and the way back, with the targets they
-// announce for the normal and the extra game. The match works out its own target.
-constexpr std::string_view kLevelRows[5] = {"ゲームレベル選択", "易しい", "普通", "難しい", "戻る"};
-constexpr std::string_view kTargets[2][3] = {
-    {"（ 5000点先取 ）", "（ 8000点先取 ）", "（ 10000点先取 ）"},
-    {"（ 10000点先取 ）", "（ 16000点先取 ）", "（ 20000点先取 ）"},
-};
+// Level select: the heading, the three levels (named as the match backdrop names them)
+// and the way back. Beside each level, the target the match plays it to, in this line;
+// "%d" stands for the points.
+constexpr std::string_view kLevelHeading = "ゲームレベル選択";
+constexpr std::string_view kBack = "戻る";
+constexpr std::string_view kTargetPattern = "（ %d点先取 ）";
 constexpr std::string_view kExtraNote = "通常の約2倍のスピードでゲームが進行します。";
 
 constexpr std::string_view kSettingRows[5] = {"設定", "音楽", "効果音", "フレームレート", "完了"};
@@ -139,6 +139,12 @@ void DrawRowText(MenuCanvas& w, std::string_view text, int i) {
     DrawBold(w, text, 170, 198 + 30 * (i - 1), kInk, kRowSize);
 }
 
+// Row i of the level select: the heading, a level, or the way back.
+std::string_view LevelRow(int i) {
+  if (i == 0) return kLevelHeading;
+  return i <= kLevels ? LevelName(i - 1) : kBack;
+}
+
 void DrawLevelSelect(MenuCanvas& w, const Menu& m) {
   const int extra = w.state.ExtraGame ? 1 : 0;
   // Once per frame: our text is anti-aliased, and drawing it again with every row would
@@ -148,9 +154,9 @@ void DrawLevelSelect(MenuCanvas& w, const Menu& m) {
     // The bar of cursor value i lies under row i + 1, the row it selects.
     if (i == m.cursor)
       FillBox(w.pics.PicBack, 130, 213 + 30 * i, i == 3 ? 340 : 360, 218 + 30 * i, kBar);
-    DrawRowText(w, kLevelRows[i], i);
-    if (i >= 1 && i <= 3)
-      DrawBold(w, kTargets[extra][i - 1], 240, 202 + 30 * (i - 1), kInk, kValueSize);
+    DrawRowText(w, LevelRow(i), i);
+    if (i >= 1 && i <= kLevels)
+      DrawBold(w, TargetText(i - 1, extra), 240, 202 + 30 * (i - 1), kInk, kValueSize);
   }
   DrawMenuGuide(w);
 }
@@ -184,6 +190,14 @@ void DrawSettings(MenuCanvas& w, const Menu& m) {
 }
 
 }  // namespace
+
+std::string TargetText(int level, int extraGame) {
+  std::string text(kTargetPattern);
+  const size_t at = text.find("%d");
+  if (at != std::string::npos)
+    text.replace(at, 2, std::to_string(TargetScoreFor(level, extraGame)));
+  return text;
+}
 
 int DefaultRow(const GameSettings& settings) {
   return 1 - (settings.ExtraUnlocked ? 1 : 0);
@@ -241,14 +255,15 @@ void DrawMenu(MenuCanvas& w, const Menu& m) {
 
 void PrewarmMenuTexts(TextRenderer& text) {
   for (auto item : kMainItems) text.Prewarm(item, kMainItemSize);
-  text.Prewarm(kLevelRows[0], kHeadingSize);
+  text.Prewarm(LevelRow(0), kHeadingSize);
   text.Prewarm(kSettingRows[0], kHeadingSize);
   for (int i = 1; i <= 4; ++i) {
-    text.Prewarm(kLevelRows[i], kRowSize);
+    text.Prewarm(LevelRow(i), kRowSize);
     text.Prewarm(kSettingRows[i], kRowSize);
   }
-  for (const auto& column : kTargets)
-    for (auto target : column) text.Prewarm(target, kValueSize);
+  for (int extra = 0; extra <= 1; ++extra)
+    for (int level = 0; level < kLevels; ++level)
+      text.Prewarm(TargetText(level, extra), kValueSize);
   for (auto v : {kExtraNote, kSelector, kOnOff[0], kOnOff[1], kFrameRates[0], kFrameRates[1]})
     text.Prewarm(v, kValueSize);
   for (const GuideLine& g : kMenuGuide) text.Prewarm(g.text, kGuideSize);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "title/title.h"
 
@@ -23,6 +24,10 @@ struct Menu {
   int opening = 0;          // logic frames since the title started, up to 50: the opening curtain
   bool startMatch = false;  // a level or the rules demonstration was chosen
 };
+
+// The target line the level select shows beside `level` (0..2) of the normal (0) or the
+// extra (1) game: the points the match plays that level to, as "（ 5000点先取 ）".
+std::string TargetText(int level, int extraGame);
 
 // The main menu's default row: "ゲーム開始", or "エクストラゲーム" once unlocked.
 int DefaultRow(const GameSettings& settings);

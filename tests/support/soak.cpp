@@ -122,11 +122,11 @@ SoakReport RunSoak(uint64_t frames, uint32_t seed) {
                          std::to_string((report.matches - 1) % 10) + "), " + watch.Failure();
         break;
       }
-      if (s.ResultClock == 240) {
+      if (s.ResultClock == kResultFrames) {
         ++report.results[static_cast<size_t>(s.MatchResult)];
         break;
       }
-      if (s.Mode == MatchMode::Demonstration && s.MatchClock == 8000) {
+      if (s.Mode == MatchMode::Demonstration && s.MatchClock == kDemonstrationFrames) {
         ++report.results[0];
         break;
       }
