@@ -12,7 +12,7 @@
 namespace marule {
 
 GameWindow::GameWindow(Platform& p, std::filesystem::path data, TextRenderer& text)
-    : Host(p), DataDir(std::move(data)), Text(text), Sound(p.Media()), Io{p, Sound, *this} {
+    : Host(p), DataDir(std::move(data)), Text(text), Sound(p.Media()), Io{p, Sound, p} {
   Host.SetEventHandler(this);
 }
 

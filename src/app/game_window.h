@@ -43,7 +43,7 @@ struct FrameCadence {
   FpsMeter Fps;
 };
 
-class GameWindow final : public WindowEvents, public TimeOfDaySource, public TitleHost {
+class GameWindow final : public WindowEvents, public TitleHost {
  public:
   // DataDir is where chara.bmp and snd/ are. The window draws with `text`, which outlives
   // it: runs that follow one another (a fuzzer's) can share the font look-up and the
@@ -61,7 +61,6 @@ class GameWindow final : public WindowEvents, public TimeOfDaySource, public Tit
   void OnLoad();
   void OnCloseRequest() override;
   void OnUnload() override;
-  uint32_t TimeOfDayMs() override { return Host.TimeOfDayMs(); }
 
   // Frame pacing. WaitFrame waits until periodMs have passed since the previous wait
   // ended, pumping messages; a late frame is never caught up.

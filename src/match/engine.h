@@ -6,16 +6,9 @@
 #include "match/keys.h"
 #include "match/match_state.h"
 #include "match/sound_sink.h"
+#include "match/time_of_day.h"
 
 namespace marule {
-
-// The time of day, in ms, that reseeds the random generator; the headless runner
-// answers from its virtual clock.
-class TimeOfDaySource {
- public:
-  virtual ~TimeOfDaySource() = default;
-  virtual uint32_t TimeOfDayMs() = 0;
-};
 
 // What a frame step needs from outside the match state.
 struct MatchIo {

@@ -3,7 +3,7 @@
 // resolution calls. The game talks to nothing else; sdl/ and headless/ implement it.
 //
 // src/platform/ includes the drawing layer (the picture it presents) and the engine's
-// key names only; each backend below it adds its own libraries and nothing of the game.
+// keys and time of day only; each backend below it adds its own libraries and nothing of the game.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "match/keys.h"
+#include "match/time_of_day.h"
 
 namespace marule {
 
@@ -48,12 +49,13 @@ class WindowEvents {
   virtual void OnUnload() = 0;        // the window is going away; raised once
 };
 
-class Platform : public KeyInput {
+// The keys and the time of day are what the engine asks of the world: the platform
+// answers both itself, so a match's frame step talks to it directly.
+class Platform : public KeyInput, public TimeOfDaySource {
  public:
   // The millisecond clock: 32 bits, wrapping; differences are taken modulo 2^32.
   virtual uint32_t NowMs() = 0;
-  // The time of day in ms, for seeding the random generator.
-  virtual uint32_t TimeOfDayMs() = 0;
+  // TimeOfDayMs(): the time of day in ms, for seeding the random generator.
 
   // Creates and shows the window with its caption and a width x height client area.
   // Returns false with a reason when no window can be had.
