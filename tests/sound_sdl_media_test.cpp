@@ -97,8 +97,8 @@ TEST_F(DiskAudio, AnEffectSoundsWhenOnAndIsSilentWhenOpenedOnNull) {
   const auto on = Record(
       kBuild, 0.5,
       [](SdlMediaDevice& device, SoundChannels& channels) {
-        channels.ApplyMusicSetting(0);
-        channels.ApplySoundSetting(0);
+        channels.ApplyMusicSetting(OnOff::On);
+        channels.ApplySoundSetting(OnOff::On);
         for (int i = 0; i < kAliasCount; ++i) {
           const auto alias = static_cast<Alias>(i);
           EXPECT_TRUE(device.IsLoaded(Ch(alias))) << AliasName(alias);
@@ -110,8 +110,8 @@ TEST_F(DiskAudio, AnEffectSoundsWhenOnAndIsSilentWhenOpenedOnNull) {
   const auto off = Record(
       kBuild, 0.5,
       [](SdlMediaDevice& device, SoundChannels& channels) {
-        channels.ApplySoundSetting(0);
-        channels.ApplySoundSetting(1);
+        channels.ApplySoundSetting(OnOff::On);
+        channels.ApplySoundSetting(OnOff::Off);
         EXPECT_FALSE(device.IsLoaded(Ch(Alias::SetO)));
       },
       [](SdlMediaDevice&, SoundChannels& channels) {
@@ -126,7 +126,7 @@ TEST_F(DiskAudio, TheTunePlaysAndStops) {
   const auto music = Record(
       kBuild, 3.0,
       [](SdlMediaDevice& device, SoundChannels& channels) {
-        channels.ApplyMusicSetting(0);
+        channels.ApplyMusicSetting(OnOff::On);
         EXPECT_TRUE(device.IsLoaded(Ch(Alias::BGM)));
       },
       [](SdlMediaDevice& device, SoundChannels& channels) {
@@ -139,11 +139,11 @@ TEST_F(DiskAudio, TheTunePlaysAndStops) {
   EXPECT_GT(loud, music.size() / 10) << "peak " << Peak(music);
 
   Record(kBuild, 0, [](SdlMediaDevice& device, SoundChannels& channels) {
-    channels.ApplyMusicSetting(0);
+    channels.ApplyMusicSetting(OnOff::On);
     channels.Play(Alias::BGM);
     channels.StopMusic();
     EXPECT_FALSE(device.MusicPlaying());
-    channels.ApplyMusicSetting(1);
+    channels.ApplyMusicSetting(OnOff::Off);
     channels.Play(Alias::BGM);
     EXPECT_FALSE(device.MusicPlaying());
   });
@@ -152,7 +152,7 @@ TEST_F(DiskAudio, TheTunePlaysAndStops) {
 TEST_F(DiskAudio, APlayRestartsItsOwnChannelAndLeavesOthersSounding) {
   setenv("SDL_DISKAUDIODELAY", "23", 1);  // real time: the sounds outlast the test's pauses
   Record(kBuild, 0, [](SdlMediaDevice& device, SoundChannels& channels) {
-    channels.ApplySoundSetting(0);
+    channels.ApplySoundSetting(OnOff::On);
     channels.Play(Alias::WinO);
     SDL_Delay(10);
     channels.Play(Alias::WinO);
@@ -195,8 +195,8 @@ class DamagedFolder : public DiskAudio {
 
 TEST_F(DamagedFolder, OnlyTheDamagedAliasesFallSilent) {
   const Step setup = [this](SdlMediaDevice& device, SoundChannels& channels) {
-    channels.ApplyMusicSetting(0);
-    channels.ApplySoundSetting(0);
+    channels.ApplyMusicSetting(OnOff::On);
+    channels.ApplySoundSetting(OnOff::On);
     // Nothing is opened from outside the data folder, nor on a channel that does not exist.
     const fs::path outside = data_ / "stray.wav";
     for (const std::string& odd : {std::string("../stray.wav"), std::string("snd/../../stray.wav"),
@@ -220,7 +220,7 @@ TEST_F(DamagedFolder, OnlyTheDamagedAliasesFallSilent) {
     EXPECT_FALSE(device.MusicPlaying());
     channels.CloseAll();
     channels.CloseAll();  // closing what is closed does nothing
-    channels.ApplySoundSetting(0);
+    channels.ApplySoundSetting(OnOff::On);
   };
   const auto samples =
       Record(data_, 0.3, setup, [](SdlMediaDevice&, SoundChannels& c) { c.Play(Alias::Dec); });
@@ -232,8 +232,8 @@ TEST_F(DiskAudio, WithoutAnAudioDeviceEveryAliasIsSilent) {
   SdlMediaDevice device(kBuild);
   EXPECT_FALSE(device.HasAudio());
   SoundChannels channels(device);
-  channels.ApplyMusicSetting(0);
-  channels.ApplySoundSetting(0);
+  channels.ApplyMusicSetting(OnOff::On);
+  channels.ApplySoundSetting(OnOff::On);
   channels.Play(Alias::SetO);
   channels.Play(Alias::BGM);
   EXPECT_FALSE(device.IsLoaded(Ch(Alias::SetO)));
@@ -304,7 +304,7 @@ TEST_F(DiskAudio, TheTuneSoundsAsTheMixersOwnPlayerHasItLessTheReverb) {
   }
   constexpr double kSeconds = 8;
   const auto ours = Record(
-      kBuild, kSeconds + 1, [](SdlMediaDevice&, SoundChannels& c) { c.ApplyMusicSetting(0); },
+      kBuild, kSeconds + 1, [](SdlMediaDevice&, SoundChannels& c) { c.ApplyMusicSetting(OnOff::On); },
       [](SdlMediaDevice&, SoundChannels& c) { c.Play(Alias::BGM); });
   Mix_Music* theirs = nullptr;
   const auto mixer = Record(
@@ -335,7 +335,7 @@ TEST_F(DiskAudio, TheFontNamedInSdlSoundfontsIsTheOneHeard) {
     return FromOnset(Record(
                          kBuild, 3,
                          [](SdlMediaDevice& device, SoundChannels& c) {
-                           c.ApplyMusicSetting(0);
+                           c.ApplyMusicSetting(OnOff::On);
                            EXPECT_TRUE(device.IsLoaded(Ch(Alias::BGM)));
                          },
                          [](SdlMediaDevice&, SoundChannels& c) { c.Play(Alias::BGM); }),
@@ -351,7 +351,7 @@ TEST_F(DiskAudio, TheFontNamedInSdlSoundfontsIsTheOneHeard) {
 TEST_F(DiskAudio, WithoutAUsableSoundFontTheTuneStillPlays) {
   test::ScopedEnv env("SDL_SOUNDFONTS", "/nonexistent/no.sf2");
   const auto music = Record(
-      kBuild, 3, [](SdlMediaDevice&, SoundChannels& c) { c.ApplyMusicSetting(0); },
+      kBuild, 3, [](SdlMediaDevice&, SoundChannels& c) { c.ApplyMusicSetting(OnOff::On); },
       [](SdlMediaDevice& device, SoundChannels& c) {
         c.Play(Alias::BGM);
         EXPECT_TRUE(device.MusicPlaying());

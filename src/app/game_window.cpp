@@ -72,8 +72,8 @@ void GameWindow::OnLoad() {
   BlockCopy(Pics.PicBack, 0, 0, kScreenWidth, kScreenHeight, Pics.PicCurtain, 0, 0);
   Present();
 
-  Sound.ApplyMusicSetting(static_cast<uint8_t>(Settings.MusicSetting));
-  Sound.ApplySoundSetting(static_cast<uint8_t>(Settings.SoundSetting));
+  Sound.ApplyMusicSetting(Settings.MusicSetting);
+  Sound.ApplySoundSetting(Settings.SoundSetting);
 
   FillDemoTables(State);
   Settings.HalfFrameRate = FrameRate::Fps30;

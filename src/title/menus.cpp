@@ -106,11 +106,11 @@ void FlipSetting(TitleContext& w, const Menu& m) {
   switch (m.cursor) {
     case 0:
       w.settings.MusicSetting = Flipped(w.settings.MusicSetting);
-      w.sound.ApplyMusicSetting(static_cast<uint8_t>(w.settings.MusicSetting));
+      w.sound.ApplyMusicSetting(w.settings.MusicSetting);
       break;
     case 1:
       w.settings.SoundSetting = Flipped(w.settings.SoundSetting);
-      w.sound.ApplySoundSetting(static_cast<uint8_t>(w.settings.SoundSetting));
+      w.sound.ApplySoundSetting(w.settings.SoundSetting);
       break;
     case 2:
       w.settings.HalfFrameRate = Flipped(w.settings.HalfFrameRate);
