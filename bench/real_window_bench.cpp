@@ -115,8 +115,6 @@ class ProbePlatform final : public Platform {
     if (!firstFramePresent && frame_ > 0) firstFramePresent = Clock::now();
   }
   MediaDevice& Media() override { return inner_.Media(); }
-  void BeginPeriod(uint32_t ms) override { inner_.BeginPeriod(ms); }
-  void EndPeriod(uint32_t ms) override { inner_.EndPeriod(ms); }
   void ShowFatalError(const std::string& message) override { inner_.ShowFatalError(message); }
   bool KeyDown(Key key) override { return pressed_ == key || inner_.KeyDown(key); }
 

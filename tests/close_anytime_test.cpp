@@ -136,8 +136,6 @@ TEST_P(CloseAnyTime, EndsAtOnceAndPutsEverythingAway) {
   EXPECT_EQ(h.platform.frame(), closeAt);
   EXPECT_EQ(h.window.QuitRequested, 1);
   EXPECT_TRUE(h.window.unloaded());
-  EXPECT_EQ(h.platform.periodsBegun(), 1);
-  EXPECT_EQ(h.platform.periodsEnded(), 1);
   EXPECT_EQ(h.platform.presents(), presentsBefore);
   EXPECT_FALSE(h.platform.presentedAfterClose());
 

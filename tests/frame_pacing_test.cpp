@@ -122,8 +122,7 @@ TEST(StartAndEnd, TheFirstPictureIsTheClosedCurtainAndAClosePutsAllAway) {
   for (int x : {0, 1, 200, 479}) {
     EXPECT_EQ(h.platform.shown().At(x, 10), h.window.Pics.PicCurtain.At(x, 10));
   }
-  EXPECT_EQ(h.platform.periodsBegun(), 1);
-  EXPECT_EQ(h.platform.periodsEnded(), 1);
+  EXPECT_TRUE(h.window.unloaded());
   EXPECT_FALSE(h.platform.presentedAfterClose());
   ASSERT_FALSE(h.media.Entries().empty());
   EXPECT_EQ(h.media.Entries().back().command, "close BGM");

@@ -156,7 +156,7 @@ TEST_P(SpriteSheetFile, EndsWithOneClearMessageOrRuns) {
   h.platform.Finish();
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_FALSE(h.platform.presentedAfterClose());
-  EXPECT_EQ(h.platform.periodsEnded(), 1);
+  EXPECT_TRUE(h.window.unloaded());  // the shutdown ran, also after the fatal error
 
   if (c.reason) {
     EXPECT_EQ(code, 1);

@@ -56,7 +56,6 @@ int GameWindow::Run() {
 
 void GameWindow::OnLoad() {
   State.rng.SeedFromTimeOfDay(Host.TimeOfDayMs());
-  Host.BeginPeriod(1);
 
   Pics.PicBack.Resize(kScreenWidth, kScreenHeight);
   Pics.PicWall.Resize(kScreenWidth, kScreenHeight);
@@ -88,7 +87,6 @@ void GameWindow::OnUnload() {
   if (unloaded_) return;
   unloaded_ = true;
   Sound.CloseAll();
-  Host.EndPeriod(1);
 }
 
 void GameWindow::LoadCharaSheet() {

@@ -1,9 +1,12 @@
-// Our stand-in for the operating system: the millisecond clock, the window and its
-// messages, the key state, presenting a picture, the media device and the timer
-// resolution calls. The game talks to nothing else; sdl/ and headless/ implement it.
+// Our stand-in for the operating system: the millisecond clock and the time of day, the
+// window and its messages, the key state, presenting a picture, the media device. The
+// game talks to nothing else; sdl/, headless/ and web/ implement it. (There are no timer
+// resolution calls: on Linux and in a browser the clock and the waits keep to the
+// millisecond without asking.)
 //
 // src/platform/ includes the drawing layer (the picture it presents) and the engine's
-// keys and time of day only; each backend below it adds its own libraries and nothing of the game.
+// keys and time of day only; each backend below it adds its own libraries and nothing of
+// the game.
 #pragma once
 
 #include <cstdint>
@@ -74,10 +77,6 @@ class Platform : public KeyInput, public TimeOfDaySource {
   virtual void Present(const Surface& picture) = 0;
 
   virtual MediaDevice& Media() = 0;
-
-  // Timer resolution requests. No-ops on Linux, kept where the game makes them.
-  virtual void BeginPeriod(uint32_t ms) = 0;
-  virtual void EndPeriod(uint32_t ms) = 0;
 
   // A message the program cannot go on after: standard error, and a message box where
   // a display exists.

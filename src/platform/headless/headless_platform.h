@@ -51,8 +51,6 @@ class HeadlessPlatform final : public Platform {
   void WaitForMessagesUntil(uint32_t deadlineMs) override;
   void Present(const Surface& picture) override;
   MediaDevice& Media() override { return media_; }
-  void BeginPeriod(uint32_t) override { ++periodsBegun_; }
-  void EndPeriod(uint32_t) override { ++periodsEnded_; }
   void ShowFatalError(const std::string& message) override;
   bool KeyDown(Key key) override { return keys_.Query(key); }
 
@@ -71,8 +69,6 @@ class HeadlessPlatform final : public Platform {
   bool windowOpen() const { return windowOpen_; }
   const Surface& shown() const { return shown_; }
   uint32_t presents() const { return presents_; }
-  int periodsBegun() const { return periodsBegun_; }
-  int periodsEnded() const { return periodsEnded_; }
   // Set when something was presented after the window had gone: a fault.
   bool presentedAfterClose() const { return presentedAfterClose_; }
 
@@ -94,8 +90,6 @@ class HeadlessPlatform final : public Platform {
   KeyLatch keys_;
   Surface shown_;
   uint32_t presents_ = 0;
-  int periodsBegun_ = 0;
-  int periodsEnded_ = 0;
 };
 
 }  // namespace marule

@@ -40,8 +40,6 @@ class SdlPlatform final : public Platform {
   void WaitForMessagesUntil(uint32_t deadlineMs) override;
   void Present(const Surface& picture) override;
   MediaDevice& Media() override { return media_; }
-  void BeginPeriod(uint32_t) override {}
-  void EndPeriod(uint32_t) override {}
   void ShowFatalError(const std::string& message) override;
   bool KeyDown(Key key) override { return keys_.Query(key); }
 
