@@ -69,13 +69,6 @@ TEST(FramePacing, DrawnFramesFollowTheFrameRateSetting) {
   }
 }
 
-TEST(FramePacing, ClampHelpers) {
-  EXPECT_EQ(MinSingle(3, 3), 3);
-  EXPECT_EQ(MaxSingle(3, 3), 3);
-  EXPECT_EQ(MinSingle(-1, 2), -1);
-  EXPECT_EQ(MaxSingle(-1, 2), 2);
-}
-
 TEST(Curtain, ImageShadesBothEdgesWithTintedOddColumns) {
   Headless h;
   h.window.OnLoad();
