@@ -122,9 +122,11 @@ bool GameWindow::AdvanceCadence() {
 
 void GameWindow::UpdateFpsMeter() {
   FpsMeter& m = Cadence.Fps;
+  // One reading serves both: a second reading for the stamp would drop whatever time
+  // passed between the two from every count.
   const uint32_t now = Host.NowMs();
   m.ElapsedMs += now - m.StampMs;
-  m.StampMs = Host.NowMs();
+  m.StampMs = now;
   m.Frames += 1;
   if (m.ElapsedMs > 1000) {
     m.LastRate = m.Frames;
