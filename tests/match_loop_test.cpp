@@ -21,7 +21,7 @@ TEST(MusicRestart, OncePerPeriodOfMatchTimeAlsoAcrossTheClockWrap) {
     SCOPED_TRACE(start);
     MatchState s;
     s.MatchStartTime = static_cast<int32_t>(start);
-    s.MusicLatch = 1;  // the match start played the tune
+    s.MusicLatch = true;  // the match start played the tune
     RecordingSink sink;
     std::vector<uint32_t> at;
     uint32_t phase = 0;

@@ -15,11 +15,11 @@ constexpr uint32_t kMusicLatchMs = 2000;
 void RestartMusicIfDue(MatchState& s, SoundSink& sound, uint32_t nowMs) {
   // On the wrapping 32-bit clock: the unsigned difference survives a wrap.
   const uint32_t r = (nowMs - static_cast<uint32_t>(s.MatchStartTime)) % kMusicPeriodMs;
-  if (r < kMusicLatchMs && s.MusicLatch == 0) {
+  if (r < kMusicLatchMs && !s.MusicLatch) {
     sound.Play(Alias::BGM);
-    s.MusicLatch = 1;
-  } else if (r >= kMusicLatchMs && s.MusicLatch == 1) {
-    s.MusicLatch = 0;
+    s.MusicLatch = true;
+  } else if (r >= kMusicLatchMs && s.MusicLatch) {
+    s.MusicLatch = false;
   }
 }
 
@@ -52,7 +52,7 @@ void RunMatch(GameWindow& w) {
   w.Cadence.Fps.StampMs = w.Host.NowMs();
   // Sent whatever the music setting: with music off the channel plays nothing.
   w.Sound.Play(Alias::BGM);
-  s.MusicLatch = 1;
+  s.MusicLatch = true;
 
   for (;;) {
     w.WaitFrame(w.FramePeriod());

@@ -128,7 +128,7 @@ struct MatchState {
   uint8_t MoveSoundDelay = 0;  // frames until the Move sound; it plays when this is 1
   int32_t MatchStartTime =
       0;  // millisecond clock, in ms, at match start (music restart, tie-break seed)
-  uint8_t MusicLatch = 0;   // 1 after the tune was (re)started in this 192 s period
+  bool MusicLatch = false;  // the tune was (re)started in this 192 s period
   int16_t Scratch[2] = {};  // temporaries; no meaning between procedures
 
   // Match parameters, set by the title before a match.
