@@ -89,16 +89,16 @@ class ProbePlatform final : public Platform {
       waits.back().cpuAtEnd = lastPumpCpu_;
     }
     // "60 FPS" as the settings would choose it (start-up picks 30): every frame drawn.
-    if (++frame_ == 1) window_->Settings.HalfFrameRate = FrameRate::Fps60;
+    if (++frame_ == 1) window_->MatchScreen().Settings.HalfFrameRate = FrameRate::Fps60;
     pressed_ = player_->KeyAfter(frame_ - 1);
-    if (window_->Loop == LoopKind::Match) sawMatch = true;
-    if (sawMatch && window_->Loop == LoopKind::Title && !closing_) {
+    if (window_->loop() == LoopKind::Match) sawMatch = true;
+    if (sawMatch && window_->loop() == LoopKind::Title && !closing_) {
       closing_ = true;  // back on the title after the game: the player closes the window
       SDL_Event quit{};
       quit.type = SDL_QUIT;
       SDL_PushEvent(&quit);
     }
-    waits.push_back({{}, 0, window_->FramePeriod(), window_->Loop == LoopKind::Match});
+    waits.push_back({{}, 0, window_->FramePeriod(), window_->loop() == LoopKind::Match});
     inner_.BeginFrameWait();
   }
   void PumpMessages() override {

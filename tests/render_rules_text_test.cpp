@@ -19,14 +19,13 @@ class Narration : public ::testing::Test {
     state().Mode = MatchMode::Demonstration;
   }
   MatchState& state() { return screen_.state(); }
-  GameWindow& window() { return *screen_.window; }
   const Surface& back() { return screen_.back(); }
 
   // One drawn frame of the narration alone, at clock t.
   void DrawAt(int t) {
     state().MatchClock = t;
-    window().Pics.PicBack.Clear(RGB(255, 255, 255));
-    MatchView view = window().MatchScreen();
+    screen_.pics().PicBack.Clear(RGB(255, 255, 255));
+    MatchView view = screen_.view();
     DrawRulesText(view);
   }
   // The half-width of the panel as drawn, from its even (box) rows.
@@ -60,17 +59,17 @@ TEST_F(Narration, WidthAndTextsAtTheMarks) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.clock);
-    window().Display.NarrationWidth = static_cast<int16_t>(c.before);
+    screen_.display().NarrationWidth = static_cast<int16_t>(c.before);
     DrawAt(c.clock);
     EXPECT_EQ(DrawnHalfWidth(), std::min(c.drawn, 240));
-    EXPECT_EQ(window().Display.NarrationWidth, c.after);
+    EXPECT_EQ(screen_.display().NarrationWidth, c.after);
     EXPECT_EQ(CountInk(back(), kSlot1, kLineInk) > 0, c.slot1);
     EXPECT_EQ(CountInk(back(), kSlot2, kLineInk) > 0, c.slot2);
     // The Esc hint is drawn on every frame.
     EXPECT_GT(CountInk(back(), {330, 346, 479, 359}, RGB(60, 60, 60)), 0);
   }
   // The full panel is striped on its odd rows, edge to edge.
-  window().Display.NarrationWidth = 240;
+  screen_.display().NarrationWidth = 240;
   DrawAt(95);
   EXPECT_EQ(back().At(0, 281), kStripeInk);
   EXPECT_EQ(back().At(479, 348), kPanelInk);
@@ -89,15 +88,15 @@ TEST_F(Narration, EveryOtherClockMissesTheLastStepOfASlide) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.first << ".." << c.last << " by " << c.step);
-    window().Display.NarrationWidth = static_cast<int16_t>(c.first < 1000 ? 0 : 240);
+    screen_.display().NarrationWidth = static_cast<int16_t>(c.first < 1000 ? 0 : 240);
     for (int t = c.first; t <= c.last; t += c.step) DrawAt(t);
-    EXPECT_EQ(window().Display.NarrationWidth, c.width);
+    EXPECT_EQ(screen_.display().NarrationWidth, c.width);
   }
 }
 
 TEST_F(Narration, LinesAreLightWithAGreyFringe) {
-  window().Pics.PicBack.Clear(RGB(255, 255, 255));
-  MatchView view = window().MatchScreen();
+  screen_.pics().PicBack.Clear(RGB(255, 255, 255));
+  MatchView view = screen_.view();
   DrawRulesLine(view, "これで遊び方についての説明を終わります。", 2);
   EXPECT_GT(CountInk(back(), kSlot2, kLineInk), 50);
   EXPECT_GT(CountInk(back(), kSlot2, RGB(80, 80, 80)), 0);

@@ -65,7 +65,8 @@ TEST(SoundChannels, StartUpSettingFlipsAndShutdownSendTheirCommandsInOrder) {
     } else {
       channels.ApplySoundSetting(f.value);
     }
-    EXPECT_EQ(media.Commands(), f.expected) << (f.music ? "music " : "effects ") << (f.value == OnOff::On ? "on" : "off");
+    EXPECT_EQ(media.Commands(), f.expected)
+        << (f.music ? "music " : "effects ") << (f.value == OnOff::On ? "on" : "off");
   }
 
   media.Clear();

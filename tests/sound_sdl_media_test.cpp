@@ -304,7 +304,8 @@ TEST_F(DiskAudio, TheTuneSoundsAsTheMixersOwnPlayerHasItLessTheReverb) {
   }
   constexpr double kSeconds = 8;
   const auto ours = Record(
-      kBuild, kSeconds + 1, [](SdlMediaDevice&, SoundChannels& c) { c.ApplyMusicSetting(OnOff::On); },
+      kBuild, kSeconds + 1,
+      [](SdlMediaDevice&, SoundChannels& c) { c.ApplyMusicSetting(OnOff::On); },
       [](SdlMediaDevice&, SoundChannels& c) { c.Play(Alias::BGM); });
   Mix_Music* theirs = nullptr;
   const auto mixer = Record(

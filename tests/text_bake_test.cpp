@@ -102,7 +102,7 @@ std::set<std::pair<std::string, int>> PlayedTexts() {
     RecordingMediaDevice media;
     HeadlessPlatform platform(config, media);
     GameWindow window(platform, test::BuildDir(), log);
-    if (session.extraUnlocked) window.Settings.ExtraUnlocked = 1;
+    if (session.extraUnlocked) window.UnlockExtraGame();
     EXPECT_EQ(window.Run(), 0) << session.name;
     drawn.insert(log.drawn.begin(), log.drawn.end());
   }
@@ -118,14 +118,15 @@ std::set<std::pair<std::string, int>> SetUpTexts() {
   HeadlessPlatform platform(HeadlessConfig{}, media);
   GameWindow w(platform, test::BuildDir(), log);
   w.OnLoad();
-  MatchState& s = w.State;
+  MatchContext match = w.MatchScreen();
+  MatchState& s = match.State;
   for (MatchMode mode : {MatchMode::Game, MatchMode::Demonstration})
     for (uint8_t extra = 0; extra <= 1; ++extra) {
       s.Mode = mode;
       s.ExtraGame = extra;
       ResetMatch(s);
-      BeginMatch(s, w.Io, 0);
-      MatchView view = w.MatchScreen();
+      BeginMatch(s, match.Io, 0);
+      MatchView view = ViewOf(match);
       DrawMatchBackdrop(view);
       s.ReadyClock = 100;
       s.MatchClock = 1000;
@@ -142,7 +143,7 @@ std::set<std::pair<std::string, int>> SetUpTexts() {
               s.Score[k] = s.ShownScore[k] = 123456 * k;
             }
             s.PiecesOnBoard[1] = 3;
-            MatchView frame = w.MatchScreen();
+            MatchView frame = ViewOf(match);
             DrawMatch(frame);
           }
     }

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/match_loop.h"
 #include "draw/sprite_sheet.h"
 #include "title/title.h"
 
@@ -20,8 +19,8 @@ GameWindow::~GameWindow() {
   Host.SetEventHandler(nullptr);
 }
 
-MatchView GameWindow::MatchScreen() {
-  return {Pics, Text, State, State.rng, Display, Cadence.Fps.LastRate};
+MatchContext GameWindow::MatchScreen() {
+  return {*this, State, Io, Sound, Pics, Display, Text, Settings};
 }
 
 TitleContext GameWindow::TitleScreen() {
@@ -42,7 +41,8 @@ int GameWindow::Run() {
       TitleContext title = TitleScreen();
       RunTitle(title);
       if (QuitRequested) break;
-      RunMatch(*this);
+      MatchContext match = MatchScreen();
+      RunMatch(match);
     }
     return 0;
   } catch (const FatalError& e) {

@@ -232,7 +232,7 @@ int main(int argc, char** argv) {
   {
     FontText text;
     GameWindow window(platform, data, text);
-    if (options.extraUnlocked) window.Settings.ExtraUnlocked = 1;
+    if (options.extraUnlocked) window.UnlockExtraGame();
     ScriptedPlayer player(window, 14, options.autoplayLevel < 0 ? 0 : options.autoplayLevel);
     bool captureFailed = false;
     platform.onFrameEnd = [&](uint32_t frame) {
