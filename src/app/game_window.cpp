@@ -1,12 +1,8 @@
 #include "app/game_window.h"
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <vector>
 
 #include "draw/sprite_sheet.h"
-#include "title/title.h"
 
 namespace marule {
 

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
-#include <string>
 
 #include "app/match_loop.h"
 #include "draw/text.h"

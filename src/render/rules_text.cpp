@@ -1,7 +1,5 @@
 #include "render/rules_text.h"
 
-#include <algorithm>
-
 #include "render/draw_match.h"
 
 namespace marule {

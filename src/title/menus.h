@@ -2,7 +2,6 @@
 // are drawn. The title loop picks the key; these functions carry it out.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "title/title.h"
