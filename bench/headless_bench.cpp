@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 
 #include "app/game_window.h"
 #include "draw/ttf/font_glyphs.h"

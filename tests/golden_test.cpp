@@ -7,7 +7,6 @@
 // before, then the sound log, then a hash of the picture shown at every tenth frame.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
