@@ -38,7 +38,7 @@ struct Screen {
     DrawMatchBackdrop(v);
     PrewarmMatchTexts(text, false);
   }
-  MatchView view() { return {pics, text, state, state.rng, display, 30}; }
+  MatchView view() { return {pics, text, state, state.Random, display, 30}; }
   Surfaces pics;
   FontText text;
   MatchState state;

@@ -216,20 +216,20 @@ TEST_F(BoardDrawing, ShakesStayWithinTheirRanges) {
 
 TEST_F(BoardDrawing, EveryDrawnPieceTakesFourRandomNumbersShakeOrNot) {
   // The drawing shares the generator with the logic: it must stay in step.
-  state().rng.Seed(1234);
+  state().Random.Seed(1234);
   screen_.Draw();
-  const float quiet = state().rng.Next();
+  const float quiet = state().Random.Next();
   for (int n : {0, 1, 4}) cell(n).Owner = kPieceX;
   cell(2).Owner = kPieceO;
   cell(2).Age = 9;
   state().Countdown = 200;  // the blinking piece is out this frame: no numbers for it
-  state().rng.Seed(1234);
+  state().Random.Seed(1234);
   screen_.Draw();
   Rng expected;
   expected.Seed(1234);
   // Two per score, four per drawn piece.
   for (int i = 0; i < 4 + 3 * 4; ++i) expected.Next();
-  EXPECT_EQ(state().rng.Next(), expected.Next());
+  EXPECT_EQ(state().Random.Next(), expected.Next());
   EXPECT_NE(quiet, expected.Next());
 }
 

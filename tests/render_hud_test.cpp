@@ -233,7 +233,7 @@ TEST_F(HudDrawing, ResultShakesForFiftyNineFramesAndItsTextsComeToRest) {
   for (const int clock : {1, 45, 60, 200}) {
     SCOPED_TRACE(clock);
     state().ResultClock = static_cast<int16_t>(clock);
-    state().rng.Seed(7);
+    state().Random.Seed(7);
     screen_.Draw();
     EXPECT_EQ(outsideBandEquals(back(), still), clock >= 60);
     if (clock >= 30) {

@@ -51,7 +51,7 @@ int GameWindow::Run() {
 }
 
 void GameWindow::OnLoad() {
-  State.rng.SeedFromTimeOfDay(Host.TimeOfDayMs());
+  State.Random.SeedFromTimeOfDay(Host.TimeOfDayMs());
 
   Pics.PicBack.Resize(kScreenWidth, kScreenHeight);
   Pics.PicWall.Resize(kScreenWidth, kScreenHeight);

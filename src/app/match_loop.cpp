@@ -32,7 +32,7 @@ void UnlockExtraGame(const MatchState& s, GameSettings& settings) {
 }
 
 MatchView ViewOf(const MatchContext& m) {
-  return {m.Pics, m.Text, m.State, m.State.rng, m.Display, m.Host.MeasuredFrameRate()};
+  return {m.Pics, m.Text, m.State, m.State.Random, m.Display, m.Host.MeasuredFrameRate()};
 }
 
 void RunMatch(MatchContext& m) {

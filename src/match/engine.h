@@ -12,9 +12,9 @@ namespace marule {
 
 // What a frame step needs from outside the match state.
 struct MatchIo {
-  KeyInput& keys;          // polled at the moment of each key test
-  SoundSink& sound;        // every event plays its sound here
-  TimeOfDaySource& clock;  // for the reseeds "from the time of day"
+  KeyInput& Keys;          // polled at the moment of each key test
+  SoundSink& Sound;        // every event plays its sound here
+  TimeOfDaySource& Clock;  // for the reseeds "from the time of day"
 };
 
 // Start-up: the demonstration tables and the digit script.

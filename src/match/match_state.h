@@ -141,7 +141,7 @@ struct MatchState {
   char CpuDigits[kPlayers][kScriptRounds] = {};          // a cell per round, as '0'..'8'
 
   // The one random generator of the program; the match drawing draws from it too.
-  Rng rng;
+  Rng Random;
 
   // The round's marks as Countdown values: "SET!!" and the window's close; the extra game
   // halves them.
