@@ -46,9 +46,9 @@ TEST(TitleCurtain, OpensInFiftyLogicFramesAtBothFrameRates) {
     };
     run.RunOnce([&](TitleContext& t) {
       // As a match at "30 FPS" may leave the cadence: one frame short of a drawn one.
-      t.settings.HalfFrameRate = FrameRate::Fps30;
-      t.host.AdvanceCadence();
-      t.settings.HalfFrameRate = static_cast<FrameRate>(half);
+      t.Settings.HalfFrameRate = FrameRate::Fps30;
+      t.Host.AdvanceCadence();
+      t.Settings.HalfFrameRate = static_cast<FrameRate>(half);
     });
     EXPECT_EQ(checked, 60);
   }

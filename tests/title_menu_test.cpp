@@ -32,7 +32,7 @@ TEST(TitleMainMenu, RowsCursorAndWrapAroundWithAndWithoutTheExtraGame) {
     run.onFrame = [&](uint32_t frame) {
       if (frame == 55) menu = run.platform.shown();
     };
-    run.RunOnce([&](TitleContext& t) { t.settings.ExtraUnlocked = c.unlocked; });
+    run.RunOnce([&](TitleContext& t) { t.Settings.ExtraUnlocked = c.unlocked; });
 
     EXPECT_EQ(run.At(1).cursor, c.start);
     EXPECT_EQ(run.At(59).cursor, c.start);
@@ -143,11 +143,11 @@ TEST(TitleLevelSelect, TargetsNoteAndTheMatchParameters) {
       if (frame == shownAt) levels = run.platform.shown();
     };
     run.RunOnce([&](TitleContext& t) {
-      t.settings.ExtraUnlocked = c.unlocked;
-      t.state.ExtraGame = 1 - c.extra;
-      t.state.Mode = MatchMode::Demonstration;
-      t.state.MatchChoice[0] = 2;  // the level select leaves it alone
-      t.state.IsComputer[0] = 1;
+      t.Settings.ExtraUnlocked = c.unlocked;
+      t.State.ExtraGame = 1 - c.extra;
+      t.State.Mode = MatchMode::Demonstration;
+      t.State.MatchChoice[0] = 2;  // the level select leaves it alone
+      t.State.IsComputer[0] = 1;
     });
     ASSERT_EQ(run.At(shownAt).screen, 1);
     EXPECT_EQ(run.At(shownAt + 4).screen, 1);
@@ -196,9 +196,9 @@ TEST(TitleMainMenu, RulesExplanationStartsTheDemonstration) {
   uint32_t f;
   TitleRun run(ChooseMainRow(1, &f), 100);
   run.RunOnce([](TitleContext& t) {
-    t.state.ExtraGame = 1;
-    t.state.MatchChoice[0] = 0;
-    t.state.MatchChoice[1] = 2;
+    t.State.ExtraGame = 1;
+    t.State.MatchChoice[0] = 0;
+    t.State.MatchChoice[1] = 2;
   });
   EXPECT_EQ(run.LeftMenusAt(), f - 2);
   const MatchState& s = run.window.state();
@@ -226,7 +226,7 @@ TEST(TitleMenus, BackAndDoneReturnToTheDefaultRow) {
     keys.push_back(Press(f, Key::Z));
     const uint32_t back = f;
     TitleRun run(keys, back + 5);
-    run.RunOnce([&](TitleContext& t) { t.settings.ExtraUnlocked = c.unlocked; });
+    run.RunOnce([&](TitleContext& t) { t.Settings.ExtraUnlocked = c.unlocked; });
     EXPECT_EQ(run.At(opened).screen, c.subDowns ? 1 : 2);
     EXPECT_EQ(run.At(back - 1).cursor, 3);
     EXPECT_EQ(run.At(back).screen, 0);
