@@ -60,8 +60,8 @@ Rgb DarkColour(int k) {
 // A sprite whose mask (80 pixels below the image) is OR-ed in first, then the image
 // AND-ed over it: white ground in the image leaves what lies beneath.
 void MaskedSprite(MatchView& w, int x, int y, int sourceX) {
-  BlockCopy(w.pics.PicBack, x, y, kCell, kCell, w.pics.PicChara, sourceX, kCell, Rop::Or);
-  BlockCopy(w.pics.PicBack, x, y, kCell, kCell, w.pics.PicChara, sourceX, 0, Rop::And);
+  BlockCopy(w.Pics.PicBack, x, y, kCell, kCell, w.Pics.PicChara, sourceX, kCell, Rop::Or);
+  BlockCopy(w.Pics.PicBack, x, y, kCell, kCell, w.Pics.PicChara, sourceX, 0, Rop::And);
 }
 
 // A square around the cell centre: corners at distance radius, turned by angle degrees
@@ -92,19 +92,19 @@ void DrawBurst(Surface& s, int countdown) {
 }
 
 void DrawCellBackground(MatchView& w, int i, int j) {
-  const BoardCell& cell = w.state.Board[i][j];
+  const BoardCell& cell = w.State.Board[i][j];
   const int x = CellX(i), y = CellY(j);
-  GridBox(w.pics.PicBack, i, j, 0, kGrid);
+  GridBox(w.Pics.PicBack, i, j, 0, kGrid);
   const int f = cell.EffectFrame;
   if (cell.EffectKind == kEffectReopen && f != 0) {
     // The free-cell picture closes in over the unusable one from top and bottom.
-    BlockCopy(w.pics.PicBack, x, y, kCell, kCell, w.pics.PicChara, kCellColumn, kCell);
+    BlockCopy(w.Pics.PicBack, x, y, kCell, kCell, w.Pics.PicChara, kCellColumn, kCell);
     const int t = 2 * f;
-    BlockCopy(w.pics.PicBack, x, y, kCell, t, w.pics.PicChara, kCellColumn, 40 - t);
-    BlockCopy(w.pics.PicBack, x, y + kCell - t, kCell, t, w.pics.PicChara, kCellColumn, 40);
+    BlockCopy(w.Pics.PicBack, x, y, kCell, t, w.Pics.PicChara, kCellColumn, 40 - t);
+    BlockCopy(w.Pics.PicBack, x, y + kCell - t, kCell, t, w.Pics.PicChara, kCellColumn, 40);
     return;
   }
-  BlockCopy(w.pics.PicBack, x, y, kCell, kCell, w.pics.PicChara, kCellColumn,
+  BlockCopy(w.Pics.PicBack, x, y, kCell, kCell, w.Pics.PicChara, kCellColumn,
             (cell.Owner / 3) * kCell);
 }
 
@@ -151,15 +151,15 @@ void DrawCellEffect(Surface& s, const BoardCell& cell, int i, int j) {
 }
 
 void DrawCellPieceAndEffect(MatchView& w, int i, int j) {
-  const MatchState& s = w.state;
+  const MatchState& s = w.State;
   const BoardCell& cell = s.Board[i][j];
   const int f = cell.EffectFrame;
   const bool hasPiece = cell.Owner == kPieceO || cell.Owner == kPieceX;
   const bool blinkedOut = cell.Age == kVanishAge - 1 && (s.Countdown / 8) % 2 == 1;
   if (hasPiece && !blinkedOut) {
     // Four numbers on every drawn piece, shaking or not, keep the sequence in step.
-    const double r1 = w.rng.Next(), r2 = w.rng.Next();
-    const double r3 = w.rng.Next(), r4 = w.rng.Next();
+    const double r1 = w.Random.Next(), r2 = w.Random.Next();
+    const double r3 = w.Random.Next(), r4 = w.Random.Next();
     int dx = 0, dy = 0;
     if (f != 0 && cell.EffectKind == kEffectLine) {
       dx += 4 - Floor(8 * r2);
@@ -171,43 +171,43 @@ void DrawCellPieceAndEffect(MatchView& w, int i, int j) {
     }
     MaskedSprite(w, CellX(i) + dx, CellY(j) + dy, 80 + 80 * cell.Owner);
   }
-  if (f != 0) DrawCellEffect(w.pics.PicBack, cell, i, j);
+  if (f != 0) DrawCellEffect(w.Pics.PicBack, cell, i, j);
 }
 
 // The ground of every frame: the backdrop in the margins, the board panel between x 110
 // and 370, which hides the backdrop there.
 void DrawGround(MatchView& w) {
-  BlockCopy(w.pics.PicBack, 0, 0, 110, kScreenHeight, w.pics.PicWall, 0, 0);
-  BlockCopy(w.pics.PicBack, 371, 0, kScreenWidth - 371, kScreenHeight, w.pics.PicWall, 371, 0);
-  FillBox(w.pics.PicBack, 110, 0, 370, kScreenHeight - 1, kPanel);
+  BlockCopy(w.Pics.PicBack, 0, 0, 110, kScreenHeight, w.Pics.PicWall, 0, 0);
+  BlockCopy(w.Pics.PicBack, 371, 0, kScreenWidth - 371, kScreenHeight, w.Pics.PicWall, 371, 0);
+  FillBox(w.Pics.PicBack, 110, 0, 370, kScreenHeight - 1, kPanel);
 }
 
 void DrawReveal(MatchView& w) {
-  const int t = Nearest(std::min(kMatchOpeningFrames - w.state.MatchClock, 41));
+  const int t = Nearest(std::min(kMatchOpeningFrames - w.State.MatchClock, 41));
   const int side = 2 * t + 1;
   for (int j = 0; j < 3; ++j)
     for (int i = 0; i < 3; ++i) {
       const int x = CentreX(i) - t, y = CentreY(j) - t;
-      BlockCopy(w.pics.PicBack, x, y, side, side, w.pics.PicWall, x, y);
+      BlockCopy(w.Pics.PicBack, x, y, side, side, w.Pics.PicWall, x, y);
     }
 }
 
 void DrawReadyOrSet(MatchView& w) {
-  const MatchState& s = w.state;
+  const MatchState& s = w.State;
   if (s.Countdown > s.SetMark()) {
     const int r = s.ReadyClock;
     const int a = std::max(20 - r, 0);
-    w.text.Draw(w.pics.PicBack, "Ready...", Nearest(146 - 15 * a), 296,
+    w.Text.Draw(w.Pics.PicBack, "Ready...", Nearest(146 - 15 * a), 296,
                 RGB(std::min(r + 50, 230), std::min(r + 60, 230), std::min(r + 50, 230)), 48);
-    w.text.Draw(w.pics.PicBack, "Ready...", Nearest(148 + 15 * a), 296,
+    w.Text.Draw(w.Pics.PicBack, "Ready...", Nearest(148 + 15 * a), 296,
                 RGB(std::min(r + 70, 230), std::min(r + 80, 230), std::min(r + 70, 230)), 48);
   } else if (s.Countdown > s.CloseMark()) {
     const int t = s.Countdown - kCloseMarkNormal;
     const int m = s.MatchResult == Outcome::Running ? -1 : 0;
-    const double r1 = w.rng.Next(), r2 = w.rng.Next();
+    const double r1 = w.Random.Next(), r2 = w.Random.Next();
     const int x = Nearest((Floor(t * r1) - t / 2.0) * m + 147);
     const int y = Nearest((Floor(t * r2) - t / 2.0) * m + 273);
-    w.text.Draw(w.pics.PicBack, "SET!!", x, y, RGB(80, 90, 80), 64);
+    w.Text.Draw(w.Pics.PicBack, "SET!!", x, y, RGB(80, 90, 80), 64);
   }
 }
 
@@ -216,85 +216,85 @@ void FormatTime(char (&out)[16], int frames) {
 }
 
 void DrawPlayerTexts(MatchView& w, int k) {
-  const MatchState& s = w.state;
+  const MatchState& s = w.State;
   const Rgb timeColour = RGB(60 + 100 * k, 60, 160 - 100 * k);
 
   const int32_t d = s.ShownScore[k] - s.Score[k];
   const int m = s.Score[k] != s.ShownScore[k] && s.MatchResult == Outcome::Running ? -1 : 0;
-  const double r1 = w.rng.Next(), r2 = w.rng.Next();
+  const double r1 = w.Random.Next(), r2 = w.Random.Next();
   const int dx = Nearest((Floor(r1 * d / 50.0) - d / 100.0) * m);
   const int dy = Nearest((Floor(r2 * d / 50.0) - d / 100.0) * m);
   char text[16];
   std::snprintf(text, sizeof text, "%06d", static_cast<int>(std::max(s.ShownScore[k], 0)));
-  w.text.Draw(w.pics.PicBack, text, 10 + 315 * k + dx, 10 + dy, RGB(60 + 40 * k, 60, 100 - 40 * k),
+  w.Text.Draw(w.Pics.PicBack, text, 10 + 315 * k + dx, 10 + dy, RGB(60 + 40 * k, 60, 100 - 40 * k),
               36);
 
   if (s.Countdown > s.SetMark()) return;
   const PressKind p = s.PressState[k];
   if (s.Countdown > s.CloseMark() && p == PressKind::None) {
     FormatTime(text, s.ReactionFrames[k]);
-    w.text.Draw(w.pics.PicBack, text, 50 + 325 * k, 80, RGB(60, 60, 60), 24);
+    w.Text.Draw(w.Pics.PicBack, text, 50 + 325 * k, 80, RGB(60, 60, 60), 24);
   } else if (p == PressKind::Done) {
     FormatTime(text, s.ReactionFrames[k]);
-    w.text.Draw(w.pics.PicBack, text, 25 + 350 * k, 70, timeColour, 36);
+    w.Text.Draw(w.Pics.PicBack, text, 25 + 350 * k, 70, timeColour, 36);
   } else if (s.Countdown <= s.CloseMark() && p == PressKind::None) {
-    w.text.Draw(w.pics.PicBack, "Miss", 45 + 330 * k, (kCloseMarkNormal - s.Countdown) / 2 + 80,
+    w.Text.Draw(w.Pics.PicBack, "Miss", 45 + 330 * k, (kCloseMarkNormal - s.Countdown) / 2 + 80,
                 timeColour, 24);
   }
 }
 
 // The key legend goes into the backdrop, so it stays for the rest of the match.
 void DrawKeyLegend(MatchView& w) {
-  w.text.Draw(w.pics.PicWall, "カーソルキー", 15, 220, RGB(60, 60, 90), 10);
-  w.text.Draw(w.pics.PicWall, "カーソルキー", 16, 220, RGB(50, 50, 80), 10);
-  w.text.Draw(w.pics.PicWall, ": 移動", 65, 235, RGB(50, 50, 80), 10);
-  w.text.Draw(w.pics.PicWall, ": 移動", 66, 235, RGB(50, 50, 80), 10);
-  w.text.Draw(w.pics.PicWall, "Z キー", 49, 260, RGB(60, 60, 90), 10);
-  w.text.Draw(w.pics.PicWall, "Z キー", 50, 260, RGB(50, 50, 80), 10);
+  w.Text.Draw(w.Pics.PicWall, "カーソルキー", 15, 220, RGB(60, 60, 90), 10);
+  w.Text.Draw(w.Pics.PicWall, "カーソルキー", 16, 220, RGB(50, 50, 80), 10);
+  w.Text.Draw(w.Pics.PicWall, ": 移動", 65, 235, RGB(50, 50, 80), 10);
+  w.Text.Draw(w.Pics.PicWall, ": 移動", 66, 235, RGB(50, 50, 80), 10);
+  w.Text.Draw(w.Pics.PicWall, "Z キー", 49, 260, RGB(60, 60, 90), 10);
+  w.Text.Draw(w.Pics.PicWall, "Z キー", 50, 260, RGB(50, 50, 80), 10);
 }
 
 // What the action key would do on the blue cursor's cell, greyed where it cannot.
 void DrawActionLegend(MatchView& w) {
-  const MatchState& s = w.state;
+  const MatchState& s = w.State;
   const int owner = s.Cell(s.CursorCell[0]).Owner;
   auto colour = [](bool unavailable) {
     const int u = unavailable ? 1 : 0;
     return RGB(60 + 100 * u, 60 + 100 * u, 90 + 70 * u);
   };
   const Rgb set = colour(owner != kEmpty);
-  w.text.Draw(w.pics.PicBack, ": 設置", 65, 275, set, 10);
-  w.text.Draw(w.pics.PicBack, ": 設置", 66, 275, set, 10);
+  w.Text.Draw(w.Pics.PicBack, ": 設置", 65, 275, set, 10);
+  w.Text.Draw(w.Pics.PicBack, ": 設置", 66, 275, set, 10);
   if (s.PiecesOnBoard[1] >= kRemovalFromPieces) {
     const Rgb remove = colour(owner != kPieceX);
-    w.text.Draw(w.pics.PicBack, ": 撤去", 65, 290, remove, 10);
-    w.text.Draw(w.pics.PicBack, ": 撤去", 66, 290, remove, 10);
+    w.Text.Draw(w.Pics.PicBack, ": 撤去", 65, 290, remove, 10);
+    w.Text.Draw(w.Pics.PicBack, ": 撤去", 66, 290, remove, 10);
   }
 }
 
 void DrawResultShake(MatchView& w) {
-  const MatchState& s = w.state;
+  const MatchState& s = w.State;
   const int t = 120 - 2 * s.ResultClock;
-  const double r1 = w.rng.Next(), r2 = w.rng.Next();
+  const double r1 = w.Random.Next(), r2 = w.Random.Next();
   const int x = Nearest(Floor(t * r1) - t / 2.0);
   const int y = Nearest(Floor(t * r2) - t / 2.0);
-  BlockCopy(w.pics.PicBack, x, y, kScreenWidth, kScreenHeight, w.pics.PicBack, 0, 0);
+  BlockCopy(w.Pics.PicBack, x, y, kScreenWidth, kScreenHeight, w.Pics.PicBack, 0, 0);
 }
 
 void DrawResult(MatchView& w) {
-  const MatchState& s = w.state;
+  const MatchState& s = w.State;
   const int a = Nearest(std::max(30 - s.ResultClock, 0) * 20);
   switch (s.MatchResult) {
     case Outcome::Player0Won:
-      w.text.Draw(w.pics.PicBack, "YOU WIN!", 63 - a, 135, RGB(100, 120, 220), 64);
-      w.text.Draw(w.pics.PicBack, "YOU WIN!", 67 + a, 135, RGB(60, 80, 180), 64);
+      w.Text.Draw(w.Pics.PicBack, "YOU WIN!", 63 - a, 135, RGB(100, 120, 220), 64);
+      w.Text.Draw(w.Pics.PicBack, "YOU WIN!", 67 + a, 135, RGB(60, 80, 180), 64);
       break;
     case Outcome::Player1Won:
-      w.text.Draw(w.pics.PicBack, "YOU LOSE", 38 - a, 135, RGB(220, 120, 100), 64);
-      w.text.Draw(w.pics.PicBack, "YOU LOSE", 42 + a, 135, RGB(180, 80, 60), 64);
+      w.Text.Draw(w.Pics.PicBack, "YOU LOSE", 38 - a, 135, RGB(220, 120, 100), 64);
+      w.Text.Draw(w.Pics.PicBack, "YOU LOSE", 42 + a, 135, RGB(180, 80, 60), 64);
       break;
     case Outcome::Draw:
-      w.text.Draw(w.pics.PicBack, "DRAW", 126 - a, 135, RGB(100, 120, 100), 64);
-      w.text.Draw(w.pics.PicBack, "DRAW", 130 + a, 135, RGB(60, 80, 60), 64);
+      w.Text.Draw(w.Pics.PicBack, "DRAW", 126 - a, 135, RGB(100, 120, 100), 64);
+      w.Text.Draw(w.Pics.PicBack, "DRAW", 130 + a, 135, RGB(60, 80, 60), 64);
       break;
     default:
       break;
@@ -304,22 +304,22 @@ void DrawResult(MatchView& w) {
 }  // namespace
 
 void DrawMatchBackdrop(MatchView& w) {
-  Surface& wall = w.pics.PicWall;
+  Surface& wall = w.Pics.PicWall;
   DrawShadedEdges(wall);
-  w.display.KeyLegendDrawn = false;
+  w.Display.KeyLegendDrawn = false;
   // "START" shows where the board reveal uncovers the backdrop. Its ink is kept to the
   // board panel's columns: the soft edge of its last letter would reach x 371, beside
   // the panel, and show there through the whole match.
   const Surface plain = wall;
-  w.text.Draw(wall, "START", 110, 120, RGB(60, 80, 60), 64);
+  w.Text.Draw(wall, "START", 110, 120, RGB(60, 80, 60), 64);
   BlockCopy(wall, 0, 0, 110, kScreenHeight, plain, 0, 0);
   BlockCopy(wall, 371, 0, kScreenWidth - 371, kScreenHeight, plain, 371, 0);
-  if (w.state.Mode != MatchMode::Game) return;
+  if (w.State.Mode != MatchMode::Game) return;
 
-  const std::string level = std::string(": ").append(LevelName(w.state.MatchChoice[1]));
+  const std::string level = std::string(": ").append(LevelName(w.State.MatchChoice[1]));
   // The target in the scores' figures, the words after it in the text face.
-  const std::string target = std::to_string(w.state.TargetScore);
-  const int afterTarget = 375 + w.text.Measure(target, 10).advance;
+  const std::string target = std::to_string(w.State.TargetScore);
+  const int afterTarget = 375 + w.Text.Measure(target, 10).advance;
   const struct {
     const std::string text;
     int x, y;
@@ -328,21 +328,21 @@ void DrawMatchBackdrop(MatchView& w) {
                {target, 375, 270},
                {"点 先取", afterTarget, 270}};
   for (const auto& line : lines) {
-    w.text.Draw(wall, line.text, line.x, line.y, RGB(90, 60, 60), 10);
-    w.text.Draw(wall, line.text, line.x + 1, line.y, RGB(80, 50, 50), 10);
+    w.Text.Draw(wall, line.text, line.x, line.y, RGB(90, 60, 60), 10);
+    w.Text.Draw(wall, line.text, line.x + 1, line.y, RGB(80, 50, 50), 10);
   }
 }
 
 namespace {
 
 void ComposeMatch(MatchView& w) {
-  const MatchState& s = w.state;
+  const MatchState& s = w.State;
 
   // 1-2: backdrop and board panel.
   DrawGround(w);
 
   // 3: the burst behind the board, from the frame after "SET!!" to the window's close.
-  if (s.Countdown / s.CloseMark() == 1) DrawBurst(w.pics.PicBack, s.Countdown);
+  if (s.Countdown / s.CloseMark() == 1) DrawBurst(w.Pics.PicBack, s.Countdown);
 
   // 4-5: cells, then pieces with their effects, in reading order.
   for (int j = 0; j < 3; ++j)
@@ -355,7 +355,7 @@ void ComposeMatch(MatchView& w) {
     const int n = s.CursorCell[k];
     MaskedSprite(w, CellX(n % 3), CellY(n / 3), kCursorColumn + 80 * k);
     if (s.PressState[k] == PressKind::FalseStart)
-      w.text.Draw(w.pics.PicBack, "Penalty!", 5 + 365 * k, 80, RGB(60 + 120 * k, 90, 180 - 120 * k),
+      w.Text.Draw(w.Pics.PicBack, "Penalty!", 5 + 365 * k, 80, RGB(60 + 120 * k, 90, 180 - 120 * k),
                   24);
   }
 
@@ -367,20 +367,20 @@ void ComposeMatch(MatchView& w) {
   for (int k = 0; k < kPlayers; ++k) DrawPlayerTexts(w, k);
   // Once is enough: the backdrop keeps it, and blending the same soft-edged text again
   // and again would thicken it frame by frame.
-  if (s.RoundNumber == 0 && s.Countdown > kSetMarkNormal && !w.display.KeyLegendDrawn) {
+  if (s.RoundNumber == 0 && s.Countdown > kSetMarkNormal && !w.Display.KeyLegendDrawn) {
     DrawKeyLegend(w);
-    w.display.KeyLegendDrawn = true;
+    w.Display.KeyLegendDrawn = true;
   }
   DrawActionLegend(w);
   char fps[16];
-  std::snprintf(fps, sizeof fps, "%u", static_cast<unsigned>(w.fps));
-  w.text.Draw(w.pics.PicBack, fps, 0, 0, RGB(0, 0, 0), 12);
+  std::snprintf(fps, sizeof fps, "%u", static_cast<unsigned>(w.Fps));
+  w.Text.Draw(w.Pics.PicBack, fps, 0, 0, RGB(0, 0, 0), 12);
 
   if (s.ResultClock >= 1 && s.ResultClock <= 59) DrawResultShake(w);
   DrawResult(w);
 
   if (s.Mode == MatchMode::Demonstration) DrawRulesText(w);
-  if (s.ReadyClock < 0) DrawCurtain(w.pics, -5 * s.ReadyClock);
+  if (s.ReadyClock < 0) DrawCurtain(w.Pics, -5 * s.ReadyClock);
 }
 
 }  // namespace
@@ -392,10 +392,10 @@ void DrawMatch(MatchView& w) {
   // from the last frame (see FrameTiles). The learning pass takes the same turns as the
   // drawing one, so what it changes besides pixels (the generator the shakes draw from,
   // what the screen remembers) is put back after it.
-  Surface& back = w.pics.PicBack;
-  Surface& wall = w.pics.PicWall;
-  MatchDisplay& d = w.display;
-  const Rng rng = w.rng;
+  Surface& back = w.Pics.PicBack;
+  Surface& wall = w.Pics.PicWall;
+  MatchDisplay& d = w.Display;
+  const Rng rng = w.Random;
   const int16_t narrationWidth = d.NarrationWidth;
   const bool keyLegendDrawn = d.KeyLegendDrawn;
   FrameTiles wallUnseen;  // the key legend goes into PicWall: not while learning
@@ -405,7 +405,7 @@ void DrawMatch(MatchView& w) {
   wall.tiles = &wallUnseen;
   ComposeMatch(w);
   wall.tiles = nullptr;
-  w.rng = rng;
+  w.Random = rng;
   d.NarrationWidth = narrationWidth;
   d.KeyLegendDrawn = keyLegendDrawn;
   d.Tiles.BeginDrawing();

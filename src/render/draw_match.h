@@ -27,12 +27,12 @@ struct MatchDisplay {
 
 // Everything a match frame is drawn from and onto.
 struct MatchView {
-  Surfaces& pics;
-  TextRenderer& text;
-  const MatchState& state;
-  Rng& rng;  // the match's own generator: the shakes draw from it as the rules do
-  MatchDisplay& display;
-  uint32_t fps;  // the frame rate the meter last measured, shown top left
+  Surfaces& Pics;
+  TextRenderer& Text;
+  const MatchState& State;
+  Rng& Random;  // the match's own generator: the shakes draw from it as the rules do
+  MatchDisplay& Display;
+  uint32_t Fps;  // the frame rate the meter last measured, shown top left
 };
 
 // The match backdrop into PicWall: grey ground with shaded edges, "START", and in a game

@@ -85,36 +85,36 @@ std::span<const NarrationRow> NarrationSchedule() {
 
 void DrawRulesLine(MatchView& w, std::string_view text, int slot) {
   const int y = 264 + 26 * slot;
-  w.text.Draw(w.pics.PicBack, text, 39, y, RGB(80, 80, 80), kTextSize);
-  w.text.Draw(w.pics.PicBack, text, 42, y, RGB(80, 80, 80), kTextSize);
-  w.text.Draw(w.pics.PicBack, text, 40, y, RGB(200, 200, 200), kTextSize);
-  w.text.Draw(w.pics.PicBack, text, 41, y, RGB(200, 200, 200), kTextSize);
+  w.Text.Draw(w.Pics.PicBack, text, 39, y, RGB(80, 80, 80), kTextSize);
+  w.Text.Draw(w.Pics.PicBack, text, 42, y, RGB(80, 80, 80), kTextSize);
+  w.Text.Draw(w.Pics.PicBack, text, 40, y, RGB(200, 200, 200), kTextSize);
+  w.Text.Draw(w.Pics.PicBack, text, 41, y, RGB(200, 200, 200), kTextSize);
 }
 
 void DrawRulesText(MatchView& w) {
   // The panel at the width the previous frames left it; a new width shows next frame.
-  if (const int width = w.display.NarrationWidth; width != 0) {
-    FillBox(w.pics.PicBack, 240 - width, 280, 240 + width, 348, RGB(80, 80, 80));
+  if (const int width = w.Display.NarrationWidth; width != 0) {
+    FillBox(w.Pics.PicBack, 240 - width, 280, 240 + width, 348, RGB(80, 80, 80));
     // 35 stripes on the odd rows 281..349; a line leaves out its end point.
     const int x1 = 240 - width, x2 = 240 + width - 1;
-    for (int y = 281; y <= 349; y += 2) FillBox(w.pics.PicBack, x1, y, x2, y, RGB(100, 100, 100));
+    for (int y = 281; y <= 349; y += 2) FillBox(w.Pics.PicBack, x1, y, x2, y, RGB(100, 100, 100));
   }
 
-  w.text.Draw(w.pics.PicBack, kEscHint, 341, 348, RGB(40, 40, 40), 10);
-  w.text.Draw(w.pics.PicBack, kEscHint, 340, 348, RGB(60, 60, 60), 10);
+  w.Text.Draw(w.Pics.PicBack, kEscHint, 341, 348, RGB(40, 40, 40), 10);
+  w.Text.Draw(w.Pics.PicBack, kEscHint, 340, 348, RGB(60, 60, 60), 10);
 
-  const int t = w.state.MatchClock;
+  const int t = w.State.MatchClock;
   for (const NarrationRow& row : kSchedule) {
     if (t < row.first || t > row.last) continue;
     switch (row.kind) {
       case R::Hide:
-        w.display.NarrationWidth = 0;
+        w.Display.NarrationWidth = 0;
         break;
       case R::Open:
-        w.display.NarrationWidth = static_cast<int16_t>((t - row.mark) * 8);
+        w.Display.NarrationWidth = static_cast<int16_t>((t - row.mark) * 8);
         break;
       case R::Close:
-        w.display.NarrationWidth = static_cast<int16_t>((row.mark - t) * 8);
+        w.Display.NarrationWidth = static_cast<int16_t>((row.mark - t) * 8);
         break;
       case R::Text:
         DrawRulesLine(w, row.slot1, 1);
