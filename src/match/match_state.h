@@ -7,7 +7,8 @@
 //
 // src/match/ is the pure engine: the match state, the round cycle, scoring, the target
 // selection and the computer player. It includes nothing of the game outside itself, and
-// does no I/O: keys, sounds and the time of day come through the interfaces in engine.h.
+// does no I/O: keys, sounds and the time of day come through the interfaces engine.h gathers
+// (KeyInput, SoundSink, TimeOfDaySource), which the platform and the sound layer answer.
 // The rules' numbers (the marks of a round, the points, the ages, the lengths of the
 // effects and of a match's phases, the targets) are named once, with their units, in
 // rule_numbers.h; the match screen, the menus and the match loop use those names too.

@@ -1,6 +1,9 @@
 // The sixteen sound channels: their aliases, their files, and what the game asks of the
 // media device: open each alias on its file or on nothing, play, stop, close.
 //
+// The music and the effects settings are OnOff, declared here because it is the channels
+// they switch.
+//
 // src/sound/ includes the platform's media interface and the engine's sound sink only.
 #pragma once
 
