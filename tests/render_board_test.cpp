@@ -270,8 +270,8 @@ TEST_F(BoardDrawing, RemovedPieceLeavesShrinkingSquaresOverTheUnusableCell) {
   EXPECT_GT(ink, 0);
   EXPECT_LT(ink, 30);
   // Effects leave the pen as they found it.
-  EXPECT_EQ(back().penWidth, 1);
-  EXPECT_FALSE(back().fillSolid);
+  EXPECT_EQ(back().PenWidth, 1);
+  EXPECT_FALSE(back().FillSolid);
 }
 
 TEST_F(BoardDrawing, LineEffectDrawsItsStarWithAWidePen) {
@@ -285,7 +285,7 @@ TEST_F(BoardDrawing, LineEffectDrawsItsStarWithAWidePen) {
   // degrees less 135: their corners lie 38 pixels from the centre.
   const Box area{240 - 45, 180 - 45, 240 + 45, 180 + 45};
   EXPECT_GT(CountInk(back(), area, blue), 200);
-  EXPECT_EQ(back().penWidth, 1);
+  EXPECT_EQ(back().PenWidth, 1);
 }
 
 }  // namespace

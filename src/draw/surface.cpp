@@ -21,15 +21,15 @@ uint64_t Digest(uint64_t kind, std::initializer_list<int> figures) {
 
 // In the learning pass an operation only says what it is and where it lands.
 bool Learned(Surface& s, int x1, int y1, int x2, int y2, uint64_t what) {
-  if (!s.tiles || s.tiles->pass() != FrameTiles::Pass::Learn) return false;
-  s.tiles->Note(x1, y1, x2, y2, what);
+  if (!s.Tiles || s.Tiles->pass() != FrameTiles::Pass::Learn) return false;
+  s.Tiles->Note(x1, y1, x2, y2, what);
   return true;
 }
 
 }  // namespace
 
 void TouchDrawn(Surface& s, int x1, int y1, int x2, int y2) {
-  if (!s.tiles) s.Touch(x1, y1, x2, y2);
+  if (!s.Tiles) s.Touch(x1, y1, x2, y2);
 }
 
 void Damage::Reset(int width, int height) {
@@ -151,10 +151,10 @@ Surface& Surface::operator=(Surface&& other) noexcept {
 }
 
 void Surface::TakeSettingsOf(const Surface& other) {
-  penWidth = other.penWidth;
-  penColour = other.penColour;
-  fillColour = other.fillColour;
-  fillSolid = other.fillSolid;
+  PenWidth = other.PenWidth;
+  PenColour = other.PenColour;
+  FillColour = other.FillColour;
+  FillSolid = other.FillSolid;
   width_ = other.width_;
   height_ = other.height_;
 }
@@ -171,12 +171,12 @@ void Surface::TakeDamage(Damage& into) const {
 
 void Surface::Set(int x, int y, Rgb c) {
   if (!Contains(x, y)) return;
-  if (tiles) {
-    if (tiles->pass() == FrameTiles::Pass::Learn) {
-      tiles->Note(x, y, x, y, Mix(Digest(kSetDigest, {x, y}), c.Packed()));
+  if (Tiles) {
+    if (Tiles->pass() == FrameTiles::Pass::Learn) {
+      Tiles->Note(x, y, x, y, Mix(Digest(kSetDigest, {x, y}), c.Packed()));
       return;
     }
-    if (!tiles->Drawn(x, y)) return;
+    if (!Tiles->Drawn(x, y)) return;
   }
   Row(y)[x] = c.Packed();
   Touch(x, y, x, y);
@@ -190,7 +190,7 @@ void Surface::Resize(int width, int height) {
 }
 
 void Surface::Clear(Rgb colour) {
-  if (tiles) {
+  if (Tiles) {
     FillBox(*this, 0, 0, width_ - 1, height_ - 1, colour);
     return;
   }
@@ -269,7 +269,7 @@ void Line(Surface& s, int x1, int y1, int x2, int y2, Rgb colour) {
   const int right = std::max(x1, x2), bottom = std::max(y1, y2);
   if (Learned(s, left, top, right, bottom, Mix(Digest(kLineDigest, {x1, y1, x2, y2}), p))) return;
   Trace(x1, y1, x2, y2, false, [&](int x, int y) {
-    if (s.Contains(x, y) && (!s.tiles || s.tiles->Drawn(x, y))) s.Row(y)[x] = p;
+    if (s.Contains(x, y) && (!s.Tiles || s.Tiles->Drawn(x, y))) s.Row(y)[x] = p;
   });
   TouchDrawn(s, left, top, right, bottom);
 }
@@ -303,12 +303,12 @@ void BlockCopy(Surface& dst, int dx, int dy, int w, int h, const Surface& src, i
   // The source is known by its address and its count of writes: the pictures a frame
   // reads live as long as the screens that draw it.
   const bool same = &dst == &src;
-  if (dst.tiles && dst.tiles->pass() == FrameTiles::Pass::Learn) {
+  if (dst.Tiles && dst.Tiles->pass() == FrameTiles::Pass::Learn) {
     uint64_t what = Digest(kCopyDigest, {dx, dy, w, h, sx, sy, static_cast<int>(rop)});
     what = Mix(Mix(what, reinterpret_cast<uintptr_t>(&src)), src.version());
-    dst.tiles->Note(dx, dy, dx + w - 1, dy + h - 1, what);
+    dst.Tiles->Note(dx, dy, dx + w - 1, dy + h - 1, what);
     // A copy of the picture onto itself reads what the frame drew before it, anywhere.
-    if (same) dst.tiles->DrawAll();
+    if (same) dst.Tiles->DrawAll();
     return;
   }
 
@@ -348,7 +348,7 @@ void BlockCopy(Surface& dst, int dx, int dy, int w, int h, const Surface& src, i
 
 void Polygon(Surface& s, const Point* points, int count) {
   if (count < 2) return;
-  const int w = std::max(s.penWidth, 1);
+  const int w = std::max(s.PenWidth, 1);
   const int lo = -(w - 1) / 2;
   int left = points[0].x, top = points[0].y, right = left, bottom = top;
   for (int i = 1; i < count; ++i) {
@@ -361,14 +361,14 @@ void Polygon(Surface& s, const Point* points, int count) {
   top += lo;
   right += lo + w - 1;
   bottom += lo + w - 1;
-  if (s.tiles && s.tiles->pass() == FrameTiles::Pass::Learn) {
-    uint64_t what = Digest(kPolygonDigest, {count, w, s.fillSolid ? 1 : 0});
-    what = Mix(Mix(what, s.penColour.Packed()), s.fillColour.Packed());
+  if (s.Tiles && s.Tiles->pass() == FrameTiles::Pass::Learn) {
+    uint64_t what = Digest(kPolygonDigest, {count, w, s.FillSolid ? 1 : 0});
+    what = Mix(Mix(what, s.PenColour.Packed()), s.FillColour.Packed());
     for (int i = 0; i < count; ++i) what = Digest(what, {points[i].x, points[i].y});
-    s.tiles->Note(left, top, right, bottom, what);
+    s.Tiles->Note(left, top, right, bottom, what);
     return;
   }
-  if (s.fillSolid && count >= 3) {
+  if (s.FillSolid && count >= 3) {
     // Scanline fill by pixel centres, with the non-zero winding rule.
     int yMin = points[0].y, yMax = points[0].y;
     for (int i = 1; i < count; ++i) {
@@ -378,7 +378,7 @@ void Polygon(Surface& s, const Point* points, int count) {
     yMin = std::max(yMin, 0);
     yMax = std::min(yMax, s.height() - 1);
     std::vector<std::pair<double, int>> crossings;
-    const uint32_t fill = s.fillColour.Packed();
+    const uint32_t fill = s.FillColour.Packed();
     for (int y = yMin; y <= yMax; ++y) {
       const double cy = y + 0.5;
       crossings.clear();
@@ -403,14 +403,14 @@ void Polygon(Surface& s, const Point* points, int count) {
     }
   }
   // The outline: a square brush of the pen's width along every edge.
-  const uint32_t pen = s.penColour.Packed();
+  const uint32_t pen = s.PenColour.Packed();
   for (int i = 0; i < count; ++i) {
     const Point a = points[i], b = points[(i + 1) % count];
     Trace(a.x, a.y, b.x, b.y, true, [&](int x, int y) {
       for (int oy = 0; oy < w; ++oy)
         for (int ox = 0; ox < w; ++ox) {
           const int px = x + lo + ox, py = y + lo + oy;
-          if (s.Contains(px, py) && (!s.tiles || s.tiles->Drawn(px, py))) s.Row(py)[px] = pen;
+          if (s.Contains(px, py) && (!s.Tiles || s.Tiles->Drawn(px, py))) s.Row(py)[px] = pen;
         }
     });
   }

@@ -190,13 +190,13 @@ class Surface {
   uint64_t version() const { return version_; }
 
   // While set, operations on this surface take part in that frame's passes (not owned).
-  FrameTiles* tiles = nullptr;
+  FrameTiles* Tiles = nullptr;
 
   // Polygon drawing settings, which persist from call to call.
-  int penWidth = 1;
-  Rgb penColour;
-  Rgb fillColour;
-  bool fillSolid = false;
+  int PenWidth = 1;
+  Rgb PenColour;
+  Rgb FillColour;
+  bool FillSolid = false;
 
  private:
   // Widths and rows are never negative once resized.
@@ -226,8 +226,8 @@ void TouchDrawn(Surface& s, int x1, int y1, int x2, int y2);
 // frame's drawing pass, only what lies on that pass's tiles.
 template <typename F>
 void ForEachDrawnBox(const Surface& s, int x1, int y1, int x2, int y2, F f) {
-  if (s.tiles)
-    s.tiles->ForEachDrawnBox(x1, y1, x2, y2, f);
+  if (s.Tiles)
+    s.Tiles->ForEachDrawnBox(x1, y1, x2, y2, f);
   else
     f(x1, y1, x2, y2);
 }
@@ -241,8 +241,8 @@ void Line(Surface& s, int x1, int y1, int x2, int y2, Rgb colour);
 // src and dst may be the same surface, also overlapping.
 void BlockCopy(Surface& dst, int dx, int dy, int w, int h, const Surface& src, int sx, int sy,
                Rop rop = Rop::Copy);
-// A closed polygon with the surface's pen (outline, penWidth wide) and, when fillSolid,
-// filled with fillColour.
+// A closed polygon with the surface's pen (outline, PenWidth wide) and, when FillSolid,
+// filled with FillColour.
 void Polygon(Surface& s, const Point* points, int count);
 
 }  // namespace marule

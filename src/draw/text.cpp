@@ -151,9 +151,9 @@ void BlendMask(Surface& surface, const TextMask& mask, int x, int y, Rgb colour)
   const int x0 = std::max(x, 0), x1 = std::min(x + mask.width, surface.width());
   const int y0 = std::max(y, 0), y1 = std::min(y + mask.height, surface.height());
   if (x0 >= x1 || y0 >= y1) return;
-  if (surface.tiles && surface.tiles->pass() == FrameTiles::Pass::Learn) {
+  if (surface.Tiles && surface.Tiles->pass() == FrameTiles::Pass::Learn) {
     const uint64_t ink = mask.digest ? mask.digest : InkDigest(mask);
-    surface.tiles->Note(
+    surface.Tiles->Note(
         x0, y0, x1 - 1, y1 - 1,
         Mix(Mix(Mix(Mix(ink, static_cast<uint32_t>(x)), static_cast<uint32_t>(y)), colour.Packed()),
             kTextDigest));

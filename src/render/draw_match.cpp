@@ -121,13 +121,13 @@ void DrawCellEffect(Surface& s, const BoardCell& cell, int i, int j) {
     }
     case kEffectLine: {
       const Rgb c = EffectColour(k);
-      s.penColour = c;
-      s.fillSolid = false;
-      s.penWidth = 2;
+      s.PenColour = c;
+      s.FillSolid = false;
+      s.PenWidth = 2;
       Square(s, i, j, Nearest(f * f / 6.0), Nearest(2.5 * f) % 360);
       Square(s, i, j, Nearest(f * f / 6.0), Nearest(2.5 * f + 45) % 360);
       Square(s, i, j, Nearest(f * f / 7.0), (4 * f) % 360);
-      s.penWidth = 1;
+      s.PenWidth = 1;
       Square(s, i, j, 3 * f, Nearest(3.5 * f) % 360);
       Square(s, i, j, Nearest(f * f / 10.0), Nearest(1.7 * f) % 360);
       GridBox(s, i, j, 2 * f, c);
@@ -136,13 +136,13 @@ void DrawCellEffect(Surface& s, const BoardCell& cell, int i, int j) {
       break;
     }
     case kEffectVanish: {
-      s.penColour = s.fillColour = LightColour(k);
-      s.fillSolid = true;
+      s.PenColour = s.FillColour = LightColour(k);
+      s.FillSolid = true;
       Square(s, i, j, 60 - 2 * f, Nearest(2.5 * f) % 360);
-      s.fillSolid = false;
-      s.penColour = s.fillColour = DarkColour(k);
+      s.FillSolid = false;
+      s.PenColour = s.FillColour = DarkColour(k);
       Square(s, i, j, 60 - 2 * f, (3 * f) % 360);
-      s.penWidth = 1;
+      s.PenWidth = 1;
       break;
     }
     default:  // the reopening is drawn as the cell's background
@@ -401,16 +401,16 @@ void DrawMatch(MatchView& w) {
   FrameTiles wallUnseen;  // the key legend goes into PicWall: not while learning
   wallUnseen.BeginLearning(0, 0, false);
   d.Tiles.BeginLearning(back.width(), back.height(), back.version() == d.DrawnVersion);
-  back.tiles = &d.Tiles;
-  wall.tiles = &wallUnseen;
+  back.Tiles = &d.Tiles;
+  wall.Tiles = &wallUnseen;
   ComposeMatch(w);
-  wall.tiles = nullptr;
+  wall.Tiles = nullptr;
   w.Random = rng;
   d.NarrationWidth = narrationWidth;
   d.KeyLegendDrawn = keyLegendDrawn;
   d.Tiles.BeginDrawing();
   ComposeMatch(w);
-  back.tiles = nullptr;
+  back.Tiles = nullptr;
   d.Tiles.EndDrawing(back);
   d.DrawnVersion = back.version();
 }
