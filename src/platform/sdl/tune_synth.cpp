@@ -1,5 +1,6 @@
 #include "platform/sdl/tune_synth.h"
 
+#include "platform/sdl/sound_log.h"
 #include "platform/sound_font.h"
 
 #include <SDL_mixer.h>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string_view>
+#include <utility>
 
 namespace marule {
 
@@ -85,7 +87,8 @@ std::vector<std::string> ChooseSoundFonts() {
   return fonts;
 }
 
-std::unique_ptr<TuneSynth> TuneSynth::Create(const std::vector<std::string>& fonts, int rate) {
+std::unique_ptr<TuneSynth> TuneSynth::Create(const std::vector<std::string>& fonts, int rate,
+                                             SoundLog& log) {
   std::unique_ptr<TuneSynth> t(new TuneSynth);
   t->settings_ = new_fluid_settings();
   if (!t->settings_) return nullptr;
@@ -103,11 +106,24 @@ std::unique_ptr<TuneSynth> TuneSynth::Create(const std::vector<std::string>& fon
   t->synth_ = new_fluid_synth(t->settings_);
   if (!t->synth_) return nullptr;
   bool loaded = false;
+  std::vector<std::pair<std::string, std::string>> failed;  // the font, and why
   for (const std::string& font : fonts) {
     std::error_code error;
-    // FluidSynth's loader reports a missing file on standard error; look first.
-    if (!std::filesystem::is_regular_file(font, error)) continue;
-    loaded |= fluid_synth_sfload(t->synth_, font.c_str(), 1) != FLUID_FAILED;
+    // FluidSynth's loader reports a missing file in words of its own; look first.
+    if (!std::filesystem::is_regular_file(font, error)) {
+      failed.emplace_back(font, error ? error.message() : "not a regular file");
+      continue;
+    }
+    const SoundLog::Quiet quiet(log);
+    if (fluid_synth_sfload(t->synth_, font.c_str(), 1) == FLUID_FAILED) {
+      failed.emplace_back(font, quiet.FirstError("FluidSynth cannot read it"));
+      continue;
+    }
+    loaded = true;
+  }
+  for (const auto& [font, why] : failed) {
+    log.Once("font " + font, "cannot load the sound font " + Quoted(font) + ": " + why +
+                                 (loaded ? "" : "; the tune plays through Timidity"));
   }
   if (!loaded) return nullptr;
   return t;

@@ -19,6 +19,8 @@ typedef struct _fluid_voice_t fluid_voice_t;
 
 namespace marule {
 
+class SoundLog;
+
 // The General MIDI sound fonts the tune is played with, in the mixer's own convention:
 // the paths in SDL_SOUNDFONTS (separated by ':' or ';') when the player names any there,
 // else the first of Debian's usual places that holds one, the small TimGM6mb our install
@@ -61,8 +63,9 @@ class TuneSynth {
  public:
   // A synthesiser on the mixer's open output (signed 16-bit stereo at `rate`) with the
   // given sound fonts, the last one loaded taking precedence as in the mixer; null when
-  // none of them loads.
-  static std::unique_ptr<TuneSynth> Create(const std::vector<std::string>& fonts, int rate);
+  // none of them loads. Each font that does not load gets a line in `log`.
+  static std::unique_ptr<TuneSynth> Create(const std::vector<std::string>& fonts, int rate,
+                                           SoundLog& log);
   ~TuneSynth();
   TuneSynth(const TuneSynth&) = delete;
   TuneSynth& operator=(const TuneSynth&) = delete;
