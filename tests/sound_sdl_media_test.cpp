@@ -348,6 +348,39 @@ TEST(SoundFonts, SdlSoundfontsNamesThemElseTheSmallFontTheInstallScriptBringsCom
   }
 }
 
+// However often and under whatever names a font file is named, it is loaded once, where it
+// was named last: a font loaded later takes precedence, so that one still does.
+TEST(SoundFonts, EachFileIsLoadedOnceWhereItWasNamedLast) {
+  if (!fs::is_regular_file(kTimGM6mb)) GTEST_SKIP() << "needs TimGM6mb";
+  const fs::path dir =
+      fs::path(testing::TempDir()) / ("marule_fonts_" + std::to_string(::getpid()));
+  fs::create_directories(dir / "sub");
+  fs::copy_file(kTimGM6mb, dir / "a.sf2", fs::copy_options::overwrite_existing);
+  fs::copy_file(kTimGM6mb, dir / "b.sf2", fs::copy_options::overwrite_existing);
+  fs::create_symlink("a.sf2", dir / "link.sf2");
+  const std::string a = dir / "a.sf2", b = dir / "b.sf2", link = dir / "link.sf2",
+                    dotted = dir / "sub/../a.sf2", missing = dir / "missing.sf2";
+  struct Case {
+    std::vector<std::string> named, loaded;
+  };
+  const Case cases[] = {
+      {{a, a}, {a}},
+      {{a, b, a}, {b, a}},
+      {{a, b, link}, {b, link}},
+      {{dotted, b, a, b}, {a, b}},
+      {std::vector<std::string>(200, a), {a}},
+      {{missing, a, missing}, {a}},
+  };
+  SoundLog log;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named.front() + " and " + std::to_string(c.named.size() - 1) + " more");
+    const std::unique_ptr<TuneSynth> synth = TuneSynth::Create(c.named, 44100, log);
+    ASSERT_TRUE(synth);
+    EXPECT_EQ(synth->LoadedFonts(), c.loaded);
+  }
+  fs::remove_all(dir);
+}
+
 // The samples from the first one clearly away from silence, so two recordings of the
 // same tune started in different mixer buffers line up.
 std::vector<int16_t> FromOnset(const std::vector<int16_t>& s, double seconds) {
@@ -466,5 +499,60 @@ TEST_F(DiskAudio, WithoutAUsableSoundFontTheTuneStillPlays) {
 }  // namespace marule
 
 namespace marule {
-namespace {}  // namespace
+namespace {
+
+// The font is read at start-up, but an instrument's samples only once the tune selects it:
+// whatever becomes of the file in between, the game plays on, and where the tune falls
+// silent one line says why.
+TEST_F(DiskAudio, TheTunePlaysOnWhateverBecomesOfItsSoundFont) {
+  if (!fs::is_regular_file(kTimGM6mb)) GTEST_SKIP() << "needs TimGM6mb";
+  const fs::path font =
+      fs::path(testing::TempDir()) / ("marule_font_" + std::to_string(::getpid()) + ".sf2");
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> change;
+    bool whole;    // the tune sounds as it does with the font untouched
+    size_t lines;  // saying that the font broke
+  };
+  const Case cases[] = {
+      {"untouched", [](const fs::path&) {}, true, 0},
+      {"deleted", [](const fs::path& f) { fs::remove(f); }, true, 0},
+      {"unreadable", [](const fs::path& f) { fs::permissions(f, fs::perms::none); }, true, 0},
+      // What was read at start-up (the piano every channel starts on, the drums) still
+      // sounds; the instruments the tune selects later do not.
+      {"overwritten", [](const fs::path& f) { std::ofstream(f, std::ios::trunc) << "no font"; },
+       false, 1},
+      {"emptied", [](const fs::path& f) { fs::resize_file(f, 0); }, false, 1},
+      {"cut short", [](const fs::path& f) { fs::resize_file(f, fs::file_size(f) / 3); }, false, 1},
+  };
+  std::vector<int16_t> untouched;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::copy_file(kTimGM6mb, font, fs::copy_options::overwrite_existing);
+    test::ScopedEnv env("SDL_SOUNDFONTS", font.string());
+    testing::internal::CaptureStderr();
+    const auto music = Record(
+        kBuild, 2,
+        [&](SdlMediaDevice&, SoundChannels& channels) {
+          channels.ApplyMusicSetting(0);
+          c.change(font);
+        },
+        [](SdlMediaDevice&, SoundChannels& channels) {
+          channels.Play(Alias::BGM);
+          channels.Play(Alias::BGM);  // and again, from what is left
+        });
+    const std::string said = testing::internal::GetCapturedStderr();
+    const auto tune = FromOnset(music, 1.5);
+    if (untouched.empty()) untouched = tune;
+    EXPECT_GT(Peak(tune), 1000);
+    EXPECT_EQ(tune == untouched, c.whole);
+    EXPECT_EQ(test::Occurrences(said, "can no longer be read"), c.lines) << said;
+    EXPECT_EQ(test::Occurrences(said, "FluidSynth"), 0u) << said;
+    std::error_code error;
+    fs::permissions(font, fs::perms::owner_all, error);
+    fs::remove(font, error);
+  }
+}
+
+}  // namespace
 }  // namespace marule
