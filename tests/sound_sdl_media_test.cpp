@@ -20,6 +20,7 @@
 
 #include "platform/headless/recording_media.h"
 #include "platform/sdl/sdl_media.h"
+#include "platform/sdl/sound_log.h"
 #include "platform/sdl/tune_synth.h"
 #include "sound/channels.h"
 #include "test_support.h"
@@ -227,6 +228,84 @@ TEST_F(DamagedFolder, OnlyTheDamagedAliasesFallSilent) {
   EXPECT_GT(Peak(samples), 0);
 }
 
+// Each file that stays silent is named once a start, with why, however often it is opened.
+TEST_F(DamagedFolder, EachSilentFileIsNamedOnceWithWhy) {
+  testing::internal::CaptureStderr();
+  Record(data_, 0, [](SdlMediaDevice&, SoundChannels& channels) {
+    channels.ApplyMusicSetting(0);
+    channels.ApplySoundSetting(0);
+    // The settings screen reopens them.
+    channels.ApplyMusicSetting(1);
+    channels.ApplyMusicSetting(0);
+    channels.ApplySoundSetting(1);
+    channels.ApplySoundSetting(0);
+  });
+  const std::string said = testing::internal::GetCapturedStderr();
+  const std::pair<const char*, const char*> silent[] = {
+      {"bgm.mid", "not a MIDI file"},
+      {"move.wav", "not a regular file"},
+      {"seto.wav", "not a RIFF WAVE file"},
+      {"setx.wav", "not a RIFF WAVE file"},
+      {"win_o.wav", "a chunk runs past the end of the file"},
+      {"rdy.wav", "No such file or directory"},
+  };
+  for (const auto& [file, why] : silent) {
+    const std::string line =
+        "marule: cannot play '" + (data_ / "snd" / file).string() + "': " + why + "\n";
+    EXPECT_EQ(test::Occurrences(said, line), 1u) << line << said;
+  }
+  EXPECT_EQ(test::Occurrences(said, "marule: cannot play"), kAliasCount - 1u) << said;
+  EXPECT_EQ(test::Occurrences(said, "dec.wav"), 0u) << said;
+}
+
+TEST_F(DiskAudio, WithoutTheSoundFolderOneLineSaysSo) {
+  const fs::path data =
+      fs::path(testing::TempDir()) / ("marule_nosnd_" + std::to_string(::getpid()));
+  fs::create_directories(data);
+  testing::internal::CaptureStderr();
+  Record(data, 0, [](SdlMediaDevice&, SoundChannels& channels) {
+    channels.ApplyMusicSetting(0);
+    channels.ApplySoundSetting(0);
+    channels.ApplySoundSetting(0);
+  });
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(test::Occurrences(said, "marule: no sound folder '" + (data / "snd").string() +
+                                        "': the game plays without its sounds\n"),
+            1u)
+      << said;
+  EXPECT_EQ(test::Occurrences(said, "cannot play"), 0u) << said;
+  fs::remove_all(data);
+}
+
+// A tune FluidSynth complains about at every event: a program change to an instrument the
+// font does not have, five thousand times over, all at its first tick.
+TEST_F(DiskAudio, AHostileTuneCannotFloodTheTerminal) {
+  if (ChooseSoundFonts().empty()) GTEST_SKIP() << "no General MIDI sound font installed";
+  const fs::path data =
+      fs::path(testing::TempDir()) / ("marule_flood_" + std::to_string(::getpid()));
+  fs::create_directories(data / "snd");
+  std::vector<uint8_t> track = {0x00, 0xB0, 0x00, 0x7D};  // bank 125
+  for (int i = 0; i < 5000; ++i)
+    track.insert(track.end(), {0x00, 0xC0, static_cast<uint8_t>(i & 0x7F)});
+  track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
+  std::vector<uint8_t> midi = {'M', 'T', 'h', 'd',  0,    0,   0,   6,   0,
+                               0,   0,   1,   0x01, 0xE0, 'M', 'T', 'r', 'k'};
+  for (int shift = 24; shift >= 0; shift -= 8)
+    midi.push_back(static_cast<uint8_t>(track.size() >> shift));
+  midi.insert(midi.end(), track.begin(), track.end());
+  std::ofstream(data / "snd/bgm.mid", std::ios::binary)
+      .write(reinterpret_cast<const char*>(midi.data()), static_cast<std::streamsize>(midi.size()));
+  testing::internal::CaptureStderr();
+  Record(
+      data, 1, [](SdlMediaDevice&, SoundChannels& channels) { channels.ApplyMusicSetting(0); },
+      [](SdlMediaDevice&, SoundChannels& channels) { channels.Play(Alias::BGM); });
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_GT(test::Occurrences(said, "marule: FluidSynth"), 0u) << said;
+  EXPECT_LE(test::Occurrences(said, "\n"), SoundLog::kLibraryLines + 1u + 4)
+      << said;  // and SDL's disk driver
+  fs::remove_all(data);
+}
+
 TEST_F(DiskAudio, WithoutAnAudioDeviceEveryAliasIsSilent) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   SdlMediaDevice device(kBuild);
@@ -267,6 +346,39 @@ TEST(SoundFonts, SdlSoundfontsNamesThemElseTheSmallFontTheInstallScriptBringsCom
     test::ScopedEnv env("SDL_SOUNDFONTS", c.named);
     EXPECT_EQ(ChooseSoundFonts(), c.chosen);
   }
+}
+
+// However often and under whatever names a font file is named, it is loaded once, where it
+// was named last: a font loaded later takes precedence, so that one still does.
+TEST(SoundFonts, EachFileIsLoadedOnceWhereItWasNamedLast) {
+  if (!fs::is_regular_file(kTimGM6mb)) GTEST_SKIP() << "needs TimGM6mb";
+  const fs::path dir =
+      fs::path(testing::TempDir()) / ("marule_fonts_" + std::to_string(::getpid()));
+  fs::create_directories(dir / "sub");
+  fs::copy_file(kTimGM6mb, dir / "a.sf2", fs::copy_options::overwrite_existing);
+  fs::copy_file(kTimGM6mb, dir / "b.sf2", fs::copy_options::overwrite_existing);
+  fs::create_symlink("a.sf2", dir / "link.sf2");
+  const std::string a = dir / "a.sf2", b = dir / "b.sf2", link = dir / "link.sf2",
+                    dotted = dir / "sub/../a.sf2", missing = dir / "missing.sf2";
+  struct Case {
+    std::vector<std::string> named, loaded;
+  };
+  const Case cases[] = {
+      {{a, a}, {a}},
+      {{a, b, a}, {b, a}},
+      {{a, b, link}, {b, link}},
+      {{dotted, b, a, b}, {a, b}},
+      {std::vector<std::string>(200, a), {a}},
+      {{missing, a, missing}, {a}},
+  };
+  SoundLog log;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named.front() + " and " + std::to_string(c.named.size() - 1) + " more");
+    const std::unique_ptr<TuneSynth> synth = TuneSynth::Create(c.named, 44100, log);
+    ASSERT_TRUE(synth);
+    EXPECT_EQ(synth->LoadedFonts(), c.loaded);
+  }
+  fs::remove_all(dir);
 }
 
 // The samples from the first one clearly away from silence, so two recordings of the
@@ -347,18 +459,99 @@ TEST_F(DiskAudio, TheFontNamedInSdlSoundfontsIsTheOneHeard) {
   EXPECT_GT(DifferenceDb(small, large), RmsDb(small) - 6);
 }
 
-// Where no font loads, the mixer's own player (Timidity with the freepats set) plays it.
+// Where no font loads, the mixer's own player (Timidity with the freepats set) plays it,
+// and one line for each font says why it did not load.
 TEST_F(DiskAudio, WithoutAUsableSoundFontTheTuneStillPlays) {
-  test::ScopedEnv env("SDL_SOUNDFONTS", "/nonexistent/no.sf2");
+  const fs::path dir =
+      fs::path(testing::TempDir()) / ("marule_badfonts_" + std::to_string(::getpid()));
+  fs::create_directories(dir / "folder.sf2");
+  std::ofstream(dir / "text.sf2") << "not a sound font at all";
+  std::ofstream(dir / "riff.sf2") << "RIFF\x10\0\0\0sfbkLIST\x04\0\0\0INFO";
+  const std::pair<std::string, std::string> bad[] = {
+      {"/nonexistent/no.sf2", "No such file or directory"},
+      {dir / "folder.sf2", "not a regular file"},
+      {dir / "text.sf2", ""},  // whatever FluidSynth says
+      {dir / "riff.sf2", ""},
+  };
+  std::string named;
+  for (const auto& [font, why] : bad) named += font + ":";
+  test::ScopedEnv env("SDL_SOUNDFONTS", named);
+  testing::internal::CaptureStderr();
   const auto music = Record(
       kBuild, 3, [](SdlMediaDevice&, SoundChannels& c) { c.ApplyMusicSetting(0); },
       [](SdlMediaDevice& device, SoundChannels& c) {
         c.Play(Alias::BGM);
         EXPECT_TRUE(device.MusicPlaying());
       });
+  const std::string said = testing::internal::GetCapturedStderr();
   size_t loud = 0;
   for (int16_t v : music) loud += std::abs(int{v}) > 300;
   EXPECT_GT(loud, music.size() / 10) << "peak " << Peak(music);
+  for (const auto& [font, why] : bad) {
+    const std::string line = "marule: cannot load the sound font '" + font + "': " + why;
+    EXPECT_EQ(test::Occurrences(said, line), 1u) << line << "\n" << said;
+  }
+  EXPECT_EQ(test::Occurrences(said, "; the tune plays through Timidity\n"), std::size(bad)) << said;
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace marule
+
+namespace marule {
+namespace {
+
+// The font is read at start-up, but an instrument's samples only once the tune selects it:
+// whatever becomes of the file in between, the game plays on, and where the tune falls
+// silent one line says why.
+TEST_F(DiskAudio, TheTunePlaysOnWhateverBecomesOfItsSoundFont) {
+  if (!fs::is_regular_file(kTimGM6mb)) GTEST_SKIP() << "needs TimGM6mb";
+  const fs::path font =
+      fs::path(testing::TempDir()) / ("marule_font_" + std::to_string(::getpid()) + ".sf2");
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> change;
+    bool whole;    // the tune sounds as it does with the font untouched
+    size_t lines;  // saying that the font broke
+  };
+  const Case cases[] = {
+      {"untouched", [](const fs::path&) {}, true, 0},
+      {"deleted", [](const fs::path& f) { fs::remove(f); }, true, 0},
+      {"unreadable", [](const fs::path& f) { fs::permissions(f, fs::perms::none); }, true, 0},
+      // What was read at start-up (the piano every channel starts on, the drums) still
+      // sounds; the instruments the tune selects later do not.
+      {"overwritten", [](const fs::path& f) { std::ofstream(f, std::ios::trunc) << "no font"; },
+       false, 1},
+      {"emptied", [](const fs::path& f) { fs::resize_file(f, 0); }, false, 1},
+      {"cut short", [](const fs::path& f) { fs::resize_file(f, fs::file_size(f) / 3); }, false, 1},
+  };
+  std::vector<int16_t> untouched;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::copy_file(kTimGM6mb, font, fs::copy_options::overwrite_existing);
+    test::ScopedEnv env("SDL_SOUNDFONTS", font.string());
+    testing::internal::CaptureStderr();
+    const auto music = Record(
+        kBuild, 2,
+        [&](SdlMediaDevice&, SoundChannels& channels) {
+          channels.ApplyMusicSetting(0);
+          c.change(font);
+        },
+        [](SdlMediaDevice&, SoundChannels& channels) {
+          channels.Play(Alias::BGM);
+          channels.Play(Alias::BGM);  // and again, from what is left
+        });
+    const std::string said = testing::internal::GetCapturedStderr();
+    const auto tune = FromOnset(music, 1.5);
+    if (untouched.empty()) untouched = tune;
+    EXPECT_GT(Peak(tune), 1000);
+    EXPECT_EQ(tune == untouched, c.whole);
+    EXPECT_EQ(test::Occurrences(said, "can no longer be read"), c.lines) << said;
+    EXPECT_EQ(test::Occurrences(said, "FluidSynth"), 0u) << said;
+    std::error_code error;
+    fs::permissions(font, fs::perms::owner_all, error);
+    fs::remove(font, error);
+  }
 }
 
 }  // namespace

@@ -93,6 +93,13 @@ inline std::string ReadText(const std::filesystem::path& p) {
   return s.str();
 }
 
+// How often `part` occurs in `text`, overlaps counted.
+inline size_t Occurrences(std::string_view text, std::string_view part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 // Runs a program, returns its exit code; its standard error goes to *err.
 int RunProgram(const std::string& command, std::string* err);
 

@@ -84,7 +84,7 @@ SdlMediaDevice::SdlMediaDevice(std::filesystem::path dataFolder)
   }
   // A mixer channel per channel, so a sound restarts itself but never cuts another off.
   Mix_AllocateChannels(kMediaChannels);
-  synth_ = TuneSynth::Create(fonts, kOutputRate);
+  synth_ = TuneSynth::Create(fonts, kOutputRate, log_);
 }
 
 SdlMediaDevice::~SdlMediaDevice() {
@@ -110,25 +110,38 @@ void SdlMediaDevice::Open(MediaChannel channel, std::string_view file) {
   if (!audioOpen_) return;
   const std::optional<std::filesystem::path> path = UnderDataFolder(dataFolder_, file);
   if (!path) return;
-  if (IsTune(file)) {
-    std::optional<std::vector<uint8_t>> bytes = ReadFileCapped(*path, kMaxMidiBytes);
-    if (!bytes || !CheckMidi(*bytes)) return;
-    if (synth_) {
-      slot->tune = true;
-      slot->musicBytes = std::move(*bytes);
-      return;
-    }
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
-    if (!rw) return;
+  const bool tune = IsTune(file);
+  std::string why;
+  std::optional<std::vector<uint8_t>> bytes =
+      ReadFileCapped(*path, tune ? kMaxMidiBytes : kMaxWaveBytes, &why);
+  if (!bytes || !(tune ? CheckMidi(*bytes, &why) : CheckWave(*bytes, &why)))
+    return Reject(*path, why);
+  if (tune && synth_) {
+    slot->tune = true;
+    slot->musicBytes = std::move(*bytes);
+    return;
+  }
+  SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
+  if (!rw) return Reject(*path, SDL_GetError());
+  if (tune) {
     slot->music = Mix_LoadMUSType_RW(rw, MUS_MID, 1);
     if (slot->music) slot->musicBytes = std::move(*bytes);
   } else {
-    const std::optional<std::vector<uint8_t>> bytes = ReadFileCapped(*path, kMaxWaveBytes);
-    if (!bytes || !CheckWave(*bytes)) return;
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
-    if (!rw) return;
     slot->chunk = Mix_LoadWAV_RW(rw, 1);
   }
+  if (!slot->music && !slot->chunk) Reject(*path, Mix_GetError());
+}
+
+void SdlMediaDevice::Reject(const std::filesystem::path& path, const std::string& why) {
+  // Without the folder every file in it is missing: one line says so for all of them.
+  const std::filesystem::path folder = path.parent_path();
+  std::error_code error;
+  if (!std::filesystem::exists(folder, error)) {
+    log_.Once("folder " + folder.string(),
+              "no sound folder " + Quoted(folder.string()) + ": the game plays without its sounds");
+    return;
+  }
+  log_.Once("file " + path.string(), "cannot play " + Quoted(path.string()) + ": " + why);
 }
 
 void SdlMediaDevice::Close(MediaChannel channel) {
