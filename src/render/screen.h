@@ -1,8 +1,13 @@
 // The screens' shared ground: the picture's size, the four surfaces every screen draws
 // on, and the pieces of picture more than one screen uses (the shaded field, the
 // curtain). The render layer may include the drawing layer and the match engine only.
+//
+// The match screen records each frame into a display list and lets the compositor draw
+// it only where it changed (draw_match.h); the other screens draw on their surfaces
+// directly.
 #pragma once
 
+#include "draw/display_list.h"
 #include "draw/surface.h"
 
 namespace marule {
@@ -21,8 +26,10 @@ struct Surfaces {
 // with red-tinted odd columns: the curtain image and the match backdrop's ground.
 void DrawShadedEdges(Surface& surface);
 
-// The curtain's two strips, `width` px each (0 to 255), from PicCurtain over PicBack.
+// The curtain's two strips, `width` px each (0 to 255), from PicCurtain over PicBack;
+// or from the curtain image into a frame being recorded for PicBack.
 void DrawCurtain(Surfaces& pics, int width);
+void DrawCurtain(DisplayList& frame, const Surface& curtain, int width);
 
 // The clamping helpers of every screen.
 constexpr float MinSingle(float a, float b) {
