@@ -25,9 +25,18 @@ class Narration : public ::testing::Test {
   // One drawn frame of the narration alone, at clock t.
   void DrawAt(int t) {
     state().MatchClock = t;
-    window().Pics.PicBack.Clear(RGB(255, 255, 255));
+    Drawn([](MatchView& view) { DrawRulesText(view); });
+  }
+  // What `draw` records for PicBack, drawn on a white PicBack.
+  template <typename Draw>
+  void Drawn(Draw draw) {
+    Surface& picture = window().Pics.PicBack;
+    picture.Clear(RGB(255, 255, 255));
+    DisplayList& frame = window().Display.Frame;
+    frame.Begin(picture);
     MatchView view = window().MatchScreen();
-    DrawRulesText(view);
+    draw(view);
+    frame.PlayAll(picture);
   }
   // The half-width of the panel as drawn, from its even (box) rows.
   int DrawnHalfWidth() {
@@ -96,9 +105,8 @@ TEST_F(Narration, EveryOtherClockMissesTheLastStepOfASlide) {
 }
 
 TEST_F(Narration, LinesAreLightWithAGreyFringe) {
-  window().Pics.PicBack.Clear(RGB(255, 255, 255));
-  MatchView view = window().MatchScreen();
-  DrawRulesLine(view, "これで遊び方についての説明を終わります。", 2);
+  Drawn(
+      [](MatchView& view) { DrawRulesLine(view, "これで遊び方についての説明を終わります。", 2); });
   EXPECT_GT(CountInk(back(), kSlot2, kLineInk), 50);
   EXPECT_GT(CountInk(back(), kSlot2, RGB(80, 80, 80)), 0);
   EXPECT_EQ(CountInk(back(), kSlot1, kLineInk), 0);

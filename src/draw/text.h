@@ -35,8 +35,6 @@ struct TextMask {
   };
   std::vector<Run> runs;
   std::vector<uint32_t> rowRuns;
-  // A digest of the ink, so that a frame can tell what it draws cheaply (0: not taken).
-  uint64_t digest = 0;
 
   // Trims `width` x `height` coverage (row after row) to its ink and finds the runs.
   static TextMask FromCoverage(const uint8_t* coverage, int width, int height);
@@ -54,6 +52,9 @@ struct TextMetrics {
   int advance = 0;
 };
 
+// Measure's ink box must hold every pixel Draw writes for the same text and size: a
+// recorded frame (display_list.h) redraws a text only where that box says it lands. Text
+// draws through the surface's clip.
 class TextRenderer {
  public:
   virtual ~TextRenderer() = default;

@@ -87,23 +87,23 @@ std::span<const NarrationRow> NarrationSchedule() {
 
 void DrawRulesLine(MatchView& w, std::string_view text, int slot) {
   const int y = 264 + 26 * slot;
-  w.text.Draw(w.pics.PicBack, text, 39, y, RGB(80, 80, 80), kTextSize);
-  w.text.Draw(w.pics.PicBack, text, 42, y, RGB(80, 80, 80), kTextSize);
-  w.text.Draw(w.pics.PicBack, text, 40, y, RGB(200, 200, 200), kTextSize);
-  w.text.Draw(w.pics.PicBack, text, 41, y, RGB(200, 200, 200), kTextSize);
+  DrawText(w.display.Frame, w.text, text, 39, y, RGB(80, 80, 80), kTextSize);
+  DrawText(w.display.Frame, w.text, text, 42, y, RGB(80, 80, 80), kTextSize);
+  DrawText(w.display.Frame, w.text, text, 40, y, RGB(200, 200, 200), kTextSize);
+  DrawText(w.display.Frame, w.text, text, 41, y, RGB(200, 200, 200), kTextSize);
 }
 
 void DrawRulesText(MatchView& w) {
   // The panel at the width the previous frames left it; a new width shows next frame.
   if (const int width = w.display.NarrationWidth; width != 0) {
-    FillBox(w.pics.PicBack, 240 - width, 280, 240 + width, 348, RGB(80, 80, 80));
+    FillBox(w.display.Frame, 240 - width, 280, 240 + width, 348, RGB(80, 80, 80));
     // 35 stripes on the odd rows 281..349; a line leaves out its end point.
     const int x1 = 240 - width, x2 = 240 + width - 1;
-    for (int y = 281; y <= 349; y += 2) FillBox(w.pics.PicBack, x1, y, x2, y, RGB(100, 100, 100));
+    for (int y = 281; y <= 349; y += 2) FillBox(w.display.Frame, x1, y, x2, y, RGB(100, 100, 100));
   }
 
-  w.text.Draw(w.pics.PicBack, kEscHint, 341, 348, RGB(40, 40, 40), 10);
-  w.text.Draw(w.pics.PicBack, kEscHint, 340, 348, RGB(60, 60, 60), 10);
+  DrawText(w.display.Frame, w.text, kEscHint, 341, 348, RGB(40, 40, 40), 10);
+  DrawText(w.display.Frame, w.text, kEscHint, 340, 348, RGB(60, 60, 60), 10);
 
   const int t = w.state.MatchClock;
   for (const NarrationRow& row : kSchedule) {

@@ -26,8 +26,9 @@ struct NarrationRow {
 // The whole schedule, in the order it is searched.
 std::span<const NarrationRow> NarrationSchedule();
 
-// Draws this frame's narration on PicBack: the panel at its current width, the Esc hint,
-// then the row for the clock (which may change the width for the next frame).
+// Draws this frame's narration into the frame being recorded for PicBack: the panel at
+// its current width, the Esc hint, then the row for the clock (which may change the width
+// for the next frame).
 void DrawRulesText(MatchView& view);
 // One narration line in slot 1 or 2: light text two pixels thick with a grey fringe.
 void DrawRulesLine(MatchView& view, std::string_view text, int slot);

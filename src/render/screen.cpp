@@ -16,11 +16,24 @@ void DrawShadedEdges(Surface& s) {
   }
 }
 
-void DrawCurtain(Surfaces& pics, int width) {
+namespace {
+
+// On PicBack itself or on a frame recorded for it.
+template <typename Target>
+void CurtainOn(Target& back, const Surface& curtain, int width) {
   width = width < 0 ? 0 : width > 255 ? 255 : width;  // a byte, as the strip width always is
-  BlockCopy(pics.PicBack, 0, 0, width, kScreenHeight, pics.PicCurtain, 0, 0);
-  BlockCopy(pics.PicBack, kScreenWidth - width, 0, width, kScreenHeight, pics.PicCurtain,
-            kScreenWidth - width, 0);
+  BlockCopy(back, 0, 0, width, kScreenHeight, curtain, 0, 0);
+  BlockCopy(back, kScreenWidth - width, 0, width, kScreenHeight, curtain, kScreenWidth - width, 0);
+}
+
+}  // namespace
+
+void DrawCurtain(Surfaces& pics, int width) {
+  CurtainOn(pics.PicBack, pics.PicCurtain, width);
+}
+
+void DrawCurtain(DisplayList& frame, const Surface& curtain, int width) {
+  CurtainOn(frame, curtain, width);
 }
 
 std::string_view LevelName(int level) {
