@@ -167,7 +167,8 @@ TEST_F(DiskAudio, APlayRestartsItsOwnChannelAndLeavesOthersSounding) {
   });
 }
 
-// A data folder where every file but dec.wav is missing or damaged in its own way.
+// A data folder where every file but dec.wav (and bgo_x.wav, a link to it) is missing,
+// damaged or out of reach in its own way.
 class DamagedFolder : public DiskAudio {
  protected:
   void SetUp() override {
@@ -185,6 +186,9 @@ class DamagedFolder : public DiskAudio {
     copy("win_o.wav", data_ / "snd/win_o.wav");
     fs::resize_file(data_ / "snd/win_o.wav", 300);   // truncated
     fs::create_directories(data_ / "snd/move.wav");  // a folder in a file's place
+    // Links: one out of the data folder to a good sound elsewhere, one to a file inside.
+    fs::create_symlink(kBuild / "snd/bgo_o.wav", data_ / "snd/bgo_o.wav");
+    fs::create_symlink("dec.wav", data_ / "snd/bgo_x.wav");
   }
   void TearDown() override {
     fs::remove_all(data_);
@@ -213,10 +217,11 @@ TEST_F(DamagedFolder, OnlyTheDamagedAliasesFallSilent) {
     }
     for (int i = 0; i < kAliasCount; ++i) {
       const auto alias = static_cast<Alias>(i);
-      EXPECT_EQ(device.IsLoaded(Ch(alias)), alias == Alias::Dec) << AliasName(alias);
+      EXPECT_EQ(device.IsLoaded(Ch(alias)), alias == Alias::Dec || alias == Alias::BingoX)
+          << AliasName(alias);
       channels.Play(alias);
     }
-    EXPECT_LE(device.PlayingChannels(), 1);  // Dec, unless it has finished already
+    EXPECT_LE(device.PlayingChannels(), 2);  // Dec and BingoX, unless they have finished
     EXPECT_FALSE(device.MusicPlaying());
     channels.CloseAll();
     channels.CloseAll();  // closing what is closed does nothing

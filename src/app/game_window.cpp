@@ -92,10 +92,11 @@ void GameWindow::OnUnload() {
 }
 
 void GameWindow::LoadCharaSheet() {
-  const auto file = DataDir / "chara.bmp";
+  const std::filesystem::path name = "chara.bmp";
   std::string why;
-  if (!LoadSpriteSheet(file, Pics.PicChara, &why))
-    throw FatalError("marule: cannot load the sprite sheet " + file.string() + ": " + why);
+  if (!LoadSpriteSheet(DataDir, name, Pics.PicChara, &why))
+    throw FatalError("marule: cannot load the sprite sheet " + (DataDir / name).string() + ": " +
+                     why);
 }
 
 void GameWindow::WaitFrame(int32_t periodMs) {

@@ -1,7 +1,6 @@
 #include "platform/media_check.h"
 
 #include <cstring>
-#include <fstream>
 
 namespace marule {
 
@@ -103,21 +102,6 @@ bool CheckMidi(std::span<const uint8_t> bytes, std::string* why) {
     pos += 8 + length;
   }
   return true;
-}
-
-std::optional<std::vector<uint8_t>> ReadFileCapped(const std::filesystem::path& path, size_t cap) {
-  // Only a plain file: a pipe or device node under that name could block or never end.
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return std::nullopt;
-  const std::streamoff size = in.tellg();
-  if (size < 0 || static_cast<uint64_t>(size) > cap) return std::nullopt;
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  in.seekg(0);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-  if (in.gcount() != size) return std::nullopt;
-  return bytes;
 }
 
 }  // namespace marule

@@ -26,7 +26,4 @@ bool CheckWave(std::span<const uint8_t> bytes, std::string* why = nullptr);
 // within the file.
 bool CheckMidi(std::span<const uint8_t> bytes, std::string* why = nullptr);
 
-// The whole file, or none when it cannot be read or is larger than `cap` bytes.
-std::optional<std::vector<uint8_t>> ReadFileCapped(const std::filesystem::path& path, size_t cap);
-
 }  // namespace marule
