@@ -31,6 +31,8 @@ std::string Usage(const std::filesystem::path& data) {
          "  --help     print this help and exit\n"
          "  --version  print the version and exit\n"
          "\n"
+         "The data (chara.bmp, snd/) comes from the first folder holding chara.bmp: beside\n"
+         "the executable, the installed data folder, else the working directory.\n"
          "Data folder: " +
          data.string() + (found ? "" : " (chara.bmp is missing there)") +
          "\n"

@@ -93,19 +93,16 @@ TEST(CommandLine, HelpAndVersionAnswerAnythingElseIsAUsageError) {
   }
 }
 
-// The help names the folder the game would read its data from: the player's working folder
-// when it holds a sprite sheet, else the build folder beside the executable.
+// The help names the folder the game would read its data from: the build folder beside the
+// executable, even when the working directory holds a sprite sheet of its own.
 TEST(CommandLine, HelpNamesTheDataFolderThisStartWouldUse) {
-  test::TempDir plain, ownArt;
-  ownArt.Write("chara.bmp", "");
-  const struct {
-    const test::TempDir& cwd;
-    fs::path expected;
-  } cases[] = {{plain, test::BuildDir()}, {ownArt, ownArt.path()}};
-  for (const auto& c : cases) {
+  test::TempDir plain, strayArt;
+  strayArt.Write("chara.bmp", "");
+  for (const test::TempDir* cwd : {&plain, &strayArt}) {
     std::string out, err;
-    ASSERT_EQ(RunSplit("cd " + Quoted(c.cwd.path()) + " && " + Game() + " --help", &out, &err), 0);
-    EXPECT_NE(out.find("Data folder: " + c.expected.string() + "\n"), std::string::npos) << out;
+    ASSERT_EQ(RunSplit("cd " + Quoted(cwd->path()) + " && " + Game() + " --help", &out, &err), 0);
+    EXPECT_NE(out.find("Data folder: " + test::BuildDir().string() + "\n"), std::string::npos)
+        << out;
   }
 }
 

@@ -139,16 +139,17 @@ void GameWindow::UpdateFpsMeter() {
 std::filesystem::path FindDataDir(const std::filesystem::path& executable,
                                   const std::filesystem::path& workingDir) {
   std::vector<std::filesystem::path> candidates;
-  if (!workingDir.empty()) candidates.push_back(workingDir);
   if (!executable.empty()) {
     candidates.push_back(executable.parent_path());
     candidates.push_back(
         (executable.parent_path() / MARULE_DATADIR_FROM_BINDIR).lexically_normal());
   }
+  if (!workingDir.empty()) candidates.push_back(workingDir);
   std::error_code ec;
   for (const auto& dir : candidates)
     if (std::filesystem::exists(dir / "chara.bmp", ec)) return dir;
-  return candidates.empty() ? std::filesystem::path(".") : candidates.back();
+  if (!executable.empty()) return candidates[1];
+  return workingDir.empty() ? std::filesystem::path(".") : workingDir;
 }
 
 }  // namespace marule
