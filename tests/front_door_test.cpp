@@ -58,8 +58,8 @@ std::string Game() {
 }
 
 // --help and --version answer on standard output and end with 0, before any window or
-// sound starts (no display is needed); anything else is a usage error: the usage on
-// standard error, nothing on standard output, exit 2.
+// sound starts (no display is needed), or with 1 when their text cannot be written; anything
+// else is a usage error: the usage on standard error, nothing on standard output, exit 2.
 TEST(CommandLine, HelpAndVersionAnswerAnythingElseIsAUsageError) {
   struct Case {
     const char* args;
@@ -75,6 +75,13 @@ TEST(CommandLine, HelpAndVersionAnswerAnythingElseIsAUsageError) {
       {"--help --version", 2, "", "marule: unrecognised argument '--version'"},
       {"--version extra", 2, "", "marule: unrecognised argument 'extra'"},
       {"''", 2, "", "Usage: marule"},
+      // An escape sequence in an argument is shown, not obeyed.
+      {"\"$(printf '\\033[2J\\033]0;owned\\007')\"", 2, "",
+       "unrecognised argument '\\x1b[2J\\x1b]0;owned\\x07'"},
+      // Output that never arrives is no success.
+      {"--help >/dev/full", 1, "", "marule: cannot write to standard output: No space left"},
+      {"--version >/dev/full", 1, "", "marule: cannot write to standard output: No space left"},
+      {"--help >&-", 1, "", "marule: cannot write to standard output: Bad file descriptor"},
   };
   test::TempDir elsewhere;
   for (const Case& c : cases) {
@@ -84,6 +91,7 @@ TEST(CommandLine, HelpAndVersionAnswerAnythingElseIsAUsageError) {
                                   " && env -u DISPLAY -u WAYLAND_DISPLAY " + Game() + " " + c.args,
                               &out, &err);
     EXPECT_EQ(code, c.code);
+    EXPECT_EQ(err.find('\x1b'), std::string::npos) << "an escape byte reached the terminal";
     for (const auto& [stream, want] : {std::pair{&out, c.out}, std::pair{&err, c.err}}) {
       if (*want)
         EXPECT_NE(stream->find(want), std::string::npos) << *stream;
