@@ -37,7 +37,11 @@ struct Folder {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Folder folder;
-  std::ofstream out(folder.path / "chara.bmp", std::ios::binary | std::ios::trunc);
+  // A new file each time: ext4 writes a file emptied and written again out to the disk
+  // at its close, which would make the disk, not the code, the measure of a run.
+  std::error_code error;
+  fs::remove(folder.path / "chara.bmp", error);
+  std::ofstream out(folder.path / "chara.bmp", std::ios::binary);
   if (!out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size)) ||
       !out.flush())
     Fault("cannot write the sheet's file");
