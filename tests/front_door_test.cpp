@@ -101,6 +101,43 @@ TEST(CommandLine, HelpAndVersionAnswerAnythingElseIsAUsageError) {
   }
 }
 
+// A game that cannot start says what stands in its way: the display it could not reach,
+// and when no font is there at all, that no text can be drawn and what to install.
+TEST(CommandLine, AGameThatCannotStartSaysWhy) {
+  test::TempDir fonts;
+  fonts.Write("fonts.conf",
+              "<?xml version=\"1.0\"?><!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">"
+              "<fontconfig><cachedir>" +
+                  (fonts.path() / "cache").string() + "</cachedir></fontconfig>");
+  const struct {
+    std::string env;
+    const char* said;
+  } cases[] = {
+      {"DISPLAY=:65000", "cannot open the window: cannot reach the X display ':65000' (DISPLAY)"},
+      {"WAYLAND_DISPLAY=wayland-65000",
+       "cannot reach the Wayland display 'wayland-65000' (WAYLAND_DISPLAY, which cannot be found "
+       "without XDG_RUNTIME_DIR)"},
+      {"",
+       "cannot open the window: no display to open it on: neither DISPLAY nor "
+       "WAYLAND_DISPLAY is set"},
+      {"FONTCONFIG_FILE=" + (fonts.path() / "fonts.conf").string(),
+       "no font found at all (install fonts-ipafont-gothic, and fonts-roboto-unhinted for the "
+       "scores); no text can be drawn\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.env);
+    std::string out, err;
+    EXPECT_EQ(RunSplit("env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER "
+                       "SDL_AUDIODRIVER=dummy " +
+                           c.env + " " + Game(),
+                       &out, &err),
+              1);
+    EXPECT_NE(err.find(c.said), std::string::npos) << err;
+    EXPECT_EQ(err.find("is DISPLAY or WAYLAND_DISPLAY set?"), std::string::npos) << err;
+    EXPECT_EQ(err.find("will not show properly"), std::string::npos) << err;
+  }
+}
+
 // The help names the folder the game would read its data from: the build folder beside the
 // executable, even when the working directory holds a sprite sheet of its own.
 TEST(CommandLine, HelpNamesTheDataFolderThisStartWouldUse) {
