@@ -9,4 +9,4 @@ marule_layer(platform USES draw match files)          # our stand-in for the ope
 marule_layer(sound USES platform match)
 marule_layer(render USES draw match)
 marule_layer(title USES draw match render sound)
-marule_layer(app USES draw match sound render title platform)
+marule_layer(app USES draw files match sound render title platform)

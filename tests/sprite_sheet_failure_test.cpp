@@ -236,16 +236,22 @@ const BadFile kBadFiles[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Table, SpriteSheetFile, testing::ValuesIn(kBadFiles), Name);
 
+// Also from a folder whose name holds an escape sequence, which is shown, not obeyed.
 TEST(SpriteSheet, TheRunnerReportsTheSameFailureWithExitCodeOne) {
-  test::TempDir dir;
-  dir.Write("chara.bmp", "");
-  std::string err;
-  const int code = test::RunProgram(
-      (test::BuildDir() / "marule-headless").string() + " --frames 5 --data " + dir.path().string(),
-      &err);
-  EXPECT_EQ(code, 1);
-  EXPECT_NE(err.find("chara.bmp"), std::string::npos) << err;
-  EXPECT_NE(err.find("empty"), std::string::npos) << err;
+  test::TempDir root;
+  for (const std::string& name : {std::string("data"), std::string("\x1b[2J")}) {
+    const fs::path dir = root.path() / name;
+    fs::create_directory(dir);
+    std::ofstream(dir / "chara.bmp") << "";
+    std::string err;
+    const int code = test::RunProgram(
+        (test::BuildDir() / "marule-headless").string() + " --frames 5 --data " + test::Quoted(dir),
+        &err);
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(err.find("chara.bmp"), std::string::npos) << err;
+    EXPECT_NE(err.find("empty"), std::string::npos) << err;
+    EXPECT_EQ(err.find('\x1b'), std::string::npos) << "an escape byte reached the terminal";
+  }
 }
 
 TEST(SpriteSheet, TheGeneratedSheetLoads) {

@@ -7,6 +7,7 @@
 
 #include "app/match_loop.h"
 #include "draw/sprite_sheet.h"
+#include "files/printable.h"
 #include "title/title.h"
 
 namespace marule {
@@ -94,9 +95,11 @@ void GameWindow::OnUnload() {
 void GameWindow::LoadCharaSheet() {
   const std::filesystem::path name = "chara.bmp";
   std::string why;
+  // The folder's name (and a link's target in the reason) came from outside: shown, never
+  // obeyed by the terminal.
   if (!LoadSpriteSheet(DataDir, name, Pics.PicChara, &why))
-    throw FatalError("marule: cannot load the sprite sheet " + (DataDir / name).string() + ": " +
-                     why);
+    throw FatalError(Printable("marule: cannot load the sprite sheet " + (DataDir / name).string() +
+                               ": " + why));
 }
 
 void GameWindow::WaitFrame(int32_t periodMs) {
