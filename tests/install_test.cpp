@@ -219,12 +219,14 @@ TEST_F(Installed, ManualPageRendersWithoutAWarning) {
     EXPECT_NE(text.find(piece), std::string::npos) << piece << "\n" << text;
 }
 
-// Started as the menu starts it, from a folder that has nothing of the game's: it shows its
-// first picture and ends cleanly on a close; the same once the installed tree is moved.
+// Started as the menu starts it, from a folder that has nothing of the game's but a broken
+// chara.bmp, which it must not take for its own: it shows its first picture and ends cleanly
+// on a close; the same once the installed tree is moved.
 TEST_F(Installed, StartsFromAnyFolderAndAfterTheTreeIsMoved) {
   test::XServer x;
   ASSERT_TRUE(x.ok()) << "Xvfb did not start";
   test::TempDir elsewhere;
+  elsewhere.Write("chara.bmp", "BM");
   const fs::path moved = stage_.path() / "opt/marule";
   for (const fs::path& root : {prefix_, moved}) {
     SCOPED_TRACE(root);
