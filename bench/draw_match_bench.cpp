@@ -21,7 +21,7 @@ struct Screen {
     pics.PicCurtain.Resize(kScreenWidth, kScreenHeight);
     DrawShadedEdges(pics.PicCurtain);
     std::string why;
-    if (!LoadSpriteSheet(std::string(MARULE_BUILD_DIR) + "/chara.bmp", pics.PicChara, &why))
+    if (!LoadSpriteSheet(MARULE_BUILD_DIR, "chara.bmp", pics.PicChara, &why))
       throw std::runtime_error(why);
     FillDemoTables(state);
     MatchState& s = state;

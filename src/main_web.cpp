@@ -1,20 +1,22 @@
 // marule in a web page: the very same game on the web backend, its text from the bake the
 // build made with the desktop's fonts. The page has put the data files under /data.
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/game_window.h"
 #include "draw/baked/baked_glyphs.h"
+#include "files/data_file.h"
 #include "platform/web/web_media.h"
 #include "platform/web/web_platform.h"
 
 namespace {
 
 constexpr const char* kDataDir = "/data";
-constexpr const char* kTextBake = "/data/text.bake";
+constexpr const char* kTextBake = "text.bake";
+// The bake of every text the game draws is some 200 KB.
+constexpr size_t kMaxTextBakeBytes = 16u << 20;
 
 void WarnMissing(std::string_view text, int size) {
   std::fprintf(stderr, "marule: no baked text for \"%.*s\" at %d points\n",
@@ -27,10 +29,10 @@ int main() {
   marule::WebMediaDevice media;
   marule::WebPlatform platform(media);
   marule::BakedGlyphs glyphs;
-  std::string why = "cannot be opened";
-  std::ifstream in(kTextBake, std::ios::binary);
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-  if (!in.is_open() || !glyphs.Load(bytes, &why)) {
+  std::string why;
+  const std::optional<std::vector<uint8_t>> bytes =
+      marule::ReadDataFile(kDataDir, kTextBake, kMaxTextBakeBytes, &why);
+  if (!bytes || !glyphs.Load(*bytes, &why)) {
     platform.ShowFatalError("marule: cannot load the text of the game, text.bake: " + why);
     return 1;
   }

@@ -219,12 +219,14 @@ TEST_F(Installed, ManualPageRendersWithoutAWarning) {
     EXPECT_NE(text.find(piece), std::string::npos) << piece << "\n" << text;
 }
 
-// Started as the menu starts it, from a folder that has nothing of the game's: it shows its
-// first picture and ends cleanly on a close; the same once the installed tree is moved.
+// Started as the menu starts it, from a folder that has nothing of the game's but a broken
+// chara.bmp, which it must not take for its own: it shows its first picture and ends cleanly
+// on a close; the same once the installed tree is moved.
 TEST_F(Installed, StartsFromAnyFolderAndAfterTheTreeIsMoved) {
   test::XServer x;
   ASSERT_TRUE(x.ok()) << "Xvfb did not start";
   test::TempDir elsewhere;
+  elsewhere.Write("chara.bmp", "BM");
   const fs::path moved = stage_.path() / "opt/marule";
   for (const fs::path& root : {prefix_, moved}) {
     SCOPED_TRACE(root);
@@ -277,20 +279,25 @@ TEST_F(Installed, WithoutItsDataTheGameNamesTheInstalledSpriteSheet) {
   EXPECT_NE(err.find((prefix_ / "share/marule/chara.bmp").string()), std::string::npos) << err;
 }
 
-// Where the data is looked for, in order: the working directory, beside the executable,
-// then the installed folder relative to it.
-TEST(DataLookup, PrefersTheWorkingDirectoryThenTheBuildThenTheInstalledTree) {
+// Where the data is looked for, in order: beside the executable, the installed folder
+// relative to it, and the working directory only where neither holds the game's data.
+TEST(DataLookup, PrefersTheGamesOwnFoldersToTheWorkingDirectory) {
   struct Case {
     const char* name;
-    bool inWorkingDir, besideExe, installed;
+    bool inWorkingDir, besideExe, installed, exeKnown;
     const char* expected;  // "work", "bin" or "share"
   };
   const Case cases[] = {
-      {"installed only", false, false, true, "share"},
-      {"build folder", false, true, false, "bin"},
-      {"build folder before an install", false, true, true, "bin"},
-      {"the player's own folder first", true, true, true, "work"},
-      {"nowhere: name the installed place", false, false, false, "share"},
+      {"installed only", false, false, true, true, "share"},
+      {"build folder", false, true, false, true, "bin"},
+      {"build folder before an install", false, true, true, true, "bin"},
+      {"an install before a stray sheet in the working directory", true, false, true, true,
+       "share"},
+      {"the build before a stray sheet in the working directory", true, true, false, true, "bin"},
+      {"a game without data of its own: the working directory", true, false, false, true, "work"},
+      {"nowhere: name the installed place", false, false, false, true, "share"},
+      {"executable unknown: the working directory", true, true, true, false, "work"},
+      {"executable unknown, nothing anywhere", false, false, false, false, "work"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -305,11 +312,8 @@ TEST(DataLookup, PrefersTheWorkingDirectoryThenTheBuildThenTheInstalledTree) {
     const fs::path want = std::string(c.expected) == "work"  ? work
                           : std::string(c.expected) == "bin" ? bin
                                                              : share;
-    EXPECT_EQ(FindDataDir(bin / "marule", work), want);
+    EXPECT_EQ(FindDataDir(c.exeKnown ? bin / "marule" : fs::path(), work), want);
   }
-  // Without a known executable only the working directory is left.
-  test::TempDir work;
-  EXPECT_EQ(FindDataDir({}, work.path()), work.path());
 }
 
 }  // namespace

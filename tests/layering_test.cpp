@@ -79,9 +79,10 @@ TEST(Layering, TheFoldersOfSrcIncludeEachOtherWithoutACycle) {
   const Graph graph = IncludeGraph(fs::path(MARULE_SOURCE_DIR) / "src");
   ASSERT_TRUE(graph.count("match") && graph.count("draw") && graph.count("app"));
   EXPECT_EQ(Joined(FindCycle(graph)), "");
-  // The bottom layers stand on nothing of the game.
+  // The bottom layers stand on nothing of the game; drawing reads its sheet through files.
   EXPECT_TRUE(graph.at("match").empty());
-  EXPECT_TRUE(graph.at("draw").empty());
+  EXPECT_TRUE(graph.at("files").empty());
+  EXPECT_EQ(graph.at("draw"), std::set<std::string>{"files"});
 }
 
 TEST(Layering, OneIncludeUpwardsIsACycle) {

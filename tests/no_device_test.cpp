@@ -129,8 +129,8 @@ TEST(NoAudioDevice, TheTerminalShowsOneLineOfOursAndNoLibraryNoise) {
   ASSERT_EQ(noDisplayLines.size(), 2u) << noDisplay;
   EXPECT_NE(noDisplayLines[0].find(kWithoutSound), std::string::npos) << noDisplay;
   EXPECT_EQ(noDisplayLines[1],
-            "marule: cannot open the window: no display to open it on (is DISPLAY or "
-            "WAYLAND_DISPLAY set?)");
+            "marule: cannot open the window: no display to open it on: neither DISPLAY nor "
+            "WAYLAND_DISPLAY is set");
 }
 
 // ALSA is quiet only while the mixer looks for a device: what it reports afterwards

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/data_file.h"
 #include "platform/media_check.h"
 #include "sound/channels.h"
 
@@ -214,23 +215,12 @@ TEST(MediaCheck, AcceptsEveryGeneratedFile) {
   const std::filesystem::path build = MARULE_BUILD_DIR;
   for (int i = 0; i < kAliasCount; ++i) {
     const auto alias = static_cast<Alias>(i);
-    const auto bytes = ReadFileCapped(build / AliasFile(alias), 1u << 20);
+    const auto bytes = ReadDataFile(build, AliasFile(alias), 1u << 20);
     ASSERT_TRUE(bytes) << AliasFile(alias);
     std::string why;
     EXPECT_TRUE(IsMusic(alias) ? CheckMidi(*bytes, &why) : CheckWave(*bytes, &why))
         << AliasFile(alias) << ": " << why;
   }
-}
-
-TEST(MediaCheck, ReadsOnlyPlainFilesWithinTheCap) {
-  const std::filesystem::path dir = testing::TempDir() + "marule_cap";
-  std::filesystem::create_directories(dir);
-  std::ofstream(dir / "f.bin", std::ios::binary) << std::string(100, 'x');
-  EXPECT_EQ(ReadFileCapped(dir / "f.bin", 100)->size(), 100u);
-  EXPECT_FALSE(ReadFileCapped(dir / "f.bin", 99));
-  EXPECT_FALSE(ReadFileCapped(dir / "missing", 100));
-  EXPECT_FALSE(ReadFileCapped(dir, 100));
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

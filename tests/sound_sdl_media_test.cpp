@@ -168,7 +168,8 @@ TEST_F(DiskAudio, APlayRestartsItsOwnChannelAndLeavesOthersSounding) {
   });
 }
 
-// A data folder where every file but dec.wav is missing or damaged in its own way.
+// A data folder where every file but dec.wav (and bgo_x.wav, a link to it) is missing,
+// damaged or out of reach in its own way.
 class DamagedFolder : public DiskAudio {
  protected:
   void SetUp() override {
@@ -186,6 +187,9 @@ class DamagedFolder : public DiskAudio {
     copy("win_o.wav", data_ / "snd/win_o.wav");
     fs::resize_file(data_ / "snd/win_o.wav", 300);   // truncated
     fs::create_directories(data_ / "snd/move.wav");  // a folder in a file's place
+    // Links: one out of the data folder to a good sound elsewhere, one to a file inside.
+    fs::create_symlink(kBuild / "snd/bgo_o.wav", data_ / "snd/bgo_o.wav");
+    fs::create_symlink("dec.wav", data_ / "snd/bgo_x.wav");
   }
   void TearDown() override {
     fs::remove_all(data_);
@@ -214,10 +218,11 @@ TEST_F(DamagedFolder, OnlyTheDamagedAliasesFallSilent) {
     }
     for (int i = 0; i < kAliasCount; ++i) {
       const auto alias = static_cast<Alias>(i);
-      EXPECT_EQ(device.IsLoaded(Ch(alias)), alias == Alias::Dec) << AliasName(alias);
+      EXPECT_EQ(device.IsLoaded(Ch(alias)), alias == Alias::Dec || alias == Alias::BingoX)
+          << AliasName(alias);
       channels.Play(alias);
     }
-    EXPECT_LE(device.PlayingChannels(), 1);  // Dec, unless it has finished already
+    EXPECT_LE(device.PlayingChannels(), 2);  // Dec and BingoX, unless they have finished
     EXPECT_FALSE(device.MusicPlaying());
     channels.CloseAll();
     channels.CloseAll();  // closing what is closed does nothing
@@ -241,21 +246,24 @@ TEST_F(DamagedFolder, EachSilentFileIsNamedOnceWithWhy) {
     channels.ApplySoundSetting(0);
   });
   const std::string said = testing::internal::GetCapturedStderr();
-  const std::pair<const char*, const char*> silent[] = {
+  const std::pair<std::string, std::string> silent[] = {
       {"bgm.mid", "not a MIDI file"},
-      {"move.wav", "not a regular file"},
+      {"move.wav", "is a folder, not a file"},
       {"seto.wav", "not a RIFF WAVE file"},
       {"setx.wav", "not a RIFF WAVE file"},
       {"win_o.wav", "a chunk runs past the end of the file"},
-      {"rdy.wav", "No such file or directory"},
+      {"rdy.wav", "not found"},
+      {"bgo_o.wav", "leads out of the data folder, to " + (kBuild / "snd/bgo_o.wav").string()},
   };
   for (const auto& [file, why] : silent) {
     const std::string line =
         "marule: cannot play '" + (data_ / "snd" / file).string() + "': " + why + "\n";
     EXPECT_EQ(test::Occurrences(said, line), 1u) << line << said;
   }
-  EXPECT_EQ(test::Occurrences(said, "marule: cannot play"), kAliasCount - 1u) << said;
+  // All but dec.wav and the link to it within the folder.
+  EXPECT_EQ(test::Occurrences(said, "marule: cannot play"), kAliasCount - 2u) << said;
   EXPECT_EQ(test::Occurrences(said, "dec.wav"), 0u) << said;
+  EXPECT_EQ(test::Occurrences(said, "bgo_x.wav"), 0u) << said;
 }
 
 TEST_F(DiskAudio, WithoutTheSoundFolderOneLineSaysSo) {

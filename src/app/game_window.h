@@ -109,11 +109,13 @@ class GameWindow final : public WindowEvents, public TimeOfDaySource, public Tit
   bool unloaded_ = false;
 };
 
-// The first folder holding chara.bmp: the working directory (a player may run the game
-// from a folder of their own artwork), beside the executable (the build folder), then the
+// The first folder holding chara.bmp: beside the executable (the build folder), the
 // installed data folder, found relative to the executable (bin/../share/marule) so an
-// installed tree still works after it is moved. When none holds it, the installed folder
-// when the executable is known, so the error names where the data belongs.
+// installed tree still works after it is moved, and only then the working directory, for
+// a game copied somewhere without a data folder of its own: a stray chara.bmp in whatever
+// folder the game is started from never stands in for the game's own. When none holds it,
+// the installed folder when the executable is known, so the error names where the data
+// belongs.
 std::filesystem::path FindDataDir(const std::filesystem::path& executable,
                                   const std::filesystem::path& workingDir);
 

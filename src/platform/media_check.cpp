@@ -1,8 +1,6 @@
 #include "platform/media_check.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fstream>
 
 namespace marule {
 
@@ -124,30 +122,6 @@ bool CheckMidi(std::span<const uint8_t> bytes, std::string* why) {
     pos += 8 + length;
   }
   return true;
-}
-
-std::optional<std::vector<uint8_t>> ReadFileCapped(const std::filesystem::path& path, size_t cap,
-                                                   std::string* why) {
-  const auto refuse = [why](const std::string& reason) -> std::optional<std::vector<uint8_t>> {
-    if (why) *why = reason;
-    return std::nullopt;
-  };
-  // Only a plain file: a pipe or device node under that name could block or never end.
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error))
-    return refuse(error ? error.message() : "not a regular file");
-  errno = 0;
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return refuse(errno ? std::strerror(errno) : "cannot be opened");
-  const std::streamoff size = in.tellg();
-  if (size < 0) return refuse("cannot be read");
-  if (static_cast<uint64_t>(size) > cap)
-    return refuse("larger than " + std::to_string(cap) + " bytes");
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  in.seekg(0);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-  if (in.gcount() != size) return refuse("cannot be read in full");
-  return bytes;
 }
 
 }  // namespace marule

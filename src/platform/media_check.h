@@ -4,11 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
-#include <vector>
 
 namespace marule {
 
@@ -40,10 +38,5 @@ inline bool CheckWave(std::span<const uint8_t> bytes, std::string* why = nullptr
 // A Standard MIDI File of format 0 or 1 whose header and every announced track chunk lie
 // within the file.
 bool CheckMidi(std::span<const uint8_t> bytes, std::string* why = nullptr);
-
-// The whole file, or none when it cannot be read or is larger than `cap` bytes; then `why`
-// (if given) says which.
-std::optional<std::vector<uint8_t>> ReadFileCapped(const std::filesystem::path& path, size_t cap,
-                                                   std::string* why = nullptr);
 
 }  // namespace marule

@@ -82,12 +82,19 @@ FontGlyphs::FontGlyphs() {
     if (digitFontFile_.empty()) digitFontFile_ = fontFile_;
     FcConfigDestroy(config);
   }
-  if (!coversJapanese_)
+  // Without any font nothing at all is drawn, not a menu text nor a score: say so.
+  if (fontFile_.empty())
+    std::fprintf(stderr,
+                 "marule: no font found at all (install fonts-ipafont-gothic, and "
+                 "fonts-roboto-unhinted for the scores); no text can be drawn\n");
+  else if (!coversJapanese_)
     std::fprintf(stderr,
                  "marule: no Japanese font found (install fonts-ipafont-gothic); "
                  "menu texts will not show properly\n");
   ttfReady_ = TTF_Init() == 0;
-  if (!ttfReady_) std::fprintf(stderr, "marule: cannot start SDL_ttf: %s\n", TTF_GetError());
+  if (!ttfReady_)
+    std::fprintf(stderr, "marule: cannot start SDL_ttf: %s; no text can be drawn\n",
+                 TTF_GetError());
 }
 
 FontGlyphs::~FontGlyphs() {

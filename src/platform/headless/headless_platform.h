@@ -29,7 +29,7 @@ struct KeyEvent {
 
 struct HeadlessConfig {
   uint32_t clockStartMs = 1000000;
-  std::vector<KeyEvent> events;
+  std::vector<KeyEvent> events;  // in any order
   // Frame n's iteration takes this many ms of virtual time.
   std::map<uint32_t, uint32_t> lagMs;
   // After this many frame waits the window is asked to close, as by its close box.
@@ -85,6 +85,7 @@ class HeadlessPlatform final : public Platform {
   uint32_t clock_;
   uint32_t frame_ = 0;
   uint32_t deliveredFrame_ = 0;
+  size_t nextEvent_ = 0;  // the first of config_.events not yet delivered or dropped
   bool finished_ = false;
   bool windowOpen_ = false;
   bool everOpened_ = false;

@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "files/data_file.h"
 #include "platform/media_check.h"
 #include "platform/sdl/tune_synth.h"
 
@@ -22,16 +23,6 @@ namespace {
 // without one it falls back to Timidity, which finds the freepats set on its own.
 void OfferSoundFontToMixer(const std::vector<std::string>& fonts) {
   if (!std::getenv("SDL_SOUNDFONTS") && !fonts.empty()) Mix_SetSoundFonts(fonts.front().c_str());
-}
-
-// A file handed to Open, under the data folder: relative, and never stepping out of it.
-std::optional<std::filesystem::path> UnderDataFolder(const std::filesystem::path& folder,
-                                                     std::string_view file) {
-  const std::filesystem::path relative = std::filesystem::path(file).lexically_normal();
-  if (file.empty() || relative.is_absolute() || relative.has_root_name()) return std::nullopt;
-  for (const auto& part : relative)
-    if (part == "..") return std::nullopt;
-  return folder / relative;
 }
 
 bool IsTune(std::string_view file) {
@@ -107,29 +98,29 @@ void SdlMediaDevice::Open(MediaChannel channel, std::string_view file) {
   if (!slot) return;
   // A reopen replaces this channel's sound and touches no other.
   CloseSlot(channel.index);
-  if (!audioOpen_) return;
-  const std::optional<std::filesystem::path> path = UnderDataFolder(dataFolder_, file);
-  if (!path) return;
+  if (!audioOpen_ || file.empty()) return;
+  const std::filesystem::path path = dataFolder_ / file;  // as the messages name it
   const bool tune = IsTune(file);
   std::string why;
+  // Read only from the data folder, never through a link out of it.
   std::optional<std::vector<uint8_t>> bytes =
-      ReadFileCapped(*path, tune ? kMaxMidiBytes : kMaxWaveBytes, &why);
+      ReadDataFile(dataFolder_, file, tune ? kMaxMidiBytes : kMaxWaveBytes, &why);
   if (!bytes || !(tune ? CheckMidi(*bytes, &why) : CheckWave(*bytes, &why)))
-    return Reject(*path, why);
+    return Reject(path, why);
   if (tune && synth_) {
     slot->tune = true;
     slot->musicBytes = std::move(*bytes);
     return;
   }
   SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
-  if (!rw) return Reject(*path, SDL_GetError());
+  if (!rw) return Reject(path, SDL_GetError());
   if (tune) {
     slot->music = Mix_LoadMUSType_RW(rw, MUS_MID, 1);
     if (slot->music) slot->musicBytes = std::move(*bytes);
   } else {
     slot->chunk = Mix_LoadWAV_RW(rw, 1);
   }
-  if (!slot->music && !slot->chunk) Reject(*path, Mix_GetError());
+  if (!slot->music && !slot->chunk) Reject(path, Mix_GetError());
 }
 
 void SdlMediaDevice::Reject(const std::filesystem::path& path, const std::string& why) {

@@ -11,14 +11,19 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "draw/surface.h"
+#include "files/printable.h"
 #include "platform/clock.h"
 
 // Last: the X11 headers it brings define macros (None, Bool, ...) that nothing above may see.
 #include <SDL_syswm.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sys/prctl.h>
 
 namespace marule {
 
@@ -77,13 +82,14 @@ constexpr PadBinding kPadBindings[] = {
 // wherever that variable is missing, because without it (or a socket named by
 // WAYLAND_SOCKET or an absolute WAYLAND_DISPLAY) no compositor can be reached. Then,
 // unless the user chose the drivers, SDL is given every other driver of its own list.
-void LeaveOutUnreachableWayland() {
-  if (SDL_GetHint(SDL_HINT_VIDEODRIVER)) return;  // SDL_VIDEODRIVER: the user's choice
+// True when it left Wayland out.
+bool LeaveOutUnreachableWayland() {
+  if (SDL_GetHint(SDL_HINT_VIDEODRIVER)) return false;  // SDL_VIDEODRIVER: the user's choice
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   const char* display = std::getenv("WAYLAND_DISPLAY");
   if (std::getenv("WAYLAND_SOCKET") || (runtime && runtime[0] == '/') ||
       (display && display[0] == '/'))
-    return;
+    return false;
   std::string drivers;
   for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
     const std::string name = SDL_GetVideoDriver(i);
@@ -91,6 +97,39 @@ void LeaveOutUnreachableWayland() {
     drivers += (drivers.empty() ? "" : ",") + name;
   }
   if (!drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  return !drivers.empty();
+}
+
+// Why no display could be had, naming the ones the environment points to: a player with
+// DISPLAY=:99 must learn that :99 could not be reached, not be asked whether DISPLAY is set.
+std::string NoDisplayReason(bool waylandLeftOut) {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  std::string tried;
+  if (x && *x) tried = "the X display '" + Printable(x) + "' (DISPLAY)";
+  if (wayland && *wayland)
+    tried += (tried.empty() ? "" : " or ") + std::string("the Wayland display '") +
+             Printable(wayland) + "' (WAYLAND_DISPLAY" +
+             (waylandLeftOut ? ", which cannot be found without XDG_RUNTIME_DIR" : "") + ")";
+  if (tried.empty()) return "no display to open it on: neither DISPLAY nor WAYLAND_DISPLAY is set";
+  return "cannot reach " + tried;
+}
+
+// How many characters a line of UTF-8 text shows: every byte but the continuation bytes.
+size_t ShownLength(std::string_view text) {
+  size_t n = 0;
+  for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+// The bytes of the first `count` characters of `text`.
+size_t BytesOf(std::string_view text, size_t count) {
+  size_t at = 0;
+  for (size_t shown = 0; at < text.size(); ++at) {
+    if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) continue;
+    if (shown++ == count) break;
+  }
+  return at;
 }
 
 // Where a picture lands in a window: the largest whole scale at which it fits (never
@@ -169,7 +208,7 @@ uint32_t SdlPlatform::TimeOfDayMs() {
 }
 
 bool SdlPlatform::OpenWindow(const char* caption, int width, int height, std::string* error) {
-  LeaveOutUnreachableWayland();
+  const bool waylandLeftOut = LeaveOutUnreachableWayland();
   // SDL turns SIGINT and SIGTERM into a quit event, which arrives as a close request.
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     *error = SDL_GetError();
@@ -181,7 +220,7 @@ bool SdlPlatform::OpenWindow(const char* caption, int width, int height, std::st
   const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
   const char* requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);  // SDL_VIDEODRIVER or the hint
   if ((driver == "offscreen" || driver == "dummy") && !(requested && driver == requested)) {
-    *error = "no display to open it on (is DISPLAY or WAYLAND_DISPLAY set?)";
+    *error = NoDisplayReason(waylandLeftOut);
     return false;
   }
   // A 480 x 360 picture a few dozen times a second is cheapest as a plain copy into the
@@ -524,8 +563,61 @@ void SdlPlatform::ShowFatalError(const std::string& message) {
     // while the box waits; the program is ending anyway, so let them end it.
     std::signal(SIGTERM, SIG_DFL);
     std::signal(SIGINT, SIG_DFL);
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "marule", message.c_str(), window_);
+    // SDL shows the box from a process of its own (a fork on X11, zenity on Wayland) and
+    // waits for it: ended meanwhile, the game would leave that process on screen with no
+    // one waiting for it. A fork handler is the one way into SDL's fork: each process
+    // forked from here on ends with the game. The game ends after the box, so the handler
+    // outlives its purpose by moments only.
+    pthread_atfork(nullptr, nullptr, [] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    // The box does not wrap its text: a long path made it wider than the screen.
+    const std::string text = WrappedForMessageBox(message, kMessageBoxColumns);
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "marule", text.c_str(), window_);
   }
+}
+
+std::string WrappedForMessageBox(std::string_view text, size_t columns) {
+  std::vector<std::string> lines;
+  std::string line;
+  size_t length = 0;  // the characters of `line`
+  const auto next = [&] {
+    lines.push_back(std::move(line));
+    line.clear();
+    length = 0;
+  };
+  for (size_t from = 0; from <= text.size();) {
+    const size_t end = std::min(text.find('\n', from), text.size());
+    std::string_view paragraph = text.substr(from, end - from);
+    from = end + 1;
+    while (!paragraph.empty()) {
+      const size_t space = std::min(paragraph.find(' '), paragraph.size());
+      std::string_view word = paragraph.substr(0, space);
+      paragraph.remove_prefix(std::min(space + 1, paragraph.size()));
+      // A word longer than a line (a path) goes on lines of its own, broken after a '/'
+      // where one falls, else where the line is full.
+      while (ShownLength(word) > columns) {
+        if (length > 0) next();
+        size_t cut = BytesOf(word, columns);
+        if (const size_t slash = word.substr(0, cut).rfind('/');
+            slash != std::string_view::npos && slash > 0)
+          cut = slash + 1;
+        line = word.substr(0, cut);
+        next();
+        word.remove_prefix(cut);
+      }
+      if (word.empty()) continue;
+      if (length > 0 && length + 1 + ShownLength(word) > columns) next();
+      if (length > 0) {
+        line += ' ';
+        ++length;
+      }
+      line += word;
+      length += ShownLength(word);
+    }
+    next();
+  }
+  std::string out;
+  for (size_t i = 0; i < lines.size(); ++i) out += (i ? "\n" : "") + lines[i];
+  return out;
 }
 
 }  // namespace marule

@@ -7,7 +7,10 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "draw/surface.h"
@@ -20,6 +23,12 @@ struct SDL_Texture;
 struct SDL_Surface;
 
 namespace marule {
+
+// The text of a message box, broken into lines of at most `columns` characters at spaces
+// (a longer word, a path, after a '/' where one falls): SDL's box does not wrap, and grows
+// as wide as its longest line, past the screen's edge.
+inline constexpr size_t kMessageBoxColumns = 64;
+std::string WrappedForMessageBox(std::string_view text, size_t columns);
 
 // How far a gamepad's left stick must lean before it counts as a cursor key, in SDL axis
 // units (full lean is 32767): about 40%, so a stick at rest or slightly worn presses nothing.
