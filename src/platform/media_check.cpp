@@ -62,7 +62,8 @@ std::optional<WaveSound> JudgeWave(std::span<const uint8_t> bytes, std::string* 
     if (Tag(chunk, "fmt ")) {
       if (format) {
         // The loader would play this file by the first one and ignore the rest.
-        if (length != formatLength || std::memcmp(b + body, format, length) != 0)
+        if (length != formatLength ||
+            std::memcmp(b + body, format, static_cast<size_t>(length)) != 0)
           return refuse("two different format chunks");
       } else {
         if (length < 16) return refuse("format chunk too short");
