@@ -1,10 +1,6 @@
 // marule in a web page: the very same game on the web backend, its text from the bake the
 // build made with the desktop's fonts. The page has put the data files under /data.
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
 #include "app/game_window.h"
 #include "draw/baked/baked_glyphs.h"
@@ -16,26 +12,18 @@ namespace {
 constexpr const char* kDataDir = "/data";
 constexpr const char* kTextBake = "/data/text.bake";
 
-void WarnMissing(std::string_view text, int size) {
-  std::fprintf(stderr, "marule: no baked text for \"%.*s\" at %d points\n",
-               static_cast<int>(text.size()), text.data(), size);
-}
-
 }  // namespace
 
 int main() {
   marule::WebMediaDevice media;
   marule::WebPlatform platform(media);
-  marule::BakedGlyphs glyphs;
-  std::string why = "cannot be opened";
-  std::ifstream in(kTextBake, std::ios::binary);
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-  if (!in.is_open() || !glyphs.Load(bytes, &why)) {
+  marule::BakedText text;
+  std::string why;
+  if (!text.glyphs().LoadFile(kTextBake, &why)) {
     platform.ShowFatalError("marule: cannot load the text of the game, text.bake: " + why);
     return 1;
   }
-  glyphs.onMissing = WarnMissing;
-  marule::CachedText text(glyphs);
+  text.glyphs().onMissing = marule::BakedGlyphs::WarnMissing;
   marule::GameWindow window(platform, kDataDir, text);
   return window.Run();
 }

@@ -95,3 +95,25 @@ marule_site(${CMAKE_BINARY_DIR}/probe marule_web_probe PROBE_READS chara.bmp snd
   snd/bgm.opus icons/16.png icons/32.png icons/48.png icons/256.png)
 
 add_custom_target(marule_web_data ALL DEPENDS ${SITE_ALL})
+
+# The headless runner for node: the very source of the native one, its text from the bake
+# (tools/headless/host_node.cpp), reading and writing the machine's files directly
+# (NODERAWFS). The native build's golden runs replay through it (tests/golden_test.cpp),
+# which shows the WebAssembly build playing the same game frame for frame.
+marule_layer(platform/headless USES platform draw match)
+add_executable(marule_headless_node tools/headless/main.cpp tools/headless/trace.cpp
+  tools/headless/png.cpp tools/headless/host_node.cpp)
+marule_sees(marule_headless_node app draw draw/baked match platform platform/headless render
+  sound title)
+target_include_directories(marule_headless_node PRIVATE tools tests)  # support/scripted_player.h
+target_link_libraries(marule_headless_node PRIVATE marule_app marule_platform_headless
+  marule_draw_baked)
+# The runner never sleeps (its clock is virtual), so it needs no asyncify; its exit code
+# becomes node's.
+target_link_options(marule_headless_node PRIVATE -fexceptions -sENVIRONMENT=node -sNODERAWFS=1
+  -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1
+  # Emscripten 3.1.6 compiles the module asynchronously through fetch() where it finds one,
+  # and node 18 and later have one that takes no file path: compile it from the file, at once.
+  -sWASM_ASYNC_COMPILATION=0)
+set_target_properties(marule_headless_node PROPERTIES OUTPUT_NAME marule-headless SUFFIX .js
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/headless)

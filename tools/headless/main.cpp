@@ -1,9 +1,8 @@
 // marule-headless: the very same game on the headless platform, as fast as the machine
 // allows, with scripted keys, a virtual clock, a fixed seed, frame captures, a sound log
-// and a state trace. It is what makes every timing rule of the game checkable.
-#include <SDL.h>
-#include <SDL_image.h>
-
+// and a state trace. It is what makes every timing rule of the game checkable. The same
+// source builds with emscripten into a runner for node (see host.h), which must give the
+// very same runs.
 #include <charconv>
 #include <cstdio>
 #include <fstream>
@@ -15,9 +14,10 @@
 #include <vector>
 
 #include "app/game_window.h"
-#include "draw/ttf/font_glyphs.h"
+#include "host.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/headless/recording_media.h"
+#include "png.h"
 #include "support/scripted_player.h"
 #include "trace.h"
 
@@ -170,16 +170,6 @@ bool ParseArgs(int argc, char** argv, Options* o, std::string* why) {
   return true;
 }
 
-bool SavePng(const Surface& picture, const std::string& file) {
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(picture.data()),
-                                                      picture.width(), picture.height(), 32,
-                                                      picture.width() * 4, SDL_PIXELFORMAT_RGB888);
-  if (!s) return false;
-  const bool ok = IMG_SavePNG(s, file.c_str()) == 0;
-  SDL_FreeSurface(s);
-  return ok;
-}
-
 // FNV-1a over the pixels: enough to tell two pictures apart in a golden run.
 uint64_t PictureHash(const Surface& picture) {
   uint64_t h = 14695981039346656037ull;
@@ -220,18 +210,18 @@ int main(int argc, char** argv) {
       return std::cerr << "marule-headless: cannot write " << options.trace << "\n", 2;
   }
   std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  const std::filesystem::path data = options.data.empty()
-                                         ? FindDataDir(exe, std::filesystem::current_path(ec))
-                                         : std::filesystem::path(options.data);
+  const std::filesystem::path data =
+      options.data.empty() ? FindDataDir(RunnerExecutable(), std::filesystem::current_path(ec))
+                           : std::filesystem::path(options.data);
+  const std::unique_ptr<TextRenderer> text = OpenRunnerText(data, &why);
+  if (!text) return std::cerr << "marule-headless: " << why << "\n", 2;
 
   RecordingMediaDevice media;
   HeadlessPlatform platform(options.config, media);
   platform.onFrameBegin = [&](uint32_t frame) { media.SetFrame(frame); };
   int code;
   {
-    FontText text;
-    GameWindow window(platform, data, text);
+    GameWindow window(platform, data, *text);
     if (options.extraUnlocked) window.Settings.ExtraUnlocked = 1;
     ScriptedPlayer player(window, 14, options.autoplayLevel < 0 ? 0 : options.autoplayLevel);
     bool captureFailed = false;
@@ -258,6 +248,5 @@ int main(int argc, char** argv) {
       if (soundFile.is_open()) soundFile << entry.frame << ' ' << entry.command << '\n';
     if (captureFailed && code == 0) code = 2;
   }
-  SDL_Quit();
   return code;
 }

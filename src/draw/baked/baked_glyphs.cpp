@@ -1,7 +1,10 @@
 #include "draw/baked/baked_glyphs.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace marule {
 
@@ -200,6 +203,19 @@ bool BakedGlyphs::Load(std::span<const uint8_t> bytes, std::string* why) {
   strings_ = std::move(strings);
   figures_ = std::move(figures);
   return true;
+}
+
+bool BakedGlyphs::LoadFile(const std::string& file, std::string* why) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return *why = "it cannot be opened", false;
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  if (in.bad()) return *why = "it cannot be read", false;
+  return Load(bytes, why);
+}
+
+void BakedGlyphs::WarnMissing(std::string_view text, int size) {
+  std::fprintf(stderr, "marule: no baked text for \"%.*s\" at %d points\n",
+               static_cast<int>(text.size()), text.data(), size);
 }
 
 TextMask BakedGlyphs::RenderString(std::string_view text, int size) {

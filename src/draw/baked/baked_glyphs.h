@@ -25,6 +25,8 @@ class BakedGlyphs final : public GlyphSource {
  public:
   // Reads a bake; false with a reason (and nothing kept) when it is not a whole one.
   bool Load(std::span<const uint8_t> bytes, std::string* why);
+  // Reads a bake from a file; false with a reason when the file cannot be read either.
+  bool LoadFile(const std::string& file, std::string* why);
 
   // Baked text; a string or figure the bake lacks renders as nothing.
   TextMask RenderString(std::string_view text, int size) override;
@@ -38,6 +40,8 @@ class BakedGlyphs final : public GlyphSource {
   size_t figures() const { return figures_.size(); }
   // Called with each string or figure asked for that the bake lacks (once each).
   void (*onMissing)(std::string_view text, int size) = nullptr;
+  // The usual onMissing: a line on standard error naming the text and its size.
+  static void WarnMissing(std::string_view text, int size);
 
   // Adds entries, for the tool that bakes them.
   void AddString(std::string_view text, int size, TextMask mask);
@@ -48,6 +52,26 @@ class BakedGlyphs final : public GlyphSource {
   std::map<std::pair<std::string, int>, TextMask> strings_;
   std::map<std::pair<char, int>, Glyph> figures_;
   std::map<std::pair<std::string, int>, bool> missed_;
+};
+
+// The text renderer over a bake, as FontText is over the fonts: the browser's, and the
+// headless runner's where it has no font library (under node).
+class BakedText final : public TextRenderer {
+ public:
+  BakedText() : cache_(glyphs_) {}
+  void Draw(Surface& surface, std::string_view text, int x, int y, Rgb colour, int size) override {
+    cache_.Draw(surface, text, x, y, colour, size);
+  }
+  void Prewarm(std::string_view text, int size) override { cache_.Prewarm(text, size); }
+  TextMetrics Measure(std::string_view text, int size) override {
+    return cache_.Measure(text, size);
+  }
+
+  BakedGlyphs& glyphs() { return glyphs_; }
+
+ private:
+  BakedGlyphs glyphs_;
+  CachedText cache_;
 };
 
 }  // namespace marule
