@@ -1,5 +1,5 @@
 // marule in a web page: the very same game on the web backend, its text from the bake the
-// build made with the desktop's fonts. The page has put the data files under /data.
+// build made with the desktop's fonts. The page has put the data files in its data folder.
 #include <string>
 
 #include "app/game_window.h"
@@ -7,23 +7,16 @@
 #include "platform/web/web_media.h"
 #include "platform/web/web_platform.h"
 
-namespace {
-
-constexpr const char* kDataDir = "/data";
-constexpr const char* kTextBake = "/data/text.bake";
-
-}  // namespace
-
 int main() {
   marule::WebMediaDevice media;
   marule::WebPlatform platform(media);
   marule::BakedText text;
   std::string why;
-  if (!text.glyphs().LoadFile(kTextBake, &why)) {
+  if (!text.glyphs().LoadFile(std::string(marule::kWebDataFolder) + "/text.bake", &why)) {
     platform.ShowFatalError("marule: cannot load the text of the game, text.bake: " + why);
     return 1;
   }
   text.glyphs().onMissing = marule::BakedGlyphs::WarnMissing;
-  marule::GameWindow window(platform, kDataDir, text);
+  marule::GameWindow window(platform, marule::kWebDataFolder, text);
   return window.Run();
 }

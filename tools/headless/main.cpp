@@ -65,11 +65,8 @@ bool ParsePair(std::string_view text, uint32_t* frame, std::string* rest) {
 }
 
 std::optional<Key> KeyNamed(std::string_view name) {
-  static constexpr std::pair<const char*, Key> kNames[] = {
-      {"Left", Key::Left}, {"Up", Key::Up},       {"Right", Key::Right}, {"Down", Key::Down},
-      {"Z", Key::Z},       {"Space", Key::Space}, {"Esc", Key::Esc}};
-  for (auto [n, k] : kNames)
-    if (name == n) return k;
+  for (size_t k = 0; k < kKeyNames.size(); ++k)
+    if (name == kKeyNames[k]) return static_cast<Key>(k);
   return std::nullopt;
 }
 
