@@ -48,7 +48,8 @@ add_custom_command(OUTPUT ${TUNE}
 # marule_site(FOLDER PROGRAM READ DATA...): a page in FOLDER that runs PROGRAM (built as
 # marule.js and marule.wasm there) and serves DATA from the native build (snd/bgm.opus:
 # the rendered tune); the page fetches the files the list variable READ names before the
-# program starts.
+# program starts. Its constants.js, the numbers it shares with the game, is written from
+# the game's headers by the native build (tools/web_constants).
 set(SITE_ALL)
 function(marule_site folder program read)
   target_link_options(${program} PRIVATE ${MARULE_WEB_LINK_OPTIONS})
@@ -59,7 +60,11 @@ function(marule_site folder program read)
   configure_file(${WEB}/index.html ${folder}/index.html @ONLY)
   configure_file(${WEB}/page.js ${folder}/page.js COPYONLY)
   configure_file(${WEB}/page.css ${folder}/page.css COPYONLY)
-  set(outputs)
+  add_custom_command(OUTPUT ${folder}/constants.js
+    COMMAND ${CMAKE_COMMAND} -E copy ${MARULE_NATIVE_BUILD}/web-constants.js
+      ${folder}/constants.js
+    DEPENDS ${MARULE_NATIVE_BUILD}/web-constants.js)
+  set(outputs ${folder}/constants.js)
   foreach(file ${ARGN})
     set(from ${MARULE_NATIVE_BUILD}/${file})
     if(file MATCHES "^icons/([0-9]+)[.]png$")
