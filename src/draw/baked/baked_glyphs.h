@@ -1,6 +1,6 @@
 // Text without a font library: coverage masks rendered ahead of time by the desktop's
 // glyph source and kept in a file, read back as a GlyphSource. The browser draws with it,
-// so its text is the desktop's to the pixel.
+// and so does the headless runner under node, so their text is the desktop's to the pixel.
 //
 // The file: "MRLTEXT1", the number of entries (u32), then per entry its kind (u8: 0 a
 // string, 1 a figure), size in points (u8), text length (u16) and text, the figure's
