@@ -54,24 +54,7 @@ class BakedGlyphs final : public GlyphSource {
   std::map<std::pair<std::string, int>, bool> missed_;
 };
 
-// The text renderer over a bake, as FontText is over the fonts: the browser's, and the
-// headless runner's where it has no font library (under node).
-class BakedText final : public TextRenderer {
- public:
-  BakedText() : cache_(glyphs_) {}
-  void Draw(Surface& surface, std::string_view text, int x, int y, Rgb colour, int size) override {
-    cache_.Draw(surface, text, x, y, colour, size);
-  }
-  void Prewarm(std::string_view text, int size) override { cache_.Prewarm(text, size); }
-  TextMetrics Measure(std::string_view text, int size) override {
-    return cache_.Measure(text, size);
-  }
-
-  BakedGlyphs& glyphs() { return glyphs_; }
-
- private:
-  BakedGlyphs glyphs_;
-  CachedText cache_;
-};
+// The text renderer over a bake: the browser's, and the headless runner's under node.
+using BakedText = SourcedText<BakedGlyphs>;
 
 }  // namespace marule
