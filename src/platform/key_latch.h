@@ -50,7 +50,8 @@ class KeyLatch {
 // Keys from several holders at once: a key is down while any holder holds it.
 class HeldKeys {
  public:
-  // The keyboard's holder number; each gamepad takes a number of its own, 0 or above.
+  // The keyboard's holder number. Each gamepad takes a number of its own, 0 or above; any
+  // other source of keys (on-screen controls) would take another negative one.
   static constexpr int32_t kKeyboard = -1;
 
   // `holder` now holds `now`: keys it newly holds are pressed, keys that nobody holds any
