@@ -98,8 +98,7 @@ std::string RunnerCommand(Runner runner) {
     ADD_FAILURE() << MARULE_WEB_HEADLESS << " is missing: make web builds it";
     return {};
   }
-  return test::Quoted(MARULE_NODE) + " " + test::Quoted(MARULE_WEB_HEADLESS) + " --data " +
-         test::Quoted(test::BuildDir());
+  return "node " + test::Quoted(MARULE_WEB_HEADLESS) + " --data " + test::Quoted(test::BuildDir());
 #else
   return {};
 #endif
