@@ -4,7 +4,7 @@
 marule_layer(match)                                   # the pure engine: no SDL, no I/O
 marule_layer(files)                                   # the data folder's files, names shown
 marule_layer(draw USES files)                         # surfaces, raster, text, sprite sheet
-marule_layer(draw/baked USES draw)                    # text from a file, for the browser
+marule_layer(draw/baked USES draw files)              # text from a file, for the browser
 marule_layer(platform USES draw match files)          # our stand-in for the operating system
 marule_layer(sound USES platform match)
 marule_layer(render USES draw match)

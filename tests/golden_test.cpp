@@ -5,6 +5,10 @@
 //
 // The files are compressed text: the trace as the fields that changed from the frame
 // before, then the sound log, then a hash of the picture shown at every tenth frame.
+//
+// The runs are played by the native runner (Runs/...) and, where the build was given the
+// browser build's folder, by the runner compiled to WebAssembly under node (WebAssembly/...),
+// its text drawn from the bake: the same recordings must come out of both.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -20,6 +24,9 @@
 namespace marule {
 namespace {
 
+// Which build of the headless runner plays a run.
+enum class Runner { Native, WebAssembly };
+
 struct Scenario {
   std::string name;
   std::vector<std::string> keys;  // pressed two frames apart from frame 10 on
@@ -28,6 +35,7 @@ struct Scenario {
   // A key pressed at this frame (0: none), e.g. Esc to leave an idle match.
   uint32_t lateKeyFrame = 0;
   std::string lateKey;
+  Runner runner = Runner::Native;
 };
 
 // Names the run in test output instead of its bytes.
@@ -74,6 +82,26 @@ std::vector<Scenario> Scenarios() {
                  500,
                  "Esc"});
   return all;
+}
+
+std::vector<Scenario> On(Runner runner) {
+  std::vector<Scenario> all = Scenarios();
+  for (Scenario& s : all) s.runner = runner;
+  return all;
+}
+
+// The command that starts the runner, before its arguments.
+std::string RunnerCommand(Runner runner) {
+  if (runner == Runner::Native) return (test::BuildDir() / "marule-headless").string();
+#ifdef MARULE_WEB_HEADLESS
+  if (!std::filesystem::exists(MARULE_WEB_HEADLESS)) {
+    ADD_FAILURE() << MARULE_WEB_HEADLESS << " is missing: make web builds it";
+    return {};
+  }
+  return "node " + test::Quoted(MARULE_WEB_HEADLESS) + " --data " + test::Quoted(test::BuildDir());
+#else
+  return {};
+#endif
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -170,10 +198,12 @@ Recorded Play(const Scenario& sc, const test::TempDir& dir) {
   if (sc.lateKeyFrame) keys += std::to_string(sc.lateKeyFrame) + " " + sc.lateKey + " press\n";
   dir.Write("keys", keys);
   const auto p = dir.path();
-  const std::string cmd = (test::BuildDir() / "marule-headless").string() + " --keys " +
-                          (p / "keys").string() + " --frames " + std::to_string(sc.frames) + " " +
-                          sc.extraArgs + " --trace " + (p / "trace").string() + " --sound-log " +
-                          (p / "sounds").string() + " --hashes 10:" + (p / "hashes").string();
+  const std::string runner = RunnerCommand(sc.runner);
+  if (runner.empty()) return {};
+  const std::string cmd = runner + " --keys " + (p / "keys").string() + " --frames " +
+                          std::to_string(sc.frames) + " " + sc.extraArgs + " --trace " +
+                          (p / "trace").string() + " --sound-log " + (p / "sounds").string() +
+                          " --hashes 10:" + (p / "hashes").string();
   std::string err;
   EXPECT_EQ(test::RunProgram(cmd, &err), 0) << cmd << "\n" << err;
   return {Lines(ReadFile(p / "trace")), Lines(ReadFile(p / "sounds")),
@@ -213,6 +243,9 @@ class Golden : public testing::TestWithParam<Scenario> {};
 
 TEST_P(Golden, RunsAsRecorded) {
   const Scenario& sc = GetParam();
+  // The recordings are the native runner's; the other builds are held to them.
+  if (std::getenv("MARULE_GOLDEN_RECORD") && sc.runner != Runner::Native)
+    GTEST_SKIP() << "recorded by the native runs only";
   test::TempDir dir;
   const Recorded run = Play(sc, dir);
   ASSERT_FALSE(run.trace.empty());
@@ -253,10 +286,14 @@ TEST_P(Golden, RunsAsRecorded) {
   ExpectSameLines("picture hashes", want["hashes"], run.hashes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, Golden, testing::ValuesIn(Scenarios()),
-                         [](const testing::TestParamInfo<Scenario>& run) {
-                           return run.param.name;
-                         });
+std::string RunName(const testing::TestParamInfo<Scenario>& run) {
+  return run.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, Golden, testing::ValuesIn(On(Runner::Native)), RunName);
+#ifdef MARULE_WEB_HEADLESS
+INSTANTIATE_TEST_SUITE_P(WebAssembly, Golden, testing::ValuesIn(On(Runner::WebAssembly)), RunName);
+#endif
 
 }  // namespace
 }  // namespace marule

@@ -19,7 +19,8 @@ mergeInto(LibraryManager.library, {
   },
 
   marule_host_poll_pads: function(state, slots) {
-    maruleHost.pollPads(new Int32Array(HEAPU8.buffer, state, slots * 4), slots);
+    maruleHost.pollPads(new Int32Array(HEAPU8.buffer, state, slots * maruleConstants.padValues),
+                        slots);
   },
 
   // Returns to the game once performance.now() has reached `deadline`; asyncify unwinds

@@ -5,22 +5,28 @@
 'use strict';
 
 const maruleHost = (() => {
-  const kWidth = 480;
-  const kHeight = 360;
-  // The game's keys, numbered as the game numbers them (Left, Up, Right, Down, Z, Space, Esc).
+  // The numbers shared with the game come from constants.js, written from its headers.
+  const kWidth = maruleConstants.width;
+  const kHeight = maruleConstants.height;
+  // The game's keys, by the game's numbers for them.
+  const K = maruleConstants.keys;
   const kKeyIndex = {
-    ArrowLeft: 0, ArrowUp: 1, ArrowRight: 2, ArrowDown: 3,
-    z: 4, Z: 4, ' ': 5, Spacebar: 5, Escape: 6, Esc: 6,
+    ArrowLeft: K.Left, ArrowUp: K.Up, ArrowRight: K.Right, ArrowDown: K.Down,
+    z: K.Z, Z: K.Z, ' ': K.Space, Spacebar: K.Space, Escape: K.Esc, Esc: K.Esc,
   };
   // Where `key` says nothing useful (an input method composing), the key's place decides.
   const kCodeIndex = {
-    ArrowLeft: 0, ArrowUp: 1, ArrowRight: 2, ArrowDown: 3, KeyZ: 4, Space: 5, Escape: 6,
+    ArrowLeft: K.Left, ArrowUp: K.Up, ArrowRight: K.Right, ArrowDown: K.Down, KeyZ: K.Z,
+    Space: K.Space, Escape: K.Esc,
   };
   // Input events queued for the game, as small numbers: (key << 1) | down, or kLetGo when
   // the page lost the keyboard and every key it held must count as released.
-  const kLetGo = 100;
+  const kLetGo = maruleConstants.letGo;
+  // Each gamepad slot's values, and the stick's lean at full tilt, as the game reads them.
+  const kPadValues = maruleConstants.padValues;
+  const kStickFullLean = maruleConstants.stickFullLean;
   // The data files the game reads at start-up, put into its file system before it runs.
-  const kDataFolder = '/data';
+  const kDataFolder = maruleConstants.dataFolder;
 
   const canvas = document.getElementById('screen');
   const stage = document.getElementById('stage');
@@ -149,9 +155,10 @@ const maruleHost = (() => {
     return queue.length ? queue.shift() : -1;
   }
 
-  // Fills `out` (an Int32Array of 4 x slots) with each gamepad slot's state: connected,
-  // the pressed buttons as bits of the standard layout, the left stick's x and y in
-  // -32767..32767. Only pads the browser maps to the standard layout play.
+  // Fills `out` (an Int32Array of kPadValues x slots) with each gamepad slot's state:
+  // connected, the pressed buttons as bits of the standard layout, the left stick's x and
+  // y in -kStickFullLean..kStickFullLean. Only pads the browser maps to the standard
+  // layout play.
   function pollPads(out, slots) {
     out.fill(0);
     if (!navigator.getGamepads) return;
@@ -163,10 +170,10 @@ const maruleHost = (() => {
       for (let b = 0; b < Math.min(pad.buttons.length, 31); b++) {
         if (pad.buttons[b].pressed) buttons |= 1 << b;
       }
-      out[i * 4] = 1;
-      out[i * 4 + 1] = buttons;
-      out[i * 4 + 2] = Math.round((pad.axes[0] || 0) * 32767);
-      out[i * 4 + 3] = Math.round((pad.axes[1] || 0) * 32767);
+      out[i * kPadValues] = 1;
+      out[i * kPadValues + 1] = buttons;
+      out[i * kPadValues + 2] = Math.round((pad.axes[0] || 0) * kStickFullLean);
+      out[i * kPadValues + 3] = Math.round((pad.axes[1] || 0) * kStickFullLean);
     }
   }
 
@@ -344,6 +351,9 @@ const maruleHost = (() => {
   }
 
   function boot(dataFiles) {
+    // The picture's size until the game opens its window with it.
+    canvas.width = kWidth;
+    canvas.height = kHeight;
     window.addEventListener('keydown', onKey);
     window.addEventListener('keyup', onKey);
     window.addEventListener('pointerdown', startAudio, true);

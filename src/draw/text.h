@@ -114,4 +114,26 @@ class CachedText final : public TextRenderer {
 // Blends a coverage mask in one colour onto a surface, clipped.
 void BlendMask(Surface& surface, const TextMask& mask, int x, int y, Rgb colour);
 
+// A text renderer that owns its glyph source and the cache over it: FontText on the
+// desktop (draw/ttf/), BakedText in the browser and the runner under node (draw/baked/).
+template <typename Source>
+class SourcedText final : public TextRenderer {
+ public:
+  SourcedText() : cache_(glyphs_) {}
+  void Draw(Surface& surface, std::string_view text, int x, int y, Rgb colour, int size) override {
+    cache_.Draw(surface, text, x, y, colour, size);
+  }
+  void Prewarm(std::string_view text, int size) override { cache_.Prewarm(text, size); }
+  TextMetrics Measure(std::string_view text, int size) override {
+    return cache_.Measure(text, size);
+  }
+
+  Source& glyphs() { return glyphs_; }
+  CachedText& cache() { return cache_; }
+
+ private:
+  Source glyphs_;
+  CachedText cache_;
+};
+
 }  // namespace marule

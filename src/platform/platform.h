@@ -1,6 +1,12 @@
 // Our stand-in for the operating system: the millisecond clock, the window and its
 // messages, the key state, presenting a picture, the media device and the timer
-// resolution calls. The game talks to nothing else; sdl/ and headless/ implement it.
+// resolution calls. The game talks to nothing else; sdl/ (the desktop), headless/ (the
+// runner and the tests) and web/ (a web page) implement it, each header saying what it
+// does and lacks.
+//
+// What every backend shares sits beside this header, free of SDL and of the browser: the
+// key latch and its holders (key_latch.h), the gamepad's buttons, dead zone and keys
+// (gamepad.h), the deadline rule of frame waits (clock.h).
 //
 // src/platform/ includes the drawing layer (the picture it presents) and the engine's
 // key names only; each backend below it adds its own libraries and nothing of the game.

@@ -1,9 +1,8 @@
 // marule-headless: the very same game on the headless platform, as fast as the machine
 // allows, with scripted keys, a virtual clock, a fixed seed, frame captures, a sound log
-// and a state trace. It is what makes every timing rule of the game checkable.
-#include <SDL.h>
-#include <SDL_image.h>
-
+// and a state trace. It is what makes every timing rule of the game checkable. The same
+// source builds with emscripten into a runner for node (see host.h), which must give the
+// very same runs.
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -16,11 +15,12 @@
 #include <vector>
 
 #include "app/game_window.h"
-#include "draw/ttf/font_glyphs.h"
 #include "files/printable.h"
+#include "host.h"
 #include "output_file.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/headless/recording_media.h"
+#include "png.h"
 #include "support/key_script.h"
 #include "support/scripted_player.h"
 #include "trace.h"
@@ -147,62 +147,6 @@ bool ParseArgs(int argc, char** argv, Options* o, std::string* why) {
   return true;
 }
 
-// A memory file for SDL_image's PNG writer, so that writing the file itself can be checked
-// (SDL's own file stream does not report a failed close).
-struct MemoryStream {
-  std::vector<uint8_t> bytes;
-  size_t at = 0;
-
-  static MemoryStream& Of(SDL_RWops* rw) {
-    return *static_cast<MemoryStream*>(rw->hidden.unknown.data1);
-  }
-  static Sint64 Size(SDL_RWops* rw) { return static_cast<Sint64>(Of(rw).bytes.size()); }
-  static Sint64 Seek(SDL_RWops* rw, Sint64 offset, int whence) {
-    MemoryStream& m = Of(rw);
-    const Sint64 base = whence == RW_SEEK_SET   ? 0
-                        : whence == RW_SEEK_CUR ? static_cast<Sint64>(m.at)
-                                                : static_cast<Sint64>(m.bytes.size());
-    if (base + offset < 0) return -1;
-    m.at = static_cast<size_t>(base + offset);
-    return base + offset;
-  }
-  static size_t Read(SDL_RWops*, void*, size_t, size_t) { return 0; }
-  static size_t Write(SDL_RWops* rw, const void* data, size_t size, size_t count) {
-    MemoryStream& m = Of(rw);
-    const size_t n = size * count;
-    if (m.bytes.size() < m.at + n) m.bytes.resize(m.at + n);
-    std::memcpy(m.bytes.data() + m.at, data, n);
-    m.at += n;
-    return count;
-  }
-  static int Close(SDL_RWops* rw) {
-    SDL_FreeRW(rw);
-    return 0;
-  }
-};
-
-// The picture as a PNG file's bytes, or empty when it cannot be encoded.
-std::vector<uint8_t> EncodePng(const Surface& picture) {
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(picture.data()),
-                                                      picture.width(), picture.height(), 32,
-                                                      picture.width() * 4, SDL_PIXELFORMAT_RGB888);
-  if (!s) return {};
-  MemoryStream out;
-  SDL_RWops* rw = SDL_AllocRW();
-  if (rw) {
-    rw->type = SDL_RWOPS_UNKNOWN;
-    rw->hidden.unknown.data1 = &out;
-    rw->size = MemoryStream::Size;
-    rw->seek = MemoryStream::Seek;
-    rw->read = MemoryStream::Read;
-    rw->write = MemoryStream::Write;
-    rw->close = MemoryStream::Close;
-    if (IMG_SavePNG_RW(s, rw, 1) != 0) out.bytes.clear();
-  }
-  SDL_FreeSurface(s);
-  return std::move(out.bytes);
-}
-
 // FNV-1a over the pixels: enough to tell two pictures apart in a golden run.
 uint64_t PictureHash(const Surface& picture) {
   uint64_t h = 14695981039346656037ull;
@@ -247,10 +191,11 @@ int main(int argc, char** argv) {
   for (const auto& out : outputs)
     if (!out.name.empty() && !out.file->Open(out.name, out.what, &why)) return Report(why), 2;
   std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  const std::filesystem::path data = options.data.empty()
-                                         ? FindDataDir(exe, std::filesystem::current_path(ec))
-                                         : std::filesystem::path(options.data);
+  const std::filesystem::path data =
+      options.data.empty() ? FindDataDir(RunnerExecutable(), std::filesystem::current_path(ec))
+                           : std::filesystem::path(options.data);
+  const std::unique_ptr<TextRenderer> text = OpenRunnerText(data, &why);
+  if (!text) return Report(why), 2;
 
   RecordingMediaDevice media;
   // Each line: the last frame wait before the command, then the command.
@@ -263,8 +208,7 @@ int main(int argc, char** argv) {
   int code;
   bool outputFailed = false;
   {
-    FontText text;
-    GameWindow window(platform, data, text);
+    GameWindow window(platform, data, *text);
     if (options.extraUnlocked) window.Settings.ExtraUnlocked = 1;
     ScriptedPlayer player(window, 14, options.autoplayLevel < 0 ? 0 : options.autoplayLevel);
     platform.onFrameEnd = [&](uint32_t frame) {
@@ -283,10 +227,7 @@ int main(int argc, char** argv) {
       const std::string what = "the capture of frame " + std::to_string(frame);
       for (const std::string& file : it->second) {
         std::string failure;
-        if (png.empty())
-          failure = "cannot write " + what + " to " + Printable(file) + ": " + IMG_GetError();
-        else if (WriteWholeFile(file, what, png, &failure))
-          continue;
+        if (WriteWholeFile(file, what, png, &failure)) continue;
         Report(failure);
         outputFailed = true;
       }
@@ -307,6 +248,5 @@ int main(int argc, char** argv) {
       Report(why);
       outputFailed = true;
     }
-  SDL_Quit();
   return outputFailed && code == 0 ? 2 : code;
 }

@@ -43,23 +43,6 @@ class FontGlyphs final : public GlyphSource {
 };
 
 // The text renderer of the desktop: the fonts, and the cache over them.
-class FontText final : public TextRenderer {
- public:
-  FontText() : cache_(glyphs_) {}
-  void Draw(Surface& surface, std::string_view text, int x, int y, Rgb colour, int size) override {
-    cache_.Draw(surface, text, x, y, colour, size);
-  }
-  void Prewarm(std::string_view text, int size) override { cache_.Prewarm(text, size); }
-  TextMetrics Measure(std::string_view text, int size) override {
-    return cache_.Measure(text, size);
-  }
-
-  FontGlyphs& glyphs() { return glyphs_; }
-  CachedText& cache() { return cache_; }
-
- private:
-  FontGlyphs glyphs_;
-  CachedText cache_;
-};
+using FontText = SourcedText<FontGlyphs>;
 
 }  // namespace marule

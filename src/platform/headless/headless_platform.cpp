@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/clock.h"
+
 namespace marule {
 
 HeadlessPlatform::HeadlessPlatform(HeadlessConfig config, MediaDevice& media)
@@ -86,7 +88,7 @@ void HeadlessPlatform::Deliver() {
 
 void HeadlessPlatform::WaitForMessagesUntil(uint32_t deadlineMs) {
   // Time passes only here, and exactly to the deadline.
-  if (static_cast<int32_t>(deadlineMs - clock_) > 0) clock_ = deadlineMs;
+  if (MsAhead(deadlineMs, clock_) > 0) clock_ = deadlineMs;
 }
 
 void HeadlessPlatform::Present(const Surface& picture) {

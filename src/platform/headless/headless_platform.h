@@ -1,6 +1,12 @@
-// The platform without a display or a sound card: a virtual clock that stands still
-// while the game computes, scripted keys, the presented picture kept for captures, and
-// whatever media device the owner gives it (a recorder in the runner and the tests).
+// The platform without a display or a sound card.
+//
+// Implements: a virtual clock that stands still while the game computes and moves only in
+// frame waits, exactly to the deadline (and by the lag a script gives a frame); scripted
+// keys and close requests, delivered frame by frame; the presented picture, kept for
+// captures; timer resolution requests, counted; fatal messages on standard error; the
+// time of day as the clock plus a seed; whatever media device the owner gives it (a
+// recorder in the runner and the tests).
+// Lacks: a window, gamepads and real time: nothing ever sleeps.
 //
 // src/platform/headless/ includes the platform interface, the drawing layer and the
 // engine's key names only.

@@ -3,8 +3,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <array>
-#include <bitset>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +16,7 @@
 #include "draw/surface.h"
 #include "files/printable.h"
 #include "platform/clock.h"
+#include "platform/gamepad.h"
 
 // Last: the X11 headers it brings define macros (None, Bool, ...) that nothing above may see.
 #include <SDL_syswm.h>
@@ -55,27 +54,30 @@ bool IsFullscreenToggle(const SDL_Keysym& sym) {
   return sym.sym == SDLK_F11 || (enter && (sym.mod & KMOD_ALT));
 }
 
-// What a gamepad does: each entry holds its key while the input is active.
-struct PadBinding {
-  enum Kind { kButton, kStickBelow, kStickAbove } kind;
-  size_t input;  // an SDL_GameControllerButton for kButton, else an SDL_GameControllerAxis
-  Key key;
-};
-constexpr PadBinding kPadBindings[] = {
-    {PadBinding::kButton, SDL_CONTROLLER_BUTTON_DPAD_LEFT, Key::Left},
-    {PadBinding::kButton, SDL_CONTROLLER_BUTTON_DPAD_UP, Key::Up},
-    {PadBinding::kButton, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, Key::Right},
-    {PadBinding::kButton, SDL_CONTROLLER_BUTTON_DPAD_DOWN, Key::Down},
-    {PadBinding::kStickBelow, SDL_CONTROLLER_AXIS_LEFTX, Key::Left},
-    {PadBinding::kStickBelow, SDL_CONTROLLER_AXIS_LEFTY, Key::Up},
-    {PadBinding::kStickAbove, SDL_CONTROLLER_AXIS_LEFTX, Key::Right},
-    {PadBinding::kStickAbove, SDL_CONTROLLER_AXIS_LEFTY, Key::Down},
-    // South and east, as the keyboard's two action keys.
-    {PadBinding::kButton, SDL_CONTROLLER_BUTTON_A, Key::Z},
-    {PadBinding::kButton, SDL_CONTROLLER_BUTTON_B, Key::Space},
-    {PadBinding::kButton, SDL_CONTROLLER_BUTTON_START, Key::Esc},
-    {PadBinding::kButton, SDL_CONTROLLER_BUTTON_BACK, Key::Esc},
-};
+// The standard layout's button for an SDL game controller button, or nothing for those
+// the game does not use.
+std::optional<PadButton> StandardButton(uint8_t button) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_A:
+      return PadButton::South;
+    case SDL_CONTROLLER_BUTTON_B:
+      return PadButton::East;
+    case SDL_CONTROLLER_BUTTON_BACK:
+      return PadButton::Back;
+    case SDL_CONTROLLER_BUTTON_START:
+      return PadButton::Start;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+      return PadButton::DpadUp;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+      return PadButton::DpadDown;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+      return PadButton::DpadLeft;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+      return PadButton::DpadRight;
+    default:
+      return std::nullopt;
+  }
+}
 
 // When X11 cannot be opened SDL looks for a Wayland compositor, and libwayland prints
 // "error: XDG_RUNTIME_DIR is invalid or not set in the environment." on the terminal
@@ -183,13 +185,11 @@ void PaintRow(SDL_Surface* fb, const Placement& p, const uint32_t* row, int pict
 
 // One attached gamepad and the inputs it last reported. The state is kept from its
 // events rather than read back from SDL, so a press and release between two pumps
-// still counts as a press.
+// still counts as a press. Its holder number among the keys is its instance id.
 struct SdlPlatform::Gamepad {
   SDL_GameController* controller = nullptr;
   SDL_JoystickID id = -1;
-  std::bitset<SDL_CONTROLLER_BUTTON_MAX> buttons;
-  std::array<int, SDL_CONTROLLER_AXIS_MAX> axes{};
-  KeySet held;
+  PadState state;
 };
 
 SdlPlatform::SdlPlatform(MediaDevice& media) : media_(media) {}
@@ -280,14 +280,6 @@ void SdlPlatform::ToggleFullscreen() {
   Repaint();
 }
 
-void SdlPlatform::Hold(KeySet& holder, KeySet now) {
-  const KeySet before = holder;
-  holder = now;
-  KeySet heldByAny = keyboardHeld_;
-  for (const auto& pad : gamepads_) heldByAny |= pad->held;
-  keys_.Change(before, now, heldByAny);
-}
-
 SdlPlatform::Gamepad* SdlPlatform::FindGamepad(SDL_JoystickID instanceId) {
   for (const auto& pad : gamepads_)
     if (pad->id == instanceId) return pad.get();
@@ -308,20 +300,14 @@ void SdlPlatform::AttachGamepad(int deviceIndex) {
 void SdlPlatform::DetachGamepad(SDL_JoystickID instanceId) {
   Gamepad* pad = FindGamepad(instanceId);
   if (!pad) return;
-  Hold(pad->held, KeySet{});  // a pad pulled out mid-press leaves no key stuck down
+  keys_.Forget(pad->id);  // a pad pulled out mid-press leaves no key stuck down
   SDL_GameControllerClose(pad->controller);
   std::erase_if(gamepads_, [pad](const auto& p) { return p.get() == pad; });
 }
 
-void SdlPlatform::UpdateGamepadKeys(Gamepad& pad) {
-  KeySet now;
-  for (const PadBinding& b : kPadBindings) {
-    const bool active = b.kind == PadBinding::kButton       ? pad.buttons[b.input]
-                        : b.kind == PadBinding::kStickBelow ? pad.axes[b.input] < -kStickDeadZone
-                                                            : pad.axes[b.input] > kStickDeadZone;
-    if (active) now.set(static_cast<std::size_t>(b.key));
-  }
-  Hold(pad.held, now);
+void SdlPlatform::HoldKeyboardKey(Key key, bool down) {
+  keys_.Hold(HeldKeys::kKeyboard,
+             keys_.HeldBy(HeldKeys::kKeyboard).set(static_cast<std::size_t>(key), down));
 }
 
 void SdlPlatform::Close() {
@@ -378,19 +364,18 @@ void SdlPlatform::PumpMessages() {
         } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
           // Keys released while the window did not see them must not stay down. Pads
           // keep reporting their releases while the window is in the background.
-          Hold(keyboardHeld_, KeySet{});
+          keys_.Hold(HeldKeys::kKeyboard, KeySet{});
         }
         break;
       case SDL_KEYDOWN:
         if (IsFullscreenToggle(e.key.keysym)) {
           if (!e.key.repeat) ToggleFullscreen();
         } else if (auto k = MapKey(e.key.keysym)) {
-          Hold(keyboardHeld_, KeySet(keyboardHeld_).set(static_cast<std::size_t>(*k)));
+          HoldKeyboardKey(*k, true);
         }
         break;
       case SDL_KEYUP:
-        if (auto k = MapKey(e.key.keysym))
-          Hold(keyboardHeld_, KeySet(keyboardHeld_).reset(static_cast<std::size_t>(*k)));
+        if (auto k = MapKey(e.key.keysym)) HoldKeyboardKey(*k, false);
         break;
       case SDL_CONTROLLERDEVICEADDED:
         if (window_) AttachGamepad(e.cdevice.which);
@@ -400,17 +385,18 @@ void SdlPlatform::PumpMessages() {
         break;
       case SDL_CONTROLLERBUTTONDOWN:
       case SDL_CONTROLLERBUTTONUP:
-        if (Gamepad* pad = FindGamepad(e.cbutton.which);
-            pad && e.cbutton.button < SDL_CONTROLLER_BUTTON_MAX) {
-          pad->buttons[e.cbutton.button] = e.cbutton.state == SDL_PRESSED;
-          UpdateGamepadKeys(*pad);
+        if (Gamepad* pad = FindGamepad(e.cbutton.which)) {
+          if (const auto button = StandardButton(e.cbutton.button)) {
+            pad->state.SetButton(*button, e.cbutton.state == SDL_PRESSED);
+            keys_.Hold(pad->id, PadKeys(pad->state));
+          }
         }
         break;
       case SDL_CONTROLLERAXISMOTION:
-        if (Gamepad* pad = FindGamepad(e.caxis.which);
-            pad && e.caxis.axis < SDL_CONTROLLER_AXIS_MAX) {
-          pad->axes[e.caxis.axis] = e.caxis.value;
-          UpdateGamepadKeys(*pad);
+        if (Gamepad* pad = FindGamepad(e.caxis.which)) {
+          if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) pad->state.stickX = e.caxis.value;
+          if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) pad->state.stickY = e.caxis.value;
+          keys_.Hold(pad->id, PadKeys(pad->state));
         }
         break;
       default:
