@@ -1,13 +1,16 @@
 // marule in a web page: the very same game on the web backend, its text from the bake the
-// build made with the desktop's fonts. The page has put the data files under /data.
+// build made with the desktop's fonts. The page has put the data files under /data, and
+// names the language it chose (`--lang ja` or `--lang en`, web/page.js).
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/game_window.h"
 #include "draw/baked/baked_glyphs.h"
+#include "lang/language.h"
 #include "platform/web/web_media.h"
 #include "platform/web/web_platform.h"
 
@@ -23,7 +26,11 @@ void WarnMissing(std::string_view text, int size) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // The page's own choice; a page that names none gets the game's own language.
+  marule::Language language = marule::Language::Japanese;
+  if (argc == 3 && std::string_view(argv[1]) == "--lang")
+    language = marule::LanguageNamed(argv[2]).value_or(language);
   marule::WebMediaDevice media;
   marule::WebPlatform platform(media);
   marule::BakedGlyphs glyphs;
@@ -36,6 +43,6 @@ int main() {
   }
   glyphs.onMissing = WarnMissing;
   marule::CachedText text(glyphs);
-  marule::GameWindow window(platform, kDataDir, text);
+  marule::GameWindow window(platform, kDataDir, text, language);
   return window.Run();
 }

@@ -78,7 +78,7 @@ endfunction()
 
 # The game's page.
 add_executable(marule_web src/main_web.cpp)
-marule_sees(marule_web app draw draw/baked match platform platform/web render sound title)
+marule_sees(marule_web app draw draw/baked lang match platform platform/web render sound title)
 target_link_libraries(marule_web PRIVATE marule_app marule_platform_web marule_draw_baked)
 file(GLOB NATIVE_WAVES RELATIVE ${MARULE_NATIVE_BUILD} ${MARULE_NATIVE_BUILD}/snd/*.wav)
 set(GAME_READS chara.bmp text.bake)

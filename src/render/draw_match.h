@@ -3,12 +3,13 @@
 // draws the shakes' random numbers from the match's generator, and keeps what the screen
 // itself remembers (the narration panel's width, whether the key legend is drawn).
 //
-// src/render/ includes the drawing layer and the match engine only (see screen.h).
+// src/render/ includes the drawing layer, the match engine and the texts (lang/) only.
 #pragma once
 
 #include <cstdint>
 
 #include "draw/text.h"
+#include "lang/texts.h"
 #include "match/match_state.h"
 #include "match/random.h"
 #include "render/screen.h"
@@ -32,7 +33,8 @@ struct MatchView {
   const MatchState& state;
   Rng& rng;  // the match's own generator: the shakes draw from it as the rules do
   MatchDisplay& display;
-  uint32_t fps;  // the frame rate the meter last measured, shown top left
+  uint32_t fps;        // the frame rate the meter last measured, shown top left
+  const Texts& texts;  // the legends, the level and the narration in the player's language
 };
 
 // The match backdrop into PicWall: grey ground with shaded edges, "START", and in a game
@@ -43,8 +45,9 @@ void DrawMatchBackdrop(MatchView& view);
 // narration, curtain) on PicBack; the caller presents it.
 void DrawMatch(MatchView& view);
 
-// Renders the match's fixed texts and figure glyphs into the text cache, so no frame has
-// to render a string from scratch; the narration's too in the demonstration.
-void PrewarmMatchTexts(TextRenderer& text, bool demonstration);
+// Renders the match's fixed texts (in the player's language) and figure glyphs into the
+// text cache, so no frame has to render a string from scratch; the narration's too in the
+// demonstration.
+void PrewarmMatchTexts(TextRenderer& text, const Texts& texts, bool demonstration);
 
 }  // namespace marule

@@ -10,19 +10,26 @@ constexpr Rgb kInk = RGB(80, 80, 80);
 constexpr Rgb kBar = RGB(180, 180, 180);
 constexpr Rgb kNoteInk = RGB(50, 80, 50);
 
+// The menus' texts are drawn through Texts::tr(), in the player's language.
+
 // Main menu rows; row 0 exists only once the extra game is unlocked.
-constexpr std::string_view kMainItems[4] = {"エクストラゲーム", "ゲーム開始", "ルール説明", "設定"};
+constexpr std::string_view kMainItems[4] = {N_("エクストラゲーム"), N_("ゲーム開始"),
+                                            N_("ルール説明"), N_("設定")};
 
 // Level select: the heading, the three levels and the way back, with the targets they
 // announce for the normal and the extra game. The match works out its own target.
-constexpr std::string_view kLevelRows[5] = {"ゲームレベル選択", "易しい", "普通", "難しい", "戻る"};
+constexpr std::string_view kLevelRows[5] = {N_("ゲームレベル選択"), N_("易しい"), N_("普通"),
+                                            N_("難しい"), N_("戻る")};
 constexpr std::string_view kTargets[2][3] = {
-    {"（ 5000点先取 ）", "（ 8000点先取 ）", "（ 10000点先取 ）"},
-    {"（ 10000点先取 ）", "（ 16000点先取 ）", "（ 20000点先取 ）"},
+    // TRANSLATORS: the target a level announces, right of the level's name; leading
+    // blanks keep it clear of the longest name, as the full-width parenthesis does.
+    {N_("（ 5000点先取 ）"), N_("（ 8000点先取 ）"), N_("（ 10000点先取 ）")},
+    {N_("（ 10000点先取 ）"), N_("（ 16000点先取 ）"), N_("（ 20000点先取 ）")},
 };
-constexpr std::string_view kExtraNote = "通常の約2倍のスピードでゲームが進行します。";
+constexpr std::string_view kExtraNote = N_("通常の約2倍のスピードでゲームが進行します。");
 
-constexpr std::string_view kSettingRows[5] = {"設定", "音楽", "効果音", "フレームレート", "完了"};
+constexpr std::string_view kSettingRows[5] = {N_("設定"), N_("音楽"), N_("効果音"),
+                                              N_("フレームレート"), N_("完了")};
 constexpr std::string_view kOnOff[2] = {"ON", "OFF"};
 constexpr std::string_view kFrameRates[2] = {"60 FPS", "30 FPS"};
 // Brackets the value of the selected setting.
@@ -33,13 +40,14 @@ struct GuideLine {
   int x, y;
 };
 constexpr GuideLine kMenuGuide[4] = {
-    {"カーソルキー上下", 355, 290},
-    {": 項目の選択", 400, 305},
-    {"Z or スペースキー", 355, 325},
-    {": 項目の決定", 400, 340},
+    // TRANSLATORS: the key guide: a key, and below it what it does.
+    {N_("カーソルキー上下"), 355, 290},
+    {N_(": 項目の選択"), 400, 305},
+    {N_("Z or スペースキー"), 355, 325},
+    {N_(": 項目の決定"), 400, 340},
 };
-constexpr std::string_view kGuideLeftRight = "カーソルキー左右";
-constexpr std::string_view kGuideChange = ": 設定の変更";
+constexpr std::string_view kGuideLeftRight = N_("カーソルキー左右");
+constexpr std::string_view kGuideChange = N_(": 設定の変更");
 
 constexpr int kHeadingSize = 18;
 constexpr int kMainItemSize = 18;
@@ -47,10 +55,11 @@ constexpr int kRowSize = 16;
 constexpr int kValueSize = 12;
 constexpr int kGuideSize = 10;
 
-// Bold-looking text: the same text twice, one pixel apart.
+// Bold-looking text: the same text twice, one pixel apart, in the player's language.
 void DrawBold(MenuCanvas& w, std::string_view text, int x, int y, Rgb colour, int size) {
-  w.text.Draw(w.pics.PicBack, text, x, y, colour, size);
-  w.text.Draw(w.pics.PicBack, text, x + 1, y, colour, size);
+  const std::string_view shown = w.texts.tr(text);
+  w.text.Draw(w.pics.PicBack, shown, x, y, colour, size);
+  w.text.Draw(w.pics.PicBack, shown, x + 1, y, colour, size);
 }
 
 void BackToMainMenu(TitleContext& w, Menu& m) {
@@ -124,7 +133,7 @@ void FlipSetting(TitleContext& w, const Menu& m) {
 void DrawMainMenu(MenuCanvas& w, const Menu& m) {
   for (int i = w.settings.ExtraUnlocked ? 0 : 1; i <= 3; ++i) {
     if (i == m.cursor) FillBox(w.pics.PicBack, 120, 170 + 48 * i, 340, 175 + 48 * i, kBar);
-    w.text.Draw(w.pics.PicBack, kMainItems[i], 140, 150 + 48 * i, kInk, kMainItemSize);
+    w.text.Draw(w.pics.PicBack, w.texts.tr(kMainItems[i]), 140, 150 + 48 * i, kInk, kMainItemSize);
   }
 }
 
@@ -239,21 +248,24 @@ void DrawMenu(MenuCanvas& w, const Menu& m) {
   }
 }
 
-void PrewarmMenuTexts(TextRenderer& text) {
-  for (auto item : kMainItems) text.Prewarm(item, kMainItemSize);
-  text.Prewarm(kLevelRows[0], kHeadingSize);
-  text.Prewarm(kSettingRows[0], kHeadingSize);
+void PrewarmMenuTexts(TextRenderer& text, const Texts& texts) {
+  auto prewarm = [&](std::string_view japanese, int size) {
+    text.Prewarm(texts.tr(japanese), size);
+  };
+  for (auto item : kMainItems) prewarm(item, kMainItemSize);
+  prewarm(kLevelRows[0], kHeadingSize);
+  prewarm(kSettingRows[0], kHeadingSize);
   for (int i = 1; i <= 4; ++i) {
-    text.Prewarm(kLevelRows[i], kRowSize);
-    text.Prewarm(kSettingRows[i], kRowSize);
+    prewarm(kLevelRows[i], kRowSize);
+    prewarm(kSettingRows[i], kRowSize);
   }
   for (const auto& column : kTargets)
-    for (auto target : column) text.Prewarm(target, kValueSize);
+    for (auto target : column) prewarm(target, kValueSize);
   for (auto v : {kExtraNote, kSelector, kOnOff[0], kOnOff[1], kFrameRates[0], kFrameRates[1]})
-    text.Prewarm(v, kValueSize);
-  for (const GuideLine& g : kMenuGuide) text.Prewarm(g.text, kGuideSize);
-  text.Prewarm(kGuideLeftRight, kGuideSize);
-  text.Prewarm(kGuideChange, kGuideSize);
+    prewarm(v, kValueSize);
+  for (const GuideLine& g : kMenuGuide) prewarm(g.text, kGuideSize);
+  prewarm(kGuideLeftRight, kGuideSize);
+  prewarm(kGuideChange, kGuideSize);
 }
 
 }  // namespace marule::title

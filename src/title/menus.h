@@ -41,10 +41,12 @@ struct MenuCanvas {
   TextRenderer& text;
   const GameSettings& settings;
   const MatchState& state;  // ExtraGame: which targets the level select announces
+  const Texts& texts;       // in the player's language
 };
 void DrawMenu(MenuCanvas& canvas, const Menu& m);
-// Renders every menu text into the cache, so no frame renders one from scratch.
-void PrewarmMenuTexts(TextRenderer& text);
+// Renders every menu text, in the player's language, into the cache, so no frame renders
+// one from scratch.
+void PrewarmMenuTexts(TextRenderer& text, const Texts& texts);
 
 }  // namespace title
 }  // namespace marule

@@ -16,6 +16,7 @@
 
 #include "app/game_window.h"
 #include "draw/ttf/font_glyphs.h"
+#include "lang/language.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/headless/recording_media.h"
 #include "support/scripted_player.h"
@@ -30,9 +31,11 @@ constexpr const char* kUsage =
     "                       [--lag N:MS]... [--capture N:FILE.png]... [--sound-log FILE]\n"
     "                       [--trace FILE] [--hashes N:FILE] [--extra-unlocked] [--autoplay "
     "LEVEL[:FRAME]]\n"
-    "                       [--data DIR]\n"
+    "                       [--data DIR] [--lang ja|en]\n"
     "  keys file lines: FRAME KEY down|up|press, KEY one of Left Up Right Down Z Space Esc,\n"
-    "                   or FRAME Close\n";
+    "                   or FRAME Close\n"
+    "  the texts' language: --lang, else the locale as the game reads it (LANGUAGE, LC_ALL,\n"
+    "                   LC_MESSAGES, LANG; Japanese under C, POSIX or none)\n";
 
 struct Options {
   HeadlessConfig config;
@@ -46,7 +49,8 @@ struct Options {
   // A scripted user answers what the game shows: a game at each level in turn, from
   // `autoplayLevel` on (-1: no scripted user).
   int autoplayLevel = -1;
-  uint32_t autoplayFrom = 0;  // the first frame it answers
+  uint32_t autoplayFrom = 0;         // the first frame it answers
+  std::optional<Language> language;  // --lang; else the environment's
 };
 
 template <typename T>
@@ -163,6 +167,9 @@ bool ParseArgs(int argc, char** argv, Options* o, std::string* why) {
       o->trace = *v;
     } else if (arg == "--data") {
       o->data = *v;
+    } else if (arg == "--lang") {
+      o->language = LanguageNamed(*v);
+      if (!o->language) return *why = "--lang takes ja or en", false;
     } else {
       return *why = "unknown option " + std::string(arg), false;
     }
@@ -231,7 +238,8 @@ int main(int argc, char** argv) {
   int code;
   {
     FontText text;
-    GameWindow window(platform, data, text);
+    GameWindow window(platform, data, text,
+                      options.language.value_or(ChooseLanguage(LocaleVariablesFromEnvironment())));
     if (options.extraUnlocked) window.Settings.ExtraUnlocked = 1;
     ScriptedPlayer player(window, 14, options.autoplayLevel < 0 ? 0 : options.autoplayLevel);
     bool captureFailed = false;
