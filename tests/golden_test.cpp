@@ -28,6 +28,9 @@ struct Scenario {
   // A key pressed at this frame (0: none), e.g. Esc to leave an idle match.
   uint32_t lateKeyFrame = 0;
   std::string lateKey;
+  // The runner's LANG, with LANGUAGE, LC_ALL and LC_MESSAGES unset: the language comes
+  // from the environment as on the desktop.
+  std::string locale = "C";
 };
 
 // Names the run in test output instead of its bytes.
@@ -46,9 +49,11 @@ std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std:
 
 std::vector<Scenario> Scenarios() {
   std::vector<Scenario> all;
+  // The game's own Japanese under no language at all and under a Japanese one alike.
   for (int fps60 = 0; fps60 <= 1; ++fps60) {
     const std::string rate = fps60 ? "60" : "30";
     const auto prefix = fps60 ? kTo60 : std::vector<std::string>{};
+    const size_t first = all.size();
     all.push_back({"demo" + rate, Join(prefix, {"Down", "Z"}), 8300, "--seed 3", 0, ""});
     const char* levels[] = {"easy", "normal", "hard"};
     for (int level = 0; level < 3; ++level) {
@@ -63,6 +68,8 @@ std::vector<Scenario> Scenarios() {
     // Seeds with which the hard game is won at this rate.
     all.push_back({"autoplay" + rate, prefix, 14500,
                    std::string("--autoplay 2:40 --seed ") + (fps60 ? "2" : "7"), 0, ""});
+    if (fps60)
+      for (size_t i = first; i < all.size(); ++i) all[i].locale = "ja_JP.UTF-8";
   }
   // Every setting switched there and back, music and effects off in a match, then on.
   all.push_back({"settings",
@@ -73,6 +80,13 @@ std::vector<Scenario> Scenarios() {
                  "--seed 9",
                  500,
                  "Esc"});
+  // In English: the whole narration, and every screen of the settings walk.
+  Scenario demo = all[0], settings = all.back();
+  demo.name += "_en";
+  settings.name += "_en";
+  demo.locale = settings.locale = "en_US.UTF-8";
+  all.push_back(demo);
+  all.push_back(settings);
   return all;
 }
 
@@ -170,7 +184,8 @@ Recorded Play(const Scenario& sc, const test::TempDir& dir) {
   if (sc.lateKeyFrame) keys += std::to_string(sc.lateKeyFrame) + " " + sc.lateKey + " press\n";
   dir.Write("keys", keys);
   const auto p = dir.path();
-  const std::string cmd = (test::BuildDir() / "marule-headless").string() + " --keys " +
+  const std::string cmd = "env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=" + sc.locale + " " +
+                          (test::BuildDir() / "marule-headless").string() + " --keys " +
                           (p / "keys").string() + " --frames " + std::to_string(sc.frames) + " " +
                           sc.extraArgs + " --trace " + (p / "trace").string() + " --sound-log " +
                           (p / "sounds").string() + " --hashes 10:" + (p / "hashes").string();

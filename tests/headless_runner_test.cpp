@@ -26,11 +26,36 @@ TEST(HeadlessRunner, BadArgumentsGiveUsageAndExitCodeTwo) {
   for (const std::string& args : std::vector<std::string>{
            "--frames", "--frames x", "--bogus 1", "--lag 5", "--capture 3", "--clock -1",
            "--keys " + (dir.path() / "keys").string(), "--keys " + (dir.path() / "keys2").string(),
-           "--keys /nonexistent/keys"}) {
+           "--keys /nonexistent/keys", "--lang fr", "--lang"}) {
     std::string err;
     EXPECT_EQ(test::RunProgram(Runner() + " " + args, &err), 2) << args;
     EXPECT_NE(err.find("usage"), std::string::npos) << args << ": " << err;
   }
+}
+
+// The runner speaks as the game does: the locale's language, unless --lang names one.
+TEST(HeadlessRunner, SpeaksTheLocalesLanguageOrTheOneNamed) {
+  test::TempDir dir;
+  auto title = [&](const std::string& env, const std::string& args) {
+    const auto hashes = dir.path() / "hashes";
+    std::string err;
+    EXPECT_EQ(test::RunProgram("env -u LANGUAGE -u LC_ALL -u LC_MESSAGES " + env + " " + Runner() +
+                                   " --frames 90 --hashes 90:" + test::Quoted(hashes) + " " + args,
+                               &err),
+              0)
+        << err;
+    const auto lines = Lines(hashes);
+    return lines.empty() ? std::string("(no picture)") : lines.back();
+  };
+  const std::string japanese = title("LANG=C", "");
+  const std::string english = title("LANG=en_US.UTF-8", "");
+  EXPECT_NE(japanese, english);
+  EXPECT_EQ(title("LANG=ja_JP.UTF-8", ""), japanese);
+  EXPECT_EQ(title("LANG=en_US.UTF-8", "--lang ja"), japanese);
+  EXPECT_EQ(title("LANG=C LANGUAGE=en", ""), japanese);
+  EXPECT_EQ(title("LANG=ja_JP.UTF-8 LANGUAGE=en", ""), english);
+  EXPECT_EQ(title("LANG=de_DE.UTF-8", ""), english);
+  EXPECT_EQ(title("LANG=C", "--lang en"), english);
 }
 
 TEST(HeadlessRunner, LogsSoundsTracesFramesAndCaptures) {

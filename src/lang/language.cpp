@@ -56,8 +56,9 @@ Language FirstSpokenLanguage(std::string_view list, char separator) {
 }
 
 Language ChooseLanguage(const LocaleVariables& v) {
-  const std::string& locale =
-      !v.lcAll.empty() ? v.lcAll : !v.lcMessages.empty() ? v.lcMessages : v.lang;
+  const std::string& locale = !v.lcAll.empty()        ? v.lcAll
+                              : !v.lcMessages.empty() ? v.lcMessages
+                                                      : v.lang;
   if (locale.empty() || locale == "C" || locale == "POSIX") return Language::Japanese;
   if (!v.language.empty()) {
     // An empty list (LANGUAGE=":") names nothing: the locale decides, as in gettext.

@@ -40,8 +40,7 @@ class MoReader {
 
 }  // namespace
 
-bool Texts::ReadCatalogue(std::span<const uint8_t> mo,
-                          Catalogue* out, std::string* why) {
+bool Texts::ReadCatalogue(std::span<const uint8_t> mo, Catalogue* out, std::string* why) {
   out->clear();
   uint32_t magic = 0;
   if (!MoReader(mo, false).U32(0, &magic) || (magic != kMagic && magic != kSwappedMagic))
@@ -72,8 +71,10 @@ Texts::Texts(Language language) : language_(language) {
   // The catalogue is the build's own output, checked by msgfmt and by the tests: should
   // it still not read, the game goes on in Japanese rather than not at all.
   if (!ReadCatalogue(EnglishCatalogue(), &english_, &why))
-    std::fprintf(stderr, "marule: the built-in English catalogue is damaged (%s); the texts "
-                 "stay Japanese\n", why.c_str());
+    std::fprintf(stderr,
+                 "marule: the built-in English catalogue is damaged (%s); the texts "
+                 "stay Japanese\n",
+                 why.c_str());
   for (const auto& [japanese, english] : english_)
     drawn_[japanese] = std::string(kLatinFaceMark) + english;
 }

@@ -7,10 +7,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
-#include <map>
 
 #include "lang/language.h"
 
@@ -42,8 +42,7 @@ class Texts {
 
   // Reads a catalogue in gettext's MO format into `out` (Japanese to English, the header
   // left out); false with a reason, and `out` left empty, when the bytes are not a whole one.
-  static bool ReadCatalogue(std::span<const uint8_t> mo,
-                            Catalogue* out, std::string* why);
+  static bool ReadCatalogue(std::span<const uint8_t> mo, Catalogue* out, std::string* why);
 
  private:
   Language language_;

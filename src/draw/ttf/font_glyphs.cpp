@@ -154,6 +154,10 @@ TextMask FontGlyphs::Render(std::string_view text, int size, Face face) {
   mask = TextMask::FromCoverage(coverage.data(), argb->w, argb->h);
   SDL_UnlockSurface(argb);
   SDL_FreeSurface(argb);
+  // A translation stands on the line its Japanese stands on: the Latin face's taller
+  // ascent would otherwise set it lower, past the bottom of the screen for the Esc hint.
+  if (TTF_Font* japanese = face == Face::Latin ? Font(size, Face::Text) : nullptr)
+    mask.top += TTF_FontAscent(japanese) - TTF_FontAscent(font);
   return mask;
 }
 
