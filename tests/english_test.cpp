@@ -85,10 +85,10 @@ constexpr Area kHint{"the Esc hint", 340, 348, 480, 360};
 // Each text, by its Japanese, and the areas it is drawn in (some appear in two places).
 std::map<std::string, std::vector<Area>> AreaOfEachText() {
   std::map<std::string, std::vector<Area>> areas;
-  for (const char* t : {"エクストラゲーム", "ゲーム開始", "ルール説明", "設定", "ゲームレベル選択",
-                        "戻る", "音楽", "効果音", "フレームレート", "完了", "（ 5000点先取 ）",
-                        "（ 8000点先取 ）", "（ 10000点先取 ）", "（ 16000点先取 ）",
-                        "（ 20000点先取 ）"})
+  for (const char* t :
+       {"エクストラゲーム", "ゲーム開始", "ルール説明", "設定", "ゲームレベル選択", "戻る", "音楽",
+        "効果音", "フレームレート", "完了", "（ 5000点先取 ）", "（ 8000点先取 ）",
+        "（ 10000点先取 ）", "（ 16000点先取 ）", "（ 20000点先取 ）"})
     areas[t] = {kMenuColumn};
   areas["通常の約2倍のスピードでゲームが進行します。"] = {kNote};
   for (const char* t : {"カーソルキー上下", ": 項目の選択", "Z or スペースキー", ": 項目の決定"})
@@ -124,16 +124,15 @@ TEST(English, EachTranslationFitsTheAreaItsJapaneseStandsIn) {
     for (const test::DrawnText& t : group) {
       if (!Translated(t)) continue;
       // The translation in it: ": " and a level's name make one text.
-      const auto found = std::find_if(en.translations().begin(), en.translations().end(),
-                                      [&](const auto& entry) {
-                                        return t.text.find(en.tr(entry.first)) != std::string::npos;
-                                      });
+      const auto found = std::find_if(
+          en.translations().begin(), en.translations().end(),
+          [&](const auto& entry) { return t.text.find(en.tr(entry.first)) != std::string::npos; });
       ASSERT_NE(found, en.translations().end()) << t.text;
       const std::string& japanese = found->first;
       ++drawn[japanese];
       const auto& where = areas.at(japanese);
-      const bool fits = std::any_of(where.begin(), where.end(),
-                                    [&](const Area& a) { return Inside(t, a); });
+      const bool fits =
+          std::any_of(where.begin(), where.end(), [&](const Area& a) { return Inside(t, a); });
       if (!fits)
         outside.insert("\"" + found->second + "\" at (" + std::to_string(t.x) + ", " +
                        std::to_string(t.y) + ") size " + std::to_string(t.size) + ": " + Where(t) +

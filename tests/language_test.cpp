@@ -49,9 +49,8 @@ TEST(Language, ChosenAsGettextReadsTheLocale) {
   };
   for (const auto& c : cases) {
     const LocaleVariables& v = c.locale;
-    EXPECT_EQ(ChooseLanguage(v), c.want)
-        << "LANGUAGE=" << v.language << " LC_ALL=" << v.lcAll << " LC_MESSAGES=" << v.lcMessages
-        << " LANG=" << v.lang;
+    EXPECT_EQ(ChooseLanguage(v), c.want) << "LANGUAGE=" << v.language << " LC_ALL=" << v.lcAll
+                                         << " LC_MESSAGES=" << v.lcMessages << " LANG=" << v.lang;
   }
 }
 
@@ -60,9 +59,9 @@ TEST(Language, TheBrowsersListIsReadTheSameWay) {
     const char* list;
     Language want;
   } cases[] = {
-      {"ja", ja},           {"ja-JP", ja},     {"JA-jp", ja},        {"en-US", en},
-      {"fr-FR,ja,en", ja},  {"fr,de", en},     {"", en},             {"de-CH,en-GB,ja", en},
-      {"jam,ja", ja},  // Jamaican Creole is not Japanese
+      {"ja", ja},    {"ja-JP", ja}, {"JA-jp", ja},          {"en-US", en},  {"fr-FR,ja,en", ja},
+      {"fr,de", en}, {"", en},      {"de-CH,en-GB,ja", en}, {"jam,ja", ja},  // Jamaican Creole is
+                                                                             // not Japanese
   };
   for (const auto& c : cases) EXPECT_EQ(FirstSpokenLanguage(c.list, ','), c.want) << c.list;
 }

@@ -20,8 +20,7 @@ class TextLog final : public TextRenderer {
   void Draw(Surface& surface, std::string_view text, int x, int y, Rgb colour, int size) override {
     walk.asked.insert({std::string(text), size});
     const TextMetrics m = inner_.Measure(text, size);
-    frame_[&surface].push_back(
-        {std::string(text), x, y, size, m.left, m.top, m.width, m.height});
+    frame_[&surface].push_back({std::string(text), x, y, size, m.left, m.top, m.width, m.height});
     inner_.Draw(surface, text, x, y, colour, size);
   }
   void Prewarm(std::string_view text, int size) override { inner_.Prewarm(text, size); }

@@ -5,10 +5,10 @@
 // legend). The text bake's test and the English texts' test read it.
 #pragma once
 
-#include <cstdint>
-#include <string>
 #include <compare>
+#include <cstdint>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 

@@ -105,10 +105,10 @@ TEST(Translations, EnglishTranslatesEveryMessageOfTheTemplateNoneFuzzy) {
             0)
       << err;
   std::string stats;
-  ASSERT_EQ(test::RunProgram("msgfmt --check --statistics -o /dev/null " +
-                                 test::Quoted(kSource / "po/en.po"),
-                             &stats),
-            0)
+  ASSERT_EQ(
+      test::RunProgram(
+          "msgfmt --check --statistics -o /dev/null " + test::Quoted(kSource / "po/en.po"), &stats),
+      0)
       << stats;
   std::smatch m;
   ASSERT_TRUE(std::regex_match(stats, m, std::regex(R"((\d+) translated messages?\.\n)")))
