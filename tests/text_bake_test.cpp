@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "draw/baked/baked_glyphs.h"
+#include "lang/texts.h"
 #include "render/draw_match.h"
 #include "test_support.h"
 #include "text_walk.h"
@@ -50,7 +51,13 @@ TEST(TextBake, HoldsEveryTextTheGameDrawsInEachLanguage) {
     for (const auto& m : unique) all += "\n  " + m;
     return "drawn but not baked:" + all;
   }();
-  // The sessions did reach the screens they were meant for.
+  // The sessions did reach the screens they were meant for, in English too.
+  const Texts en(Language::English);
+  for (const auto& [text, size] : std::vector<std::pair<std::string, int>>{
+           {std::string(en.tr(": 撤去")), 10},
+           {std::string(en.tr("これで遊び方についての説明を終わります。")), 14},
+           {std::string(en.tr("（ 20000点先取 ）")), 12}})
+    EXPECT_TRUE(drawn.contains({text, size})) << text;
   for (const auto& [text, size] : std::vector<std::pair<std::string, int>>{{"YOU LOSE", 64},
                                                                            {"DRAW", 64},
                                                                            {"YOU WIN!", 64},
