@@ -60,11 +60,14 @@ TEST(Texts, ADamagedCatalogueIsRefusedWithAReason) {
     change(bytes);
     return bytes;
   };
-  auto u32 = [](std::vector<uint8_t>& b, size_t at) -> uint32_t {
-    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+  // The catalogue's numbers, little-endian as msgfmt writes them here.
+  auto u32 = [](std::vector<uint8_t>& b, size_t at) {
+    uint32_t v = 0;
+    for (size_t i = 4; i-- > 0;) v = v << 8 | b[at + i];
+    return v;
   };
   auto put = [](std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+    for (size_t i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
   };
   const struct {
     const char* what;
