@@ -52,7 +52,7 @@ bool Translated(const test::DrawnText& t) {
 
 // The walk in English, once for all the tests of this file.
 const test::Walk& English() {
-  static const test::Walk walk = test::WalkEveryScreen(Language::English);
+  static const test::Walk walk = test::WalkEveryScreen(Language::English, true);
   return walk;
 }
 

@@ -32,7 +32,7 @@ TEST(TextBake, HoldsEveryTextTheGameDrawsInEachLanguage) {
   const BakedGlyphs bake = LoadBake();
   std::set<std::pair<std::string, int>> drawn;
   for (const Language language : {Language::Japanese, Language::English}) {
-    const auto asked = test::WalkEveryScreen(language).asked;
+    const auto asked = test::WalkEveryScreen(language, false).asked;
     drawn.insert(asked.begin(), asked.end());
   }
   std::vector<std::string> missing;

@@ -12,15 +12,17 @@ namespace marule::test {
 
 namespace {
 
-// Draws with the desktop's renderer and writes down every text asked for, with its ink,
-// grouped by the frame (or set-up state) and the surface it is drawn on.
+// Draws with the desktop's renderer and writes down every text asked for; when asked to,
+// also with its ink, grouped by the frame (or set-up state) and the surface it is drawn on.
 class TextLog final : public TextRenderer {
  public:
-  explicit TextLog(TextRenderer& inner) : inner_(inner) {}
+  TextLog(TextRenderer& inner, bool together) : inner_(inner), together_(together) {}
   void Draw(Surface& surface, std::string_view text, int x, int y, Rgb colour, int size) override {
     walk.asked.insert({std::string(text), size});
-    const TextMetrics m = inner_.Measure(text, size);
-    frame_[&surface].push_back({std::string(text), x, y, size, m.left, m.top, m.width, m.height});
+    if (together_) {
+      const TextMetrics m = inner_.Measure(text, size);
+      frame_[&surface].push_back({std::string(text), x, y, size, m.left, m.top, m.width, m.height});
+    }
     inner_.Draw(surface, text, x, y, colour, size);
   }
   void Prewarm(std::string_view text, int size) override { inner_.Prewarm(text, size); }
@@ -38,6 +40,7 @@ class TextLog final : public TextRenderer {
 
  private:
   TextRenderer& inner_;
+  bool together_;
   std::map<const Surface*, std::vector<DrawnText>> frame_;
 };
 
@@ -141,9 +144,9 @@ void DrawSetUpStates(Language language, TextLog& log) {
 
 }  // namespace
 
-Walk WalkEveryScreen(Language language) {
+Walk WalkEveryScreen(Language language, bool together) {
   FontText fonts;
-  TextLog log(fonts);
+  TextLog log(fonts, together);
   PlaySessions(language, log);
   DrawSetUpStates(language, log);
   return std::move(log.walk);

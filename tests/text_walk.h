@@ -27,10 +27,10 @@ struct Walk {
   // Every text drawn, measured or rendered ahead, at its size.
   std::set<std::pair<std::string, int>> asked;
   // The texts drawn in one frame on one surface, which can be seen together; each such
-  // group once.
+  // group once. Only when asked for: finding their ink costs a third of the walk again.
   std::set<std::vector<DrawnText>> together;
 };
 
-Walk WalkEveryScreen(Language language);
+Walk WalkEveryScreen(Language language, bool together);
 
 }  // namespace marule::test
