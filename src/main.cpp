@@ -10,6 +10,7 @@
 #include "app/game_window.h"
 #include "draw/ttf/font_glyphs.h"
 #include "files/printable.h"
+#include "lang/language.h"
 #include "platform/sdl/sdl_media.h"
 #include "platform/sdl/sdl_platform.h"
 
@@ -30,6 +31,12 @@ std::string Usage(const std::filesystem::path& data) {
          "and quits from the menus; F11 or Alt+Enter switches fullscreen. A gamepad plays as\n"
          "the keyboard does: the D-pad or the left stick moves, the south button is Z, the\n"
          "east button space, Start and Back are Esc.\n"
+         "\n"
+         "The game speaks Japanese, its own language, or English, as the locale says:\n"
+         "LANGUAGE, else LC_ALL, LC_MESSAGES or LANG, read as gettext reads them. The first\n"
+         "of Japanese or English they name decides; under C, POSIX or no locale the texts\n"
+         "are Japanese, under any other language English. LANG=ja_JP.UTF-8 marule starts\n"
+         "it in Japanese, LANG=en_US.UTF-8 marule in English.\n"
          "\n"
          "  --help     print this help and exit\n"
          "  --version  print the version and exit\n"
@@ -76,7 +83,9 @@ int main(int argc, char** argv) {
     marule::SdlMediaDevice media(data);
     marule::SdlPlatform platform(media);
     marule::FontText text;
-    marule::GameWindow window(platform, data, text);
+    const marule::Language language =
+        marule::ChooseLanguage(marule::LocaleVariablesFromEnvironment());
+    marule::GameWindow window(platform, data, text, language);
     code = window.Run();
   }
   SDL_Quit();

@@ -1,13 +1,20 @@
 // marule in a web page: the very same game on the web backend, its text from the bake the
-// build made with the desktop's fonts. The page has put the data files in its data folder.
+// build made with the desktop's fonts. The page has put the data files in its data folder,
+// and names the language it chose (`--lang ja` or `--lang en`, web/page.js).
 #include <string>
+#include <string_view>
 
 #include "app/game_window.h"
 #include "draw/baked/baked_glyphs.h"
+#include "lang/language.h"
 #include "platform/web/web_media.h"
 #include "platform/web/web_platform.h"
 
-int main() {
+int main(int argc, char** argv) {
+  // The page's own choice; a page that names none gets the game's own language.
+  marule::Language language = marule::Language::Japanese;
+  if (argc == 3 && std::string_view(argv[1]) == "--lang")
+    language = marule::LanguageNamed(argv[2]).value_or(language);
   marule::WebMediaDevice media;
   marule::WebPlatform platform(media);
   marule::BakedText text;
@@ -17,6 +24,6 @@ int main() {
     return 1;
   }
   text.glyphs().onMissing = marule::BakedGlyphs::WarnMissing;
-  marule::GameWindow window(platform, marule::kWebDataFolder, text);
+  marule::GameWindow window(platform, marule::kWebDataFolder, text, language);
   return window.Run();
 }

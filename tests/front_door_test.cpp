@@ -69,6 +69,7 @@ TEST(CommandLine, HelpAndVersionAnswerAnythingElseIsAUsageError) {
   };
   const Case cases[] = {
       {"--help", 0, "Usage: marule [--help | --version]", ""},
+      {"--help", 0, "LANG=en_US.UTF-8 marule", ""},  // how to choose the language
       {"--version", 0, "marule " MARULE_VERSION "\n", ""},
       {"--fullscreen", 2, "", "marule: unrecognised argument '--fullscreen'"},
       {"-h", 2, "", "Usage: marule [--help | --version]"},

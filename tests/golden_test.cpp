@@ -35,6 +35,9 @@ struct Scenario {
   // A key pressed at this frame (0: none), e.g. Esc to leave an idle match.
   uint32_t lateKeyFrame = 0;
   std::string lateKey;
+  // The runner's LANG, with LANGUAGE, LC_ALL and LC_MESSAGES unset: the language comes
+  // from the environment as on the desktop.
+  std::string locale = "C";
   Runner runner = Runner::Native;
 };
 
@@ -54,9 +57,11 @@ std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std:
 
 std::vector<Scenario> Scenarios() {
   std::vector<Scenario> all;
+  // The game's own Japanese under no language at all and under a Japanese one alike.
   for (int fps60 = 0; fps60 <= 1; ++fps60) {
     const std::string rate = fps60 ? "60" : "30";
     const auto prefix = fps60 ? kTo60 : std::vector<std::string>{};
+    const size_t first = all.size();
     all.push_back({"demo" + rate, Join(prefix, {"Down", "Z"}), 8300, "--seed 3", 0, ""});
     const char* levels[] = {"easy", "normal", "hard"};
     for (int level = 0; level < 3; ++level) {
@@ -71,6 +76,8 @@ std::vector<Scenario> Scenarios() {
     // Seeds with which the hard game is won at this rate.
     all.push_back({"autoplay" + rate, prefix, 14500,
                    std::string("--autoplay 2:40 --seed ") + (fps60 ? "2" : "7"), 0, ""});
+    if (fps60)
+      for (size_t i = first; i < all.size(); ++i) all[i].locale = "ja_JP.UTF-8";
   }
   // Every setting switched there and back, music and effects off in a match, then on.
   all.push_back({"settings",
@@ -81,6 +88,13 @@ std::vector<Scenario> Scenarios() {
                  "--seed 9",
                  500,
                  "Esc"});
+  // In English: the whole narration, and every screen of the settings walk.
+  Scenario demo = all[0], settings = all.back();
+  demo.name += "_en";
+  settings.name += "_en";
+  demo.locale = settings.locale = "en_US.UTF-8";
+  all.push_back(demo);
+  all.push_back(settings);
   return all;
 }
 
@@ -200,7 +214,13 @@ Recorded Play(const Scenario& sc, const test::TempDir& dir) {
   const auto p = dir.path();
   const std::string runner = RunnerCommand(sc.runner);
   if (runner.empty()) return {};
-  const std::string cmd = runner + " --keys " + (p / "keys").string() + " --frames " +
+  // Under node the program sees node's made-up environment, not ours: there the locale's
+  // language is named instead.
+  const std::string language = sc.runner == Runner::Native
+                                   ? ""
+                                   : (sc.locale.rfind("en", 0) == 0 ? " --lang en" : " --lang ja");
+  const std::string cmd = "env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=" + sc.locale + " " +
+                          runner + language + " --keys " + (p / "keys").string() + " --frames " +
                           std::to_string(sc.frames) + " " + sc.extraArgs + " --trace " +
                           (p / "trace").string() + " --sound-log " + (p / "sounds").string() +
                           " --hashes 10:" + (p / "hashes").string();

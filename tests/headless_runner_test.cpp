@@ -40,6 +40,8 @@ TEST(HeadlessRunner, BadArgumentsAndKeyFilesSayWhatIsWrong) {
       {"--capture 3", "", "--capture takes N:FILE.png"},
       {"--capture 0:x.png", "", "there is no frame 0"},
       {"--clock -1", "", "--clock takes a number of ms below 2^32"},
+      {"--lang fr", "", "--lang takes ja or en"},
+      {"--lang", "", "--lang needs a value"},
       {"--keys /nonexistent/keys", "", "cannot read /nonexistent/keys: No such file or directory"},
       {"--keys /tmp", "", "cannot read /tmp: it is a folder, not a file"},
       {"--keys /dev/zero", "", "/dev/zero:1: a line longer than 4096 bytes"},
@@ -151,6 +153,31 @@ TEST(HeadlessRunner, KeysComeThroughAPipeInAnyOrder) {
   EXPECT_NE(lines[0].find("\"cursor\":1"), std::string::npos) << lines[0];
   EXPECT_NE(lines[1].find("\"cursor\":2"), std::string::npos) << lines[1];  // the Down
   EXPECT_NE(lines[5].find("\"QuitRequested\":1"), std::string::npos) << lines[5];
+}
+
+// The runner speaks as the game does: the locale's language, unless --lang names one.
+TEST(HeadlessRunner, SpeaksTheLocalesLanguageOrTheOneNamed) {
+  test::TempDir dir;
+  auto title = [&](const std::string& env, const std::string& args) {
+    const auto hashes = dir.path() / "hashes";
+    std::string err;
+    EXPECT_EQ(test::RunProgram("env -u LANGUAGE -u LC_ALL -u LC_MESSAGES " + env + " " + Runner() +
+                                   " --frames 90 --hashes 90:" + test::Quoted(hashes) + " " + args,
+                               &err),
+              0)
+        << err;
+    const auto lines = Lines(hashes);
+    return lines.empty() ? std::string("(no picture)") : lines.back();
+  };
+  const std::string japanese = title("LANG=C", "");
+  const std::string english = title("LANG=en_US.UTF-8", "");
+  EXPECT_NE(japanese, english);
+  EXPECT_EQ(title("LANG=ja_JP.UTF-8", ""), japanese);
+  EXPECT_EQ(title("LANG=en_US.UTF-8", "--lang ja"), japanese);
+  EXPECT_EQ(title("LANG=C LANGUAGE=en", ""), japanese);
+  EXPECT_EQ(title("LANG=ja_JP.UTF-8 LANGUAGE=en", ""), english);
+  EXPECT_EQ(title("LANG=de_DE.UTF-8", ""), english);
+  EXPECT_EQ(title("LANG=C", "--lang en"), english);
 }
 
 TEST(HeadlessRunner, LogsSoundsTracesFramesAndCaptures) {

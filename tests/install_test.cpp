@@ -98,6 +98,30 @@ TEST_F(Installed, PutsEachFileUnderThePrefixWhereTheDesktopLooksForIt) {
   EXPECT_EQ(DesktopValue(entry, "Icon"), kAppId);
 }
 
+// What a desktop shows of the game reads in Japanese too: the entry's names, comment and
+// keywords, and the metainfo's summary and every paragraph and item of its description.
+TEST_F(Installed, TheMenuEntryAndTheMetainfoSpeakJapaneseToo) {
+  const std::string entry = ReadText(prefix_ / "share/applications" / (kAppId + ".desktop"));
+  for (const char* key : {"Name", "GenericName", "Comment", "Keywords"}) {
+    EXPECT_FALSE(DesktopValue(entry, key).empty()) << key;
+    EXPECT_FALSE(DesktopValue(entry, std::string(key) + "[ja]").empty()) << key << "[ja]";
+  }
+  EXPECT_NE(DesktopValue(entry, "Comment[ja]"), DesktopValue(entry, "Comment"));
+  const std::string metainfo = ReadText(prefix_ / "share/metainfo" / (kAppId + ".metainfo.xml"));
+  auto count = [&](const std::string& tag) {
+    size_t n = 0;
+    for (size_t at = metainfo.find(tag); at != std::string::npos; at = metainfo.find(tag, at + 1))
+      ++n;
+    return n;
+  };
+  for (const std::string element : {"summary", "p", "li"}) {
+    // The release notes are left in English.
+    const size_t english = count("<" + element + ">") - (element == "p" ? count("<release ") : 0);
+    EXPECT_GT(english, 0u) << element;
+    EXPECT_EQ(count("<" + element + " xml:lang=\"ja\">"), english) << element;
+  }
+}
+
 // Each icon is the game's own O piece under the blue cursor on a free cell, at its size,
 // clear outside the cursor's rounded edge. Probed in tile units of the 80-pixel cell,
 // which fills the icon less a margin of a sixteenth.

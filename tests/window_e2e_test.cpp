@@ -72,6 +72,39 @@ TEST(RealWindow, SigtermAndSigintEndTheGameWhileItsErrorBoxWaits) {
   }
 }
 
+// The real game reads the locale as gettext does: under an English one its title at rest
+// is the headless game's English title, pixel for pixel.
+TEST(RealWindow, SpeaksEnglishUnderAnEnglishLocale) {
+  HeadlessConfig config;
+  config.closeAfterFrames = 120;  // the curtain is open, nothing moves any more
+  RecordingMediaDevice media;
+  HeadlessPlatform platform(config, media);
+  FontText text;
+  GameWindow headless(platform, test::BuildDir(), text, Language::English);
+  ASSERT_EQ(headless.Run(), 0);
+  const Surface& want = platform.shown();
+
+  test::XServer x;
+  ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+  test::Child game({(test::BuildDir() / "marule").string()},
+                   {"DISPLAY=" + x.name(), "SDL_AUDIODRIVER=dummy", "LANG=en_US.UTF-8"});
+  const auto window = test::WaitForWindow(x.display(), "marule", 10000);
+  ASSERT_TRUE(window);
+  int differing = -1;
+  for (int waited = 0; differing != 0 && waited < 8000; waited += 50) {
+    const Surface shot = test::Capture(x.display(), window->id, 480, 360);
+    differing = 0;
+    for (int y = 0; y < 360; ++y)
+      for (int px = 0; px < 480; ++px) differing += shot.At(px, y) != want.At(px, y);
+    if (differing) test::SleepMs(50);
+  }
+  EXPECT_EQ(differing, 0) << "pixels unlike the English title at rest";
+  test::RequestClose(x.display(), window->id);
+  const auto code = game.Wait(10000);
+  ASSERT_TRUE(code);
+  EXPECT_EQ(*code, 0);
+}
+
 TEST(RealWindow, WithoutADisplayTheGameSaysSoAndEnds) {
   std::string err;
   const int code = test::RunProgram(

@@ -40,10 +40,26 @@ XServer::~XServer() {
   if (display_) XCloseDisplay(display_);
 }
 
+namespace {
+
+// Sets "NAME=VALUE" in `environment`, in place of the variable's value there.
+void SetVariable(std::vector<std::string>& environment, const std::string& entry) {
+  const std::string name = entry.substr(0, entry.find('=') + 1);
+  std::erase_if(environment, [&](const std::string& e) { return e.starts_with(name); });
+  environment.push_back(entry);
+}
+
+}  // namespace
+
 Child::Child(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
   std::vector<std::string> environment;
   for (char** e = environ; *e; ++e) environment.emplace_back(*e);
-  for (const auto& e : env) environment.push_back(e);
+  // The game's own Japanese, which the tests look for, whatever the locale of the one who
+  // runs them; a test that wants another names it in `env`.
+  for (const char* name : {"LANGUAGE=", "LC_ALL=", "LC_MESSAGES="})
+    std::erase_if(environment, [&](const std::string& e) { return e.starts_with(name); });
+  SetVariable(environment, "LANG=C");
+  for (const auto& e : env) SetVariable(environment, e);
   std::vector<char*> args, envp;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   for (const auto& e : environment) envp.push_back(const_cast<char*>(e.c_str()));

@@ -31,7 +31,9 @@ class XServer {
   Display* display_ = nullptr;
 };
 
-// A child process with extra environment variables.
+// A child process with extra environment variables ("NAME=VALUE", each in place of the
+// inherited one). It runs in the C locale, so the game speaks its own Japanese, unless
+// those name a locale.
 class Child {
  public:
   Child(const std::vector<std::string>& argv, const std::vector<std::string>& env);

@@ -1,7 +1,8 @@
 // The page around the game: the canvas and its scaling, the keyboard and gamepads, the
-// clock the frame waits sleep on, Web Audio, fullscreen, and the message shown when the
-// game cannot start. The game's own code reaches all of this through library.js, which
-// calls into `maruleHost`; nothing here knows the game's rules.
+// clock the frame waits sleep on, Web Audio, fullscreen, the message shown when the game
+// cannot start, and the language the game and the page speak. The game's own code
+// reaches all of this through library.js, which calls into `maruleHost`; nothing here
+// knows the game's rules.
 'use strict';
 
 const maruleHost = (() => {
@@ -27,6 +28,44 @@ const maruleHost = (() => {
   const kStickFullLean = maruleConstants.stickFullLean;
   // The data files the game reads at start-up, put into its file system before it runs.
   const kDataFolder = maruleConstants.dataFolder;
+
+  // The page's own words in the game's two languages: the line under the picture and the
+  // messages shown in its place.
+  const kWords = {
+    en: {
+      keys: 'Cursor keys move \u00b7 Z or space chooses and sets \u00b7 Esc goes back \u00b7 F11',
+      fullscreen: 'fullscreen',
+      cannotStart: 'The game cannot start. Reload the page to try again.',
+      ended: 'marule has ended. Reload the page to play again.',
+      internalError: 'marule stopped after an internal error. Reload the page to start again.',
+      noProgram: 'marule cannot start: its program (marule.js) could not be loaded.',
+    },
+    ja: {
+      keys: 'カーソルキーで移動 \u00b7 Z かスペースキーで決定・設置 \u00b7 Esc で戻る \u00b7 F11',
+      fullscreen: '全画面表示',
+      cannotStart: 'ゲームを開始できません。ページを再読み込みして、もう一度お試しください。',
+      ended: 'marule は終了しました。もう一度遊ぶには、ページを再読み込みしてください。',
+      internalError: '内部エラーのため marule が停止しました。ページを再読み込みして、' +
+          '始め直してください。',
+      noProgram: 'marule を開始できません。プログラム（marule.js）を読み込めませんでした。',
+    },
+  };
+
+  // The language, as the desktop reads the locale: `?lang=ja` or `?lang=en` in the
+  // address first, else the first of the browser's languages that is Japanese or English
+  // ("ja-JP", "en-GB", ...); English when it names neither.
+  function chooseLanguage(languages, search) {
+    const named = new URLSearchParams(search).get('lang');
+    if (named === 'ja' || named === 'en') return named;
+    for (const tag of languages || []) {
+      const primary = String(tag).split(/[-_.@]/)[0].toLowerCase();
+      if (primary === 'ja' || primary === 'en') return primary;
+    }
+    return 'en';
+  }
+  const language = chooseLanguage(
+      navigator.languages || [navigator.language], window.location.search);
+  const words = kWords[language];
 
   const canvas = document.getElementById('screen');
   const stage = document.getElementById('stage');
@@ -108,14 +147,14 @@ const maruleHost = (() => {
   function fatal(text) {
     ended = true;
     stopAllAudio();
-    showMessage(`${text}\n\nThe game cannot start. Reload the page to try again.`);
+    showMessage(`${text}\n\n${words.cannotStart}`);
   }
 
   function close() {
     if (ended) return;  // a message that says why the game stopped stays
     ended = true;
     stopAllAudio();
-    showMessage('marule has ended. Reload the page to play again.');
+    showMessage(words.ended);
   }
 
   // ---- Keys and gamepads ----
@@ -354,6 +393,9 @@ const maruleHost = (() => {
     // The picture's size until the game opens its window with it.
     canvas.width = kWidth;
     canvas.height = kHeight;
+    document.documentElement.lang = language;
+    document.getElementById('keys').textContent = words.keys;
+    fullscreenButton.textContent = words.fullscreen;
     window.addEventListener('keydown', onKey);
     window.addEventListener('keyup', onKey);
     window.addEventListener('pointerdown', startAudio, true);
@@ -370,6 +412,7 @@ const maruleHost = (() => {
 
     const data = loadData(dataFiles);
     window.Module = {
+      arguments: ['--lang', language],
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),
       preRun: [() => {
@@ -382,18 +425,17 @@ const maruleHost = (() => {
           Module.removeRunDependency('data');
         });
       }],
-      onAbort: () => fatal('marule stopped after an internal error. Reload the page to ' +
-                           'start again.'),
+      onAbort: () => fatal(words.internalError),
     };
     const script = document.createElement('script');
     script.src = 'marule.js';
-    script.addEventListener('error', () => fatal(
-        'marule cannot start: its program (marule.js) could not be loaded.'));
+    script.addEventListener('error', () => fatal(words.noProgram));
     document.body.appendChild(script);
   }
 
   return {
-    kWidth, kHeight, kLetGo, kDataFolder, stats, boot, open, present, canvasPixelsBase64,
+    kWidth, kHeight, kLetGo, kDataFolder, language, chooseLanguage, stats, boot, open, present,
+    canvasPixelsBase64,
     showMessage, fatal, close, now, nextInput, pollPads, sleepUntil, startAudio, toggleFullscreen,
     audioOpen, audioPlay, audioStop, audioClose, audioChannel,
     get audioState() { return audio ? audio.state : 'none'; },

@@ -83,7 +83,7 @@ endfunction()
 
 # The game's page.
 add_executable(marule_web src/main_web.cpp)
-marule_sees(marule_web app draw draw/baked files match platform platform/web render sound title)
+marule_sees(marule_web app draw draw/baked files lang match platform platform/web render sound title)
 target_link_libraries(marule_web PRIVATE marule_app marule_platform_web marule_draw_baked)
 file(GLOB NATIVE_WAVES RELATIVE ${MARULE_NATIVE_BUILD} ${MARULE_NATIVE_BUILD}/snd/*.wav)
 set(GAME_READS chara.bmp text.bake)
@@ -109,7 +109,7 @@ marule_layer(platform/headless USES platform draw match)
 add_executable(marule_headless_node tools/headless/main.cpp tools/headless/trace.cpp
   tools/headless/png.cpp tools/headless/host_node.cpp tools/headless/output_file.cpp
   tests/support/key_script.cpp)
-marule_sees(marule_headless_node app draw draw/baked files match platform platform/headless
+marule_sees(marule_headless_node app draw draw/baked files lang match platform platform/headless
   render sound title)
 target_include_directories(marule_headless_node PRIVATE tools tests)  # support/scripted_player.h
 target_link_libraries(marule_headless_node PRIVATE marule_app marule_platform_headless

@@ -12,8 +12,14 @@
 
 namespace marule {
 
-GameWindow::GameWindow(Platform& p, std::filesystem::path data, TextRenderer& text)
-    : Host(p), DataDir(std::move(data)), Text(text), Sound(p.Media()), Io{p, Sound, *this} {
+GameWindow::GameWindow(Platform& p, std::filesystem::path data, TextRenderer& text,
+                       Language language)
+    : Host(p),
+      DataDir(std::move(data)),
+      Text(text),
+      Lang(language),
+      Sound(p.Media()),
+      Io{p, Sound, *this} {
   Host.SetEventHandler(this);
 }
 
@@ -22,11 +28,11 @@ GameWindow::~GameWindow() {
 }
 
 MatchView GameWindow::MatchScreen() {
-  return {Pics, Text, State, State.rng, Display, Cadence.Fps.LastRate};
+  return {Pics, Text, State, State.rng, Display, Cadence.Fps.LastRate, Lang};
 }
 
 TitleContext GameWindow::TitleScreen() {
-  return {*this, Pics, Text, Sound, Host, State, Settings, Title};
+  return {*this, Pics, Text, Sound, Host, State, Settings, Title, Lang};
 }
 
 void GameWindow::RequestQuit() {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "draw/text.h"
+#include "lang/texts.h"
 #include "match/engine.h"
 #include "match/match_state.h"
 #include "platform/platform.h"
@@ -47,8 +48,9 @@ class GameWindow final : public WindowEvents, public TimeOfDaySource, public Tit
  public:
   // DataDir is where chara.bmp and snd/ are. The window draws with `text`, which outlives
   // it: runs that follow one another (a fuzzer's) can share the font look-up and the
-  // rendered strings, which are most of what start-up costs.
-  GameWindow(Platform& platform, std::filesystem::path dataDir, TextRenderer& text);
+  // rendered strings, which are most of what start-up costs. Its texts are in `language`.
+  GameWindow(Platform& platform, std::filesystem::path dataDir, TextRenderer& text,
+             Language language = Language::Japanese);
   ~GameWindow() override;
   GameWindow(const GameWindow&) = delete;
   GameWindow& operator=(const GameWindow&) = delete;
@@ -86,6 +88,7 @@ class GameWindow final : public WindowEvents, public TimeOfDaySource, public Tit
   Platform& Host;
   const std::filesystem::path DataDir;
   TextRenderer& Text;
+  const Texts Lang;  // the texts in the player's language
   SoundChannels Sound;
 
   // The match: its state, and what its frame step is handed.

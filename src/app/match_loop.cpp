@@ -48,7 +48,7 @@ void RunMatch(GameWindow& w) {
     DrawMatchBackdrop(view);
   }
   w.LoadCharaSheet();  // the title used PicChara as scratch; a bad file ends the program
-  PrewarmMatchTexts(w.Text, s.Mode == MatchMode::Demonstration);
+  PrewarmMatchTexts(w.Text, w.Lang, s.Mode == MatchMode::Demonstration);
   w.Cadence.Fps.StampMs = w.Host.NowMs();
   // Sent whatever the music setting: with music off the channel plays nothing.
   w.Sound.Play(Alias::BGM);

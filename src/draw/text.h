@@ -20,6 +20,11 @@
 
 namespace marule {
 
+// A text holding this mark (the ASCII Shift Out control, which draws nothing) is set in the
+// Latin face, the one the translations are drawn in; the rest in the game's own face. The
+// mark itself is not drawn. Texts::tr() puts it in front of every translation.
+inline constexpr std::string_view kLatinFaceMark = "\x0e";
+
 // Coverage of rendered text, trimmed to its ink: (left, top) is where the kept box lies
 // within the text cell.
 struct TextMask {

@@ -243,14 +243,23 @@ void DrawPlayerTexts(MatchView& w, int k) {
   }
 }
 
+// The legends' texts, by the player's language.
+constexpr const char* kCursorKeys = N_("カーソルキー");
+constexpr const char* kMove = N_(": 移動");
+constexpr const char* kZKey = N_("Z キー");
+constexpr const char* kSet = N_(": 設置");
+constexpr const char* kRemove = N_(": 撤去");
+
 // The key legend goes into the backdrop, so it stays for the rest of the match.
 void DrawKeyLegend(MatchView& w) {
-  w.text.Draw(w.pics.PicWall, "カーソルキー", 15, 220, RGB(60, 60, 90), 10);
-  w.text.Draw(w.pics.PicWall, "カーソルキー", 16, 220, RGB(50, 50, 80), 10);
-  w.text.Draw(w.pics.PicWall, ": 移動", 65, 235, RGB(50, 50, 80), 10);
-  w.text.Draw(w.pics.PicWall, ": 移動", 66, 235, RGB(50, 50, 80), 10);
-  w.text.Draw(w.pics.PicWall, "Z キー", 49, 260, RGB(60, 60, 90), 10);
-  w.text.Draw(w.pics.PicWall, "Z キー", 50, 260, RGB(50, 50, 80), 10);
+  const std::string_view keys = w.texts.tr(kCursorKeys), move = w.texts.tr(kMove);
+  const std::string_view z = w.texts.tr(kZKey);
+  w.text.Draw(w.pics.PicWall, keys, 15, 220, RGB(60, 60, 90), 10);
+  w.text.Draw(w.pics.PicWall, keys, 16, 220, RGB(50, 50, 80), 10);
+  w.text.Draw(w.pics.PicWall, move, 65, 235, RGB(50, 50, 80), 10);
+  w.text.Draw(w.pics.PicWall, move, 66, 235, RGB(50, 50, 80), 10);
+  w.text.Draw(w.pics.PicWall, z, 49, 260, RGB(60, 60, 90), 10);
+  w.text.Draw(w.pics.PicWall, z, 50, 260, RGB(50, 50, 80), 10);
 }
 
 // What the action key would do on the blue cursor's cell, greyed where it cannot.
@@ -262,12 +271,12 @@ void DrawActionLegend(MatchView& w) {
     return RGB(60 + 100 * u, 60 + 100 * u, 90 + 70 * u);
   };
   const Rgb set = colour(owner != kEmpty);
-  DrawText(w.display.Frame, w.text, ": 設置", 65, 275, set, 10);
-  DrawText(w.display.Frame, w.text, ": 設置", 66, 275, set, 10);
+  DrawText(w.display.Frame, w.text, w.texts.tr(kSet), 65, 275, set, 10);
+  DrawText(w.display.Frame, w.text, w.texts.tr(kSet), 66, 275, set, 10);
   if (s.PiecesOnBoard[1] >= kRemovalFromPieces) {
     const Rgb remove = colour(owner != kPieceX);
-    DrawText(w.display.Frame, w.text, ": 撤去", 65, 290, remove, 10);
-    DrawText(w.display.Frame, w.text, ": 撤去", 66, 290, remove, 10);
+    DrawText(w.display.Frame, w.text, w.texts.tr(kRemove), 65, 290, remove, 10);
+    DrawText(w.display.Frame, w.text, w.texts.tr(kRemove), 66, 290, remove, 10);
   }
 }
 
@@ -316,17 +325,18 @@ void DrawMatchBackdrop(MatchView& w) {
   BlockCopy(wall, 371, 0, kScreenWidth - 371, kScreenHeight, plain, 371, 0);
   if (w.state.Mode != MatchMode::Game) return;
 
-  const std::string level = std::string(": ").append(LevelName(w.state.MatchChoice[1]));
+  const std::string level = std::string(": ").append(w.texts.tr(LevelName(w.state.MatchChoice[1])));
   // The target in the scores' figures, the words after it in the text face.
   const std::string target = std::to_string(w.state.TargetScore);
   const int afterTarget = 375 + w.text.Measure(target, 10).advance;
   const struct {
     const std::string text;
     int x, y;
-  } lines[] = {{"ゲームの難易度", 375, 220},
+  } lines[] = {{std::string(w.texts.tr(N_("ゲームの難易度"))), 375, 220},
                {level, 430, 235},
                {target, 375, 270},
-               {"点 先取", afterTarget, 270}};
+               // TRANSLATORS: follows the target score, in the scores' figures.
+               {std::string(w.texts.tr(N_("点 先取"))), afterTarget, 270}};
   for (const auto& line : lines) {
     w.text.Draw(wall, line.text, line.x, line.y, RGB(90, 60, 60), 10);
     w.text.Draw(wall, line.text, line.x + 1, line.y, RGB(80, 50, 50), 10);
@@ -400,18 +410,18 @@ void DrawMatch(MatchView& w) {
   }
 }
 
-void PrewarmMatchTexts(TextRenderer& text, bool demonstration) {
+void PrewarmMatchTexts(TextRenderer& text, const Texts& texts, bool demonstration) {
   text.Prewarm("Ready...", 48);
   text.Prewarm("SET!!", 64);
   text.Prewarm("Penalty!", 24);
   text.Prewarm("Miss", 24);
-  for (const char* legend : {"カーソルキー", ": 移動", "Z キー", ": 設置", ": 撤去"})
-    text.Prewarm(legend, 10);
+  for (const char* legend : {kCursorKeys, kMove, kZKey, kSet, kRemove})
+    text.Prewarm(texts.tr(legend), 10);
   for (const char* result : {"YOU WIN!", "YOU LOSE", "DRAW"}) text.Prewarm(result, 64);
   // Numbers are composed glyph by glyph: draw each glyph once, out of sight.
   Surface scratch(1, 1);
   for (const int size : {12, 24, 36}) text.Draw(scratch, "0123456789.", 0, 0, RGB(0, 0, 0), size);
-  if (demonstration) PrewarmRulesTexts(text);
+  if (demonstration) PrewarmRulesTexts(text, texts);
 }
 
 }  // namespace marule

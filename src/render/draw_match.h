@@ -8,7 +8,7 @@
 // tiles where it differs from the last frame. The frame's code draws on the list only:
 // what it drew on PicBack itself would be drawn over by the list.
 //
-// src/render/ includes the drawing layer and the match engine only (see screen.h).
+// src/render/ includes the drawing layer, the match engine and the texts (lang/) only.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include "draw/compositor.h"
 #include "draw/display_list.h"
 #include "draw/text.h"
+#include "lang/texts.h"
 #include "match/match_state.h"
 #include "match/random.h"
 #include "render/screen.h"
@@ -40,7 +41,8 @@ struct MatchView {
   const MatchState& state;
   Rng& rng;  // the match's own generator: the shakes draw from it as the rules do
   MatchDisplay& display;
-  uint32_t fps;  // the frame rate the meter last measured, shown top left
+  uint32_t fps;        // the frame rate the meter last measured, shown top left
+  const Texts& texts;  // the legends, the level and the narration in the player's language
 };
 
 // The match backdrop into PicWall: grey ground with shaded edges, "START", and in a game
@@ -52,8 +54,9 @@ void DrawMatchBackdrop(MatchView& view);
 // presents it.
 void DrawMatch(MatchView& view);
 
-// Renders the match's fixed texts and figure glyphs into the text cache, so no frame has
-// to render a string from scratch; the narration's too in the demonstration.
-void PrewarmMatchTexts(TextRenderer& text, bool demonstration);
+// Renders the match's fixed texts (in the player's language) and figure glyphs into the
+// text cache, so no frame has to render a string from scratch; the narration's too in the
+// demonstration.
+void PrewarmMatchTexts(TextRenderer& text, const Texts& texts, bool demonstration);
 
 }  // namespace marule

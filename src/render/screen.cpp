@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "lang/texts.h"
 #include "match/rule_numbers.h"
 
 namespace marule {
@@ -37,7 +38,7 @@ void DrawCurtain(DisplayList& frame, const Surface& curtain, int width) {
 }
 
 std::string_view LevelName(int level) {
-  static constexpr std::string_view kNames[kLevels] = {"易しい", "普通", "難しい"};
+  static constexpr std::string_view kNames[kLevels] = {N_("易しい"), N_("普通"), N_("難しい")};
   return kNames[std::clamp(level, 0, kLevels - 1)];
 }
 

@@ -58,7 +58,7 @@ void EnterTitle(TitleContext& w) {
   // The sprite sheet makes room for the logo's scratch work; the match reloads it.
   w.pics.PicChara.Resize(kScreenWidth, kScreenHeight);
   w.host.RestartCadence();
-  title::PrewarmMenuTexts(w.text);
+  title::PrewarmMenuTexts(w.text, w.texts);
   w.text.Prewarm(kLogo, kLogoSize);
   BlockCopy(w.pics.PicBack, 0, 0, kScreenWidth, kScreenHeight, w.pics.PicCurtain, 0, 0);
   BuildLogo(w);
@@ -147,7 +147,7 @@ void RunTitle(TitleContext& w) {
     if (!host.AdvanceCadence()) continue;
     host.UpdateFpsMeter();
     BlockCopy(w.pics.PicBack, 0, 0, kScreenWidth, kScreenHeight, w.pics.PicWall, 0, 0);
-    title::MenuCanvas canvas{w.pics, w.text, w.settings, w.state};
+    title::MenuCanvas canvas{w.pics, w.text, w.settings, w.state, w.texts};
     title::DrawMenu(canvas, m);
     DrawCurtain(w.pics, (kOpeningFrames - m.opening) * 5);
     host.Present();

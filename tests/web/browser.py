@@ -67,13 +67,17 @@ def message_of_changed_copy(site, change):
         shutil.rmtree(folder)
 
 
-def chromium_arguments(profile):
+def chromium_arguments(profile, languages=None):
     args = [
         "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
         "--disable-background-networking", "--disable-component-update", "--disable-sync",
         "--no-default-browser-check", "--disable-extensions", "--mute-audio",
         "--remote-debugging-port=0", f"--user-data-dir={profile}", "--window-size=1280,800",
     ]
+    # The languages its pages see in navigator.languages ("ja", "fr-FR,en"); its own
+    # otherwise, which follow the environment's locale (en-US under C).
+    if languages:
+        args.append(f"--accept-lang={languages}")
     # Chromium refuses to start its sandbox as root; anyone else keeps it.
     if os.geteuid() == 0:
         args.append("--no-sandbox")
@@ -81,12 +85,13 @@ def chromium_arguments(profile):
 
 
 class Browser:
-    """A headless Chromium with a profile of its own, ended and removed on close."""
+    """A headless Chromium with a profile of its own, ended and removed on close; its
+    pages see `languages` as the browser's languages when given."""
 
-    def __init__(self, chromium="chromium"):
+    def __init__(self, chromium="chromium", languages=None):
         self.profile = tempfile.mkdtemp(prefix="marule-chromium-")
         self.process = subprocess.Popen(
-            [chromium, *chromium_arguments(self.profile), "about:blank"],
+            [chromium, *chromium_arguments(self.profile, languages), "about:blank"],
             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         self.port = None
         deadline = time.monotonic() + 30

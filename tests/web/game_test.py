@@ -1,6 +1,7 @@
 """The game in a real browser: the same pictures as the headless runner's, a key walk
 through the title, the level select and a match and back, a minute of play without a
-console error, and the page's message for a missing or broken data file.
+console error, the page's message for a missing or broken data file, the language the
+browser asks for (or the address names) in the game and on the page, and the page's size.
 
 usage: game_test.py SITE RUNNER DATA
   SITE    the folder `make web` builds the game's page into
@@ -45,11 +46,12 @@ CELL_MIDDLES = [[148 + 82 * i, 88 + 82 * j, 168 + 82 * i, 108 + 82 * j]
                 for j in range(3) for i in range(3)]
 
 
-def run_runner(folder, frames, captures, keys=""):
+def run_runner(folder, frames, captures, keys="", language="ja"):
     keys_file = os.path.join(folder, "keys")
     with open(keys_file, "w") as f:
         f.write(keys)
-    args = [RUNNER, "--frames", str(frames), "--keys", keys_file, "--data", DATA]
+    args = [RUNNER, "--frames", str(frames), "--keys", keys_file, "--data", DATA,
+            "--lang", language]
     for frame, name in captures.items():
         args += ["--capture", f"{frame}:{os.path.join(folder, name)}"]
     subprocess.run(args, check=True)
@@ -83,7 +85,8 @@ class GamePage(unittest.TestCase):
         shots.update({f: f"captures/ready{f}.png" for f in READY_FRAMES})
         run_runner(cls.site_folder, BOARD_FRAME + 1, shots, WALK_KEYS)
         cls.site = Site(cls.site_folder)
-        cls.browser = Browser()
+        # A Japanese browser: the game's own language.
+        cls.browser = Browser(languages="ja")
 
     @classmethod
     def tearDownClass(cls):
@@ -199,6 +202,90 @@ class GamePage(unittest.TestCase):
         self.assertTrue(self.page.evaluate("!maruleHost.ended"))
         # Round after round: each begins with "Ready...".
         self.assertGreater(self.plays().count("snd/rdy.wav"), 5)
+
+
+class Language(unittest.TestCase):
+    """The browser's languages, or `?lang=` in the address, choose the game's language and
+    the page's, as the locale does on the desktop."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="marule-web-")
+        cls.site_folder = os.path.join(cls.folder, "site")
+        shutil.copytree(SITE, cls.site_folder)
+        os.mkdir(os.path.join(cls.site_folder, "captures"))
+        for language in ("ja", "en"):
+            run_runner(cls.site_folder, TITLE_FRAME + 1,
+                       {TITLE_FRAME: f"captures/title-{language}.png"}, language=language)
+        cls.site = Site(cls.site_folder)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.site.close()
+        shutil.rmtree(cls.folder)
+
+    def title_of(self, languages, address=""):
+        """The language the page chose, its line under the picture, and the capture the
+        title at rest equals to the pixel (None: neither)."""
+        with Browser(languages=languages) as browser, browser.page() as page:
+            page.load(self.site.url + address)
+            page.wait_for("typeof maruleHost !== 'undefined' && maruleHost.stats.presents > 0")
+            with open(COMPARE_JS) as f:
+                page.evaluate(f.read())
+            deadline = time.monotonic() + 10
+            equal = None
+            while equal is None and time.monotonic() < deadline:
+                for language in ("ja", "en"):
+                    found = page.evaluate(
+                        f"maruleCompare.differences('captures/title-{language}.png', [], [])")
+                    if found["count"] == 0:
+                        equal = language
+                page.pump(0.05)
+            chosen = page.evaluate("[maruleHost.language, document.documentElement.lang, "
+                                   "document.getElementById('help').textContent]")
+            self.assertEqual(page.errors, [])
+            return chosen[0], chosen[1], chosen[2], equal
+
+    def test_the_browsers_first_language_of_the_two_decides_the_address_overrides_it(self):
+        cases = [  # the browser's languages, the address's query, the language shown
+            ("en-US,en", "", "en"),
+            ("ja", "", "ja"),
+            ("fr-FR,ja,en", "", "ja"),
+            ("de-DE", "", "en"),
+            ("ja", "?lang=en", "en"),
+            ("en-GB", "?lang=ja", "ja"),
+            ("en-GB", "?lang=fr", "en"),
+        ]
+        for languages, address, want in cases:
+            with self.subTest(languages=languages, address=address):
+                chosen, page_lang, help_line, equal = self.title_of(languages, address)
+                self.assertEqual(chosen, want)
+                self.assertEqual(page_lang, want)
+                # The game's title is the runner's in that language, to the pixel.
+                self.assertEqual(equal, want, "the title is neither language's picture")
+                japanese = any(ord(c) > 0x3000 for c in help_line)
+                self.assertEqual(japanese, want == "ja", help_line)
+
+    def test_the_choice_reads_each_language_tag_as_the_desktop_does(self):
+        with Browser() as browser, browser.page() as page:
+            page.load(self.site.url)
+            page.wait_for("typeof maruleHost !== 'undefined'")
+            cases = [  # navigator.languages, location.search, the choice
+                (["ja-JP"], "", "ja"), (["JA"], "", "ja"), (["en_GB"], "", "en"),
+                (["jam", "ja"], "", "ja"), (["fr", "de"], "", "en"), ([], "", "en"),
+                (["en"], "?lang=ja", "ja"), (["ja"], "?x=1&lang=en", "en"),
+                (["ja"], "?lang=EN", "ja"),
+            ]
+            for languages, search, want in cases:
+                got = page.evaluate(f"maruleHost.chooseLanguage({languages!r}, {search!r})")
+                self.assertEqual(got, want, f"{languages} {search}")
+
+
+class PageSize(unittest.TestCase):
+    def test_the_page_loads_no_more_than_its_6_mb(self):
+        total = sum(os.path.getsize(os.path.join(folder, name))
+                    for folder, _, files in os.walk(SITE) for name in files)
+        self.assertLessEqual(total, 6 * 1000 * 1000)
 
 
 class MissingData(unittest.TestCase):

@@ -17,6 +17,7 @@
 #include "app/game_window.h"
 #include "files/printable.h"
 #include "host.h"
+#include "lang/language.h"
 #include "output_file.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/headless/recording_media.h"
@@ -34,9 +35,11 @@ constexpr const char* kUsage =
     "                       [--lag N:MS]... [--capture N:FILE.png]... [--sound-log FILE]\n"
     "                       [--trace FILE] [--hashes N:FILE] [--extra-unlocked] [--autoplay "
     "LEVEL[:FRAME]]\n"
-    "                       [--data DIR] [--help]\n"
+    "                       [--data DIR] [--lang ja|en] [--help]\n"
     "  keys file lines: FRAME KEY down|up|press, KEY one of Left Up Right Down Z Space Esc,\n"
-    "                   or FRAME Close\n";
+    "                   or FRAME Close\n"
+    "  the texts' language: --lang, else the locale as the game reads it (LANGUAGE, LC_ALL,\n"
+    "                   LC_MESSAGES, LANG; Japanese under C, POSIX or none)\n";
 
 struct Options {
   HeadlessConfig config;
@@ -51,7 +54,8 @@ struct Options {
   // A scripted user answers what the game shows: a game at each level in turn, from
   // `autoplayLevel` on (-1: no scripted user).
   int autoplayLevel = -1;
-  uint32_t autoplayFrom = 0;  // the first frame it answers
+  uint32_t autoplayFrom = 0;         // the first frame it answers
+  std::optional<Language> language;  // --lang; else the environment's
   bool help = false;
 };
 
@@ -78,7 +82,7 @@ bool Fail(std::string* why, std::string reason) {
 // The options that take a value; the others are flags.
 constexpr std::string_view kValueOptions[] = {"--frames",    "--keys",    "--seed",     "--clock",
                                               "--lag",       "--capture", "--autoplay", "--hashes",
-                                              "--sound-log", "--trace",   "--data"};
+                                              "--sound-log", "--trace",   "--lang",     "--data"};
 
 bool ParseArgs(int argc, char** argv, Options* o, std::string* why) {
   for (int i = 1; i < argc; ++i) {
@@ -140,6 +144,9 @@ bool ParseArgs(int argc, char** argv, Options* o, std::string* why) {
       o->soundLog = v;
     } else if (arg == "--trace") {
       o->trace = v;
+    } else if (arg == "--lang") {
+      o->language = LanguageNamed(v);
+      if (!o->language) return Fail(why, "--lang takes ja or en");
     } else {
       o->data = v;
     }
@@ -208,7 +215,8 @@ int main(int argc, char** argv) {
   int code;
   bool outputFailed = false;
   {
-    GameWindow window(platform, data, *text);
+    GameWindow window(platform, data, *text,
+                      options.language.value_or(ChooseLanguage(LocaleVariablesFromEnvironment())));
     if (options.extraUnlocked) window.Settings.ExtraUnlocked = 1;
     ScriptedPlayer player(window, 14, options.autoplayLevel < 0 ? 0 : options.autoplayLevel);
     platform.onFrameEnd = [&](uint32_t frame) {
