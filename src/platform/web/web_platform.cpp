@@ -79,6 +79,10 @@ void WebPlatform::Hold(KeySet& holder, KeySet now) {
   keys_.Change(before, now, heldByAny);
 }
 
+void WebPlatform::BeginFrameWait() {
+  marule_host_frame_begins(++frame_);
+}
+
 void WebPlatform::PumpMessages() {
   for (int event = marule_host_next_input(); event >= 0; event = marule_host_next_input()) {
     if (event == kWebLetGo) {

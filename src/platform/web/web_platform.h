@@ -28,6 +28,7 @@ class WebPlatform final : public Platform {
   bool OpenWindow(const char* caption, int width, int height, std::string* error) override;
   void SetEventHandler(WindowEvents* events) override { events_ = events; }
   void CloseWindow() override;
+  void BeginFrameWait() override;
   void PumpMessages() override;
   void WaitForMessagesUntil(uint32_t deadlineMs) override;
   void Present(const Surface& picture) override;
@@ -47,6 +48,7 @@ class WebPlatform final : public Platform {
   WindowEvents* events_ = nullptr;
   bool open_ = false;
   bool closed_ = false;
+  uint32_t frame_ = 0;  // frame waits begun, numbered for the page as the headless runner does
   KeyLatch keys_;
   KeySet keyboardHeld_;
   std::array<KeySet, kWebPadSlots> padHeld_{};
