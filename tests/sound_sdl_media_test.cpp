@@ -15,6 +15,7 @@
 
 #include <SDL_mixer.h>
 
+#include <chrono>
 #include <cmath>
 #include <optional>
 
@@ -66,14 +67,12 @@ class DiskAudio : public testing::Test {
       RecordingMediaDevice media(&device);
       SoundChannels channels(media);
       setup(device, channels);
-      std::error_code error;
-      start = fs::file_size(out_, error);
+      start = Written();
       if (play) play(device, channels);
       const auto want = start + static_cast<uintmax_t>(seconds * SdlMediaDevice::kOutputRate *
                                                        SdlMediaDevice::kOutputChannels * 2);
-      for (int waited = 0; fs::file_size(out_, error) < want && waited < 20000; ++waited) {
-        SDL_Delay(1);
-      }
+      EXPECT_TRUE(WaitForOutput(want)) << "the mixer wrote " << Written() - start << " of the "
+                                       << want - start << " bytes wanted";
       if (finish) finish(device, channels);
     }
     std::ifstream in(out_, std::ios::binary);
@@ -82,6 +81,23 @@ class DiskAudio : public testing::Test {
     std::vector<int16_t> samples((raw.size() - start) / 2);
     if (!samples.empty()) std::memcpy(samples.data(), raw.data() + start, samples.size() * 2);
     return samples;
+  }
+
+  // What the mixer has written out so far, in bytes.
+  uintmax_t Written() const {
+    std::error_code error;
+    const uintmax_t size = fs::file_size(out_, error);
+    return error ? 0 : size;
+  }
+  // Waits until the mixer has written `bytes` in all, for at most a minute: the disk
+  // driver writes as fast as the machine lets it.
+  bool WaitForOutput(uintmax_t bytes) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Written() < bytes) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      SDL_Delay(1);
+    }
+    return true;
   }
 
   static int Peak(const std::vector<int16_t>& s) {
@@ -150,11 +166,16 @@ TEST_F(DiskAudio, TheTunePlaysAndStops) {
 }
 
 TEST_F(DiskAudio, APlayRestartsItsOwnChannelAndLeavesOthersSounding) {
-  setenv("SDL_DISKAUDIODELAY", "23", 1);  // real time: the sounds outlast the test's pauses
-  Record(kBuild, 0, [](SdlMediaDevice& device, SoundChannels& channels) {
+  // A tenth of real time: the second of WinO lasts ten, far longer than any stall of a
+  // loaded machine between the plays below.
+  setenv("SDL_DISKAUDIODELAY", "230", 1);
+  Record(kBuild, 0, [this](SdlMediaDevice& device, SoundChannels& channels) {
     channels.ApplySoundSetting(0);
     channels.Play(Alias::WinO);
-    SDL_Delay(10);
+    // Two buffers mixed after the play: WinO is sounding (the first may have been mixed
+    // just before it).
+    constexpr uintmax_t kBuffer = 1024 * SdlMediaDevice::kOutputChannels * 2;
+    ASSERT_TRUE(WaitForOutput(Written() + 2 * kBuffer)) << "the mixer wrote nothing more";
     channels.Play(Alias::WinO);
     EXPECT_EQ(device.PlayingChannels(), 1);
     channels.Play(Alias::BingoO);
@@ -242,7 +263,6 @@ TEST_F(DiskAudio, WithoutAnAudioDeviceEveryAliasIsSilent) {
 }
 
 constexpr const char* kTimGM6mb = "/usr/share/sounds/sf2/TimGM6mb.sf2";
-constexpr const char* kFluidR3 = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
 
 TEST(SoundFonts, SdlSoundfontsNamesThemElseTheSmallFontTheInstallScriptBringsComesFirst) {
   // With none named, TimGM6mb wherever it is installed, also where FluidR3 is there too
@@ -326,11 +346,58 @@ TEST_F(DiskAudio, TheTuneSoundsAsTheMixersOwnPlayerHasItLessTheReverb) {
   EXPECT_LT(DifferenceDb(a, b), RmsDb(b) - 20) << "tune " << RmsDb(b) << " dB";
 }
 
-TEST_F(DiskAudio, TheFontNamedInSdlSoundfontsIsTheOneHeard) {
-  if (!fs::is_regular_file(kTimGM6mb) || !fs::is_regular_file(kFluidR3)) {
-    GTEST_SKIP() << "needs both TimGM6mb and FluidR3";
+// A copy of the sound font `from` with every sample turned upside down: a font that
+// sounds as loud as the first, and whose tune is exactly the first one's, negated.
+void WriteNegatedFont(const fs::path& from, const fs::path& to) {
+  std::ifstream in(from, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto word = [&](size_t at) {
+    uint32_t v;
+    std::memcpy(&v, bytes.data() + at, 4);
+    return v;
+  };
+  ASSERT_GE(bytes.size(), 12u);
+  ASSERT_EQ(std::string(bytes.data() + 8, 4), "sfbk") << from;
+  bool negated = false;
+  // RIFF chunks of even length: the LIST "sdta" holds "smpl", 16-bit samples.
+  for (size_t list = 12; list + 12 <= bytes.size(); list += 8 + ((word(list + 4) + 1) & ~1u)) {
+    if (std::string(bytes.data() + list + 8, 4) != "sdta") continue;
+    const size_t end = list + 8 + word(list + 4);
+    for (size_t sub = list + 12; sub + 8 <= end; sub += 8 + ((word(sub + 4) + 1) & ~1u)) {
+      if (std::string(bytes.data() + sub, 4) != "smpl") continue;
+      for (size_t i = sub + 8; i + 2 <= sub + 8 + word(sub + 4); i += 2) {
+        int16_t v;
+        std::memcpy(&v, bytes.data() + i, 2);
+        v = static_cast<int16_t>(v == INT16_MIN ? INT16_MAX : -v);
+        std::memcpy(bytes.data() + i, &v, 2);
+      }
+      negated = true;
+    }
   }
-  auto tune = [&](const char* font) {
+  ASSERT_TRUE(negated) << "no samples in " << from;
+  std::ofstream(to, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<int16_t> Negated(std::vector<int16_t> s) {
+  for (int16_t& v : s) v = static_cast<int16_t>(v == INT16_MIN ? INT16_MAX : -v);
+  return s;
+}
+
+TEST_F(DiskAudio, TheFontNamedInSdlSoundfontsIsTheOneHeard) {
+  // The second font is built from the one the game plays with by itself.
+  std::vector<std::string> fonts;
+  {
+    test::ScopedEnv env("SDL_SOUNDFONTS", std::nullopt);
+    fonts = ChooseSoundFonts();
+  }
+  if (fonts.empty())
+    GTEST_SKIP() << "no General MIDI sound font to build one from (scripts/install-deps "
+                    "installs TimGM6mb)";
+  const test::TempDir dir;
+  const std::string first = fonts.front(), second = (dir.path() / "negated.sf2").string();
+  ASSERT_NO_FATAL_FAILURE(WriteNegatedFont(first, second));
+  auto tune = [&](const std::string& font) {
     test::ScopedEnv env("SDL_SOUNDFONTS", font);
     return FromOnset(Record(
                          kBuild, 3,
@@ -341,10 +408,12 @@ TEST_F(DiskAudio, TheFontNamedInSdlSoundfontsIsTheOneHeard) {
                          [](SdlMediaDevice&, SoundChannels& c) { c.Play(Alias::BGM); }),
                      2);
   };
-  const auto small = tune(kTimGM6mb), large = tune(kFluidR3), again = tune(kTimGM6mb);
-  EXPECT_EQ(small, again);
-  // Another font's instruments: the two differ about as much as either sounds.
-  EXPECT_GT(DifferenceDb(small, large), RmsDb(small) - 6);
+  const auto heard = tune(first), other = tune(second), again = tune(first);
+  EXPECT_EQ(heard, again);
+  // Another font's sound: the two differ about as much as either sounds, and the second
+  // is the copy's own, the first tune upside down (to within FluidSynth's dither).
+  EXPECT_GT(DifferenceDb(heard, other), RmsDb(heard) - 6);
+  EXPECT_LT(DifferenceDb(heard, Negated(other)), RmsDb(heard) - 40) << "tune " << RmsDb(heard);
 }
 
 // Where no font loads, the mixer's own player (Timidity with the freepats set) plays it.
