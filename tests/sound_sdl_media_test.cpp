@@ -264,7 +264,7 @@ TEST_F(DiskAudio, WithoutAnAudioDeviceEveryAliasIsSilent) {
 
 constexpr const char* kTimGM6mb = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
-TEST(SoundFonts, SdlSoundfontsNamesThemElseTheSmallFontTheInstallScriptBringsComesFirst) {
+TEST(SoundFonts, SdlSoundfontsNamesThemElseTheInstallScriptsSmallFontComesFirst) {
   // With none named, TimGM6mb wherever it is installed, also where FluidR3 is there too
   // and Debian's default-GM points to it.
   const std::vector<std::string> ours =
