@@ -38,7 +38,8 @@ def key_script(first, keys, gap=20, hold=4):
 
 # The key walk: Z on the title (level select), Z on "易しい" (a match, whose first
 # "Ready..." is shown and heard at frame 299), Esc (the title again, at rest by 650).
-WALK_KEYS = "100 Z down\n104 Z up\n200 Z down\n204 Z up\n490 Esc down\n494 Esc up\n"
+TO_A_MATCH = "100 Z down\n104 Z up\n200 Z down\n204 Z up\n"
+WALK_KEYS = TO_A_MATCH + "490 Esc down\n494 Esc up\n"
 TITLE_FRAME = 90
 LEVEL_FRAME = 150
 READY_FIRST = 299
@@ -209,7 +210,7 @@ class GamePage(unittest.TestCase):
     def test_a_minute_of_play_gives_no_console_error(self):
         # A game at the easy level, then a minute of the game's time of presses the way a
         # player makes them, at the game's own pace.
-        self.page.play(WALK_KEYS.split("490")[0], {READY_FIRST: lambda: None})
+        self.page.play(TO_A_MATCH, {READY_FIRST: lambda: None})
         presents = self.page.evaluate("maruleHost.stats.presents")
         self.page.release()
         rng = random.Random(13)
@@ -267,7 +268,7 @@ class MissingData(unittest.TestCase):
             shutil.rmtree(os.path.join(site_copy, "snd"))
             with Site(site_copy) as site, Browser() as browser, browser.page() as page:
                 start_held(page, site.url)
-                page.play(WALK_KEYS.split("490")[0], {READY_FIRST: lambda: None})
+                page.play(TO_A_MATCH, {READY_FIRST: lambda: None})
                 presents = page.evaluate("maruleHost.stats.presents")
                 page.play("", {BOARD_FRAME: lambda: None})
                 # The match runs: every other frame drawn.
