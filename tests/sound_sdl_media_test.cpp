@@ -35,6 +35,8 @@ int Ch(Alias alias) {
 }
 
 const fs::path kBuild = MARULE_BUILD_DIR;
+// Samples of at most this size count as silence.
+constexpr int kSilence = 50;
 
 class DiskAudio : public testing::Test {
  protected:
@@ -54,12 +56,19 @@ class DiskAudio : public testing::Test {
   }
 
   using Step = std::function<void(SdlMediaDevice&, SoundChannels&)>;
+  // Where a recording's seconds count from: the play, or the first sample clearly away
+  // from silence after it (a tune's first note). The mixer writes silence as fast as the
+  // machine goes while a stalled test gets to its play and the synthesiser to its first
+  // note, so only the second gives a sound's own length.
+  enum class From { Play, Onset };
 
   // Runs `setup` and then `play` on a fresh device over `data`, lets the mixer write
-  // `seconds` of output after that, runs `finish` and returns what it wrote from `play` on
-  // (the silence while the device opened and loaded its files is left out).
+  // `seconds` of output after the play or the onset, runs `finish` and returns what it
+  // wrote from there on (the silence while the device opened and loaded its files, and
+  // before the onset, is left out).
   std::vector<int16_t> Record(const fs::path& data, double seconds, const Step& setup,
-                              const Step& play = {}, const Step& finish = {}) {
+                              const Step& play = {}, const Step& finish = {},
+                              From from = From::Play) {
     uintmax_t start = 0;
     {
       SdlMediaDevice device(data);
@@ -69,10 +78,16 @@ class DiskAudio : public testing::Test {
       setup(device, channels);
       start = Written();
       if (play) play(device, channels);
+      if (from == From::Onset) {
+        uintmax_t scanned = start;
+        EXPECT_TRUE(WaitFor([&] { return FindOnset(&scanned, &start); }))
+            << "nothing sounded in the " << Written() - start << " bytes written";
+      }
       const auto want = start + static_cast<uintmax_t>(seconds * SdlMediaDevice::kOutputRate *
                                                        SdlMediaDevice::kOutputChannels * 2);
-      EXPECT_TRUE(WaitForOutput(want)) << "the mixer wrote " << Written() - start << " of the "
-                                       << want - start << " bytes wanted";
+      EXPECT_TRUE(WaitFor([&] { return Written() >= want; }))
+          << "the mixer wrote " << Written() - start << " of the " << want - start
+          << " bytes wanted";
       if (finish) finish(device, channels);
     }
     std::ifstream in(out_, std::ios::binary);
@@ -89,15 +104,36 @@ class DiskAudio : public testing::Test {
     const uintmax_t size = fs::file_size(out_, error);
     return error ? 0 : size;
   }
-  // Waits until the mixer has written `bytes` in all, for at most a minute: the disk
-  // driver writes as fast as the machine lets it.
-  bool WaitForOutput(uintmax_t bytes) const {
+  // Looks through what was written past *scanned for the first sample clearly away from
+  // silence; true, with its stereo frame's offset in *onset, once there is one.
+  bool FindOnset(uintmax_t* scanned, uintmax_t* onset) const {
+    std::ifstream in(out_, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(*scanned));
+    const std::vector<char> raw((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+    for (size_t i = 0; i + 2 <= raw.size(); i += 2) {
+      int16_t v;
+      std::memcpy(&v, raw.data() + i, 2);
+      if (std::abs(int{v}) > kSilence) {
+        *onset = (*scanned + i) & ~uintmax_t{3};
+        return true;
+      }
+    }
+    *scanned += raw.size() & ~size_t{1};
+    return false;
+  }
+  // Waits until `done` holds, for at most a minute of elapsed time: the disk driver
+  // writes as fast as the machine lets it.
+  static bool WaitFor(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (Written() < bytes) {
+    while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       SDL_Delay(1);
     }
     return true;
+  }
+  bool WaitForOutput(uintmax_t bytes) const {
+    return WaitFor([&] { return Written() >= bytes; });
   }
 
   static int Peak(const std::vector<int16_t>& s) {
@@ -148,7 +184,8 @@ TEST_F(DiskAudio, TheTunePlaysAndStops) {
       [](SdlMediaDevice& device, SoundChannels& channels) {
         channels.Play(Alias::BGM);
         EXPECT_TRUE(device.MusicPlaying());
-      });
+      },
+      {}, From::Onset);
   // Music, not a click: a good share of the samples are well away from silence.
   size_t loud = 0;
   for (int16_t v : music) loud += std::abs(int{v}) > 300;
@@ -293,7 +330,7 @@ TEST(SoundFonts, SdlSoundfontsNamesThemElseTheInstallScriptsSmallFontComesFirst)
 // same tune started in different mixer buffers line up.
 std::vector<int16_t> FromOnset(const std::vector<int16_t>& s, double seconds) {
   size_t i = 0;
-  while (i < s.size() && std::abs(int{s[i]}) <= 50) ++i;
+  while (i < s.size() && std::abs(int{s[i]}) <= kSilence) ++i;
   i &= ~size_t{1};
   const size_t n = static_cast<size_t>(seconds * SdlMediaDevice::kOutputRate) * 2;
   const auto at = [&](size_t k) { return s.begin() + static_cast<std::ptrdiff_t>(k); };
@@ -325,7 +362,7 @@ TEST_F(DiskAudio, TheTuneSoundsAsTheMixersOwnPlayerHasItLessTheReverb) {
   constexpr double kSeconds = 8;
   const auto ours = Record(
       kBuild, kSeconds + 1, [](SdlMediaDevice&, SoundChannels& c) { c.ApplyMusicSetting(0); },
-      [](SdlMediaDevice&, SoundChannels& c) { c.Play(Alias::BGM); });
+      [](SdlMediaDevice&, SoundChannels& c) { c.Play(Alias::BGM); }, {}, From::Onset);
   Mix_Music* theirs = nullptr;
   const auto mixer = Record(
       kBuild, kSeconds + 1,
@@ -337,7 +374,8 @@ TEST_F(DiskAudio, TheTuneSoundsAsTheMixersOwnPlayerHasItLessTheReverb) {
       [&](SdlMediaDevice&, SoundChannels&) { Mix_PlayMusic(theirs, 0); },
       [&](SdlMediaDevice&, SoundChannels&) {
         if (theirs) Mix_FreeMusic(theirs);
-      });
+      },
+      From::Onset);
   const auto a = FromOnset(ours, kSeconds), b = FromOnset(mixer, kSeconds);
   ASSERT_EQ(a.size(), b.size());
   EXPECT_NEAR(RmsDb(a), RmsDb(b), 0.5);
@@ -399,14 +437,15 @@ TEST_F(DiskAudio, TheFontNamedInSdlSoundfontsIsTheOneHeard) {
   ASSERT_NO_FATAL_FAILURE(WriteNegatedFont(first, second));
   auto tune = [&](const std::string& font) {
     test::ScopedEnv env("SDL_SOUNDFONTS", font);
-    return FromOnset(Record(
-                         kBuild, 3,
-                         [](SdlMediaDevice& device, SoundChannels& c) {
-                           c.ApplyMusicSetting(0);
-                           EXPECT_TRUE(device.IsLoaded(Ch(Alias::BGM)));
-                         },
-                         [](SdlMediaDevice&, SoundChannels& c) { c.Play(Alias::BGM); }),
-                     2);
+    return FromOnset(
+        Record(
+            kBuild, 3,
+            [](SdlMediaDevice& device, SoundChannels& c) {
+              c.ApplyMusicSetting(0);
+              EXPECT_TRUE(device.IsLoaded(Ch(Alias::BGM)));
+            },
+            [](SdlMediaDevice&, SoundChannels& c) { c.Play(Alias::BGM); }, {}, From::Onset),
+        2);
   };
   const auto heard = tune(first), other = tune(second), again = tune(first);
   EXPECT_EQ(heard, again);
@@ -424,7 +463,8 @@ TEST_F(DiskAudio, WithoutAUsableSoundFontTheTuneStillPlays) {
       [](SdlMediaDevice& device, SoundChannels& c) {
         c.Play(Alias::BGM);
         EXPECT_TRUE(device.MusicPlaying());
-      });
+      },
+      {}, From::Onset);
   size_t loud = 0;
   for (int16_t v : music) loud += std::abs(int{v}) > 300;
   EXPECT_GT(loud, music.size() / 10) << "peak " << Peak(music);
