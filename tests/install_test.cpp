@@ -262,21 +262,33 @@ TEST_F(Installed, StartsFromAnyFolderAndAfterTheTreeIsMoved) {
                       "cd " + Quoted(elsewhere.path()) + " && exec " + Quoted(root / "bin/marule")},
                      {"DISPLAY=" + x.name(), "SDL_AUDIODRIVER=dummy"});
     ASSERT_GT(game.pid(), 0);
-    const auto window = test::WaitForWindow(x.display(), "marule", 10000);
+    const auto window = test::WaitForWindow(x.display(), "marule");
     ASSERT_TRUE(window) << "no window named marule appeared";
-    test::SleepMs(500);
-    const Surface shot = test::Capture(x.display(), window->id, window->width, window->height);
-    // The curtain's shaded outer columns, grey on the left and red-tinted on the right.
-    for (int y : {60, 200, 359}) {
-      const int sy = y * window->height / 360;
-      EXPECT_EQ(shot.At(0, sy), RGB(130, 130, 130)) << y;
-      EXPECT_EQ(shot.At(window->width - 1, sy), RGB(136, 126, 126)) << y;
+    // The curtain's shaded outer columns, grey on the left and red-tinted on the right:
+    // its first picture is there, and stays there when the curtain opens.
+    const int rows[] = {60, 200, 359};
+    const int w = window->width, h = window->height;
+    auto showsEdges = [&](const Surface& shot) {
+      for (int y : rows) {
+        const int sy = y * h / 360;
+        if (shot.At(0, sy) != RGB(130, 130, 130) || shot.At(w - 1, sy) != RGB(136, 126, 126))
+          return false;
+      }
+      return true;
+    };
+    test::WindowView view(x.display(), window->id, w, h);
+    EXPECT_TRUE(view.WaitFor(showsEdges)) << "waited for the curtain's edges";
+    for (int y : rows) {
+      const int sy = y * h / 360;
+      EXPECT_EQ(view.last().At(0, sy), RGB(130, 130, 130)) << y;
+      EXPECT_EQ(view.last().At(w - 1, sy), RGB(136, 126, 126)) << y;
     }
     test::RequestClose(x.display(), window->id);
-    const auto code = game.Wait(10000);
+    const auto code = game.Wait(test::kWaitMs);
     ASSERT_TRUE(code) << "the game did not end after the close request";
     EXPECT_EQ(*code, 0);
-    test::SleepMs(100);  // let the window go before looking for the next one
+    // The next start's window is told apart from this one's by this one having gone.
+    ASSERT_TRUE(test::WaitForNoWindow(x.display())) << "the window outlived its game";
   }
 }
 
@@ -293,10 +305,10 @@ TEST_F(Installed, WithoutItsDataTheGameNamesTheInstalledSpriteSheet) {
                         Quoted(prefix_ / "bin/marule") + " 2>" + Quoted(errFile)},
                    {"DISPLAY=" + x.name(), "SDL_AUDIODRIVER=dummy"});
   ASSERT_GT(game.pid(), 0);
-  const unsigned long box = test::WaitForAnyWindow(x.display(), 10000);
+  const unsigned long box = test::WaitForAnyWindow(x.display());
   ASSERT_NE(box, 0u) << "no error box appeared";
   test::RequestClose(x.display(), box);
-  const auto code = game.Wait(10000);
+  const auto code = game.Wait(test::kWaitMs);
   ASSERT_TRUE(code) << "the game did not end after its error box was closed";
   EXPECT_EQ(*code, 1);
   const std::string err = ReadText(errFile);

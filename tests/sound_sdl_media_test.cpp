@@ -15,6 +15,7 @@
 
 #include <SDL_mixer.h>
 
+#include <chrono>
 #include <cmath>
 #include <optional>
 
@@ -35,6 +36,8 @@ int Ch(Alias alias) {
 }
 
 const fs::path kBuild = MARULE_BUILD_DIR;
+// Samples of at most this size count as silence.
+constexpr int kSilence = 50;
 
 class DiskAudio : public testing::Test {
  protected:
@@ -54,12 +57,19 @@ class DiskAudio : public testing::Test {
   }
 
   using Step = std::function<void(SdlMediaDevice&, SoundChannels&)>;
+  // Where a recording's seconds count from: the play, or the first sample clearly away
+  // from silence after it (a tune's first note). The mixer writes silence as fast as the
+  // machine goes while a stalled test gets to its play and the synthesiser to its first
+  // note, so only the second gives a sound's own length.
+  enum class From { Play, Onset };
 
   // Runs `setup` and then `play` on a fresh device over `data`, lets the mixer write
-  // `seconds` of output after that, runs `finish` and returns what it wrote from `play` on
-  // (the silence while the device opened and loaded its files is left out).
+  // `seconds` of output after the play or the onset, runs `finish` and returns what it
+  // wrote from there on (the silence while the device opened and loaded its files, and
+  // before the onset, is left out).
   std::vector<int16_t> Record(const fs::path& data, double seconds, const Step& setup,
-                              const Step& play = {}, const Step& finish = {}) {
+                              const Step& play = {}, const Step& finish = {},
+                              From from = From::Play) {
     uintmax_t start = 0;
     {
       SdlMediaDevice device(data);
@@ -67,14 +77,18 @@ class DiskAudio : public testing::Test {
       RecordingMediaDevice media(&device);
       SoundChannels channels(media);
       setup(device, channels);
-      std::error_code error;
-      start = fs::file_size(out_, error);
+      start = Written();
       if (play) play(device, channels);
+      if (from == From::Onset) {
+        uintmax_t scanned = start;
+        EXPECT_TRUE(WaitFor([&] { return FindOnset(&scanned, &start); }))
+            << "nothing sounded in the " << Written() - start << " bytes written";
+      }
       const auto want = start + static_cast<uintmax_t>(seconds * SdlMediaDevice::kOutputRate *
                                                        SdlMediaDevice::kOutputChannels * 2);
-      for (int waited = 0; fs::file_size(out_, error) < want && waited < 20000; ++waited) {
-        SDL_Delay(1);
-      }
+      EXPECT_TRUE(WaitFor([&] { return Written() >= want; }))
+          << "the mixer wrote " << Written() - start << " of the " << want - start
+          << " bytes wanted";
       if (finish) finish(device, channels);
     }
     std::ifstream in(out_, std::ios::binary);
@@ -83,6 +97,44 @@ class DiskAudio : public testing::Test {
     std::vector<int16_t> samples((raw.size() - start) / 2);
     if (!samples.empty()) std::memcpy(samples.data(), raw.data() + start, samples.size() * 2);
     return samples;
+  }
+
+  // What the mixer has written out so far, in bytes.
+  uintmax_t Written() const {
+    std::error_code error;
+    const uintmax_t size = fs::file_size(out_, error);
+    return error ? 0 : size;
+  }
+  // Looks through what was written past *scanned for the first sample clearly away from
+  // silence; true, with its stereo frame's offset in *onset, once there is one.
+  bool FindOnset(uintmax_t* scanned, uintmax_t* onset) const {
+    std::ifstream in(out_, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(*scanned));
+    const std::vector<char> raw((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+    for (size_t i = 0; i + 2 <= raw.size(); i += 2) {
+      int16_t v;
+      std::memcpy(&v, raw.data() + i, 2);
+      if (std::abs(int{v}) > kSilence) {
+        *onset = (*scanned + i) & ~uintmax_t{3};
+        return true;
+      }
+    }
+    *scanned += raw.size() & ~size_t{1};
+    return false;
+  }
+  // Waits until `done` holds, for at most a minute of elapsed time: the disk driver
+  // writes as fast as the machine lets it.
+  static bool WaitFor(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      SDL_Delay(1);
+    }
+    return true;
+  }
+  bool WaitForOutput(uintmax_t bytes) const {
+    return WaitFor([&] { return Written() >= bytes; });
   }
 
   static int Peak(const std::vector<int16_t>& s) {
@@ -133,7 +185,8 @@ TEST_F(DiskAudio, TheTunePlaysAndStops) {
       [](SdlMediaDevice& device, SoundChannels& channels) {
         channels.Play(Alias::BGM);
         EXPECT_TRUE(device.MusicPlaying());
-      });
+      },
+      {}, From::Onset);
   // Music, not a click: a good share of the samples are well away from silence.
   size_t loud = 0;
   for (int16_t v : music) loud += std::abs(int{v}) > 300;
@@ -151,11 +204,16 @@ TEST_F(DiskAudio, TheTunePlaysAndStops) {
 }
 
 TEST_F(DiskAudio, APlayRestartsItsOwnChannelAndLeavesOthersSounding) {
-  setenv("SDL_DISKAUDIODELAY", "23", 1);  // real time: the sounds outlast the test's pauses
-  Record(kBuild, 0, [](SdlMediaDevice& device, SoundChannels& channels) {
+  // A tenth of real time: the second of WinO lasts ten, far longer than any stall of a
+  // loaded machine between the plays below.
+  setenv("SDL_DISKAUDIODELAY", "230", 1);
+  Record(kBuild, 0, [this](SdlMediaDevice& device, SoundChannels& channels) {
     channels.ApplySoundSetting(0);
     channels.Play(Alias::WinO);
-    SDL_Delay(10);
+    // Two buffers mixed after the play: WinO is sounding (the first may have been mixed
+    // just before it).
+    constexpr uintmax_t kBuffer = 1024 * SdlMediaDevice::kOutputChannels * 2;
+    ASSERT_TRUE(WaitForOutput(Written() + 2 * kBuffer)) << "the mixer wrote nothing more";
     channels.Play(Alias::WinO);
     EXPECT_EQ(device.PlayingChannels(), 1);
     channels.Play(Alias::BingoO);
@@ -329,9 +387,8 @@ TEST_F(DiskAudio, WithoutAnAudioDeviceEveryAliasIsSilent) {
 }
 
 constexpr const char* kTimGM6mb = "/usr/share/sounds/sf2/TimGM6mb.sf2";
-constexpr const char* kFluidR3 = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
 
-TEST(SoundFonts, SdlSoundfontsNamesThemElseTheSmallFontTheInstallScriptBringsComesFirst) {
+TEST(SoundFonts, SdlSoundfontsNamesThemElseTheInstallScriptsSmallFontComesFirst) {
   // With none named, TimGM6mb wherever it is installed, also where FluidR3 is there too
   // and Debian's default-GM points to it.
   const std::vector<std::string> ours =
@@ -393,7 +450,7 @@ TEST(SoundFonts, EachFileIsLoadedOnceWhereItWasNamedLast) {
 // same tune started in different mixer buffers line up.
 std::vector<int16_t> FromOnset(const std::vector<int16_t>& s, double seconds) {
   size_t i = 0;
-  while (i < s.size() && std::abs(int{s[i]}) <= 50) ++i;
+  while (i < s.size() && std::abs(int{s[i]}) <= kSilence) ++i;
   i &= ~size_t{1};
   const size_t n = static_cast<size_t>(seconds * SdlMediaDevice::kOutputRate) * 2;
   const auto at = [&](size_t k) { return s.begin() + static_cast<std::ptrdiff_t>(k); };
@@ -425,7 +482,7 @@ TEST_F(DiskAudio, TheTuneSoundsAsTheMixersOwnPlayerHasItLessTheReverb) {
   constexpr double kSeconds = 8;
   const auto ours = Record(
       kBuild, kSeconds + 1, [](SdlMediaDevice&, SoundChannels& c) { c.ApplyMusicSetting(0); },
-      [](SdlMediaDevice&, SoundChannels& c) { c.Play(Alias::BGM); });
+      [](SdlMediaDevice&, SoundChannels& c) { c.Play(Alias::BGM); }, {}, From::Onset);
   Mix_Music* theirs = nullptr;
   const auto mixer = Record(
       kBuild, kSeconds + 1,
@@ -437,7 +494,8 @@ TEST_F(DiskAudio, TheTuneSoundsAsTheMixersOwnPlayerHasItLessTheReverb) {
       [&](SdlMediaDevice&, SoundChannels&) { Mix_PlayMusic(theirs, 0); },
       [&](SdlMediaDevice&, SoundChannels&) {
         if (theirs) Mix_FreeMusic(theirs);
-      });
+      },
+      From::Onset);
   const auto a = FromOnset(ours, kSeconds), b = FromOnset(mixer, kSeconds);
   ASSERT_EQ(a.size(), b.size());
   EXPECT_NEAR(RmsDb(a), RmsDb(b), 0.5);
@@ -446,25 +504,75 @@ TEST_F(DiskAudio, TheTuneSoundsAsTheMixersOwnPlayerHasItLessTheReverb) {
   EXPECT_LT(DifferenceDb(a, b), RmsDb(b) - 20) << "tune " << RmsDb(b) << " dB";
 }
 
-TEST_F(DiskAudio, TheFontNamedInSdlSoundfontsIsTheOneHeard) {
-  if (!fs::is_regular_file(kTimGM6mb) || !fs::is_regular_file(kFluidR3)) {
-    GTEST_SKIP() << "needs both TimGM6mb and FluidR3";
-  }
-  auto tune = [&](const char* font) {
-    test::ScopedEnv env("SDL_SOUNDFONTS", font);
-    return FromOnset(Record(
-                         kBuild, 3,
-                         [](SdlMediaDevice& device, SoundChannels& c) {
-                           c.ApplyMusicSetting(0);
-                           EXPECT_TRUE(device.IsLoaded(Ch(Alias::BGM)));
-                         },
-                         [](SdlMediaDevice&, SoundChannels& c) { c.Play(Alias::BGM); }),
-                     2);
+// A copy of the sound font `from` with every sample turned upside down: a font that
+// sounds as loud as the first, and whose tune is exactly the first one's, negated.
+void WriteNegatedFont(const fs::path& from, const fs::path& to) {
+  std::ifstream in(from, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto word = [&](size_t at) {
+    uint32_t v;
+    std::memcpy(&v, bytes.data() + at, 4);
+    return v;
   };
-  const auto small = tune(kTimGM6mb), large = tune(kFluidR3), again = tune(kTimGM6mb);
-  EXPECT_EQ(small, again);
-  // Another font's instruments: the two differ about as much as either sounds.
-  EXPECT_GT(DifferenceDb(small, large), RmsDb(small) - 6);
+  ASSERT_GE(bytes.size(), 12u);
+  ASSERT_EQ(std::string(bytes.data() + 8, 4), "sfbk") << from;
+  bool negated = false;
+  // RIFF chunks of even length: the LIST "sdta" holds "smpl", 16-bit samples.
+  for (size_t list = 12; list + 12 <= bytes.size(); list += 8 + ((word(list + 4) + 1) & ~1u)) {
+    if (std::string(bytes.data() + list + 8, 4) != "sdta") continue;
+    const size_t end = list + 8 + word(list + 4);
+    for (size_t sub = list + 12; sub + 8 <= end; sub += 8 + ((word(sub + 4) + 1) & ~1u)) {
+      if (std::string(bytes.data() + sub, 4) != "smpl") continue;
+      for (size_t i = sub + 8; i + 2 <= sub + 8 + word(sub + 4); i += 2) {
+        int16_t v;
+        std::memcpy(&v, bytes.data() + i, 2);
+        v = static_cast<int16_t>(v == INT16_MIN ? INT16_MAX : -v);
+        std::memcpy(bytes.data() + i, &v, 2);
+      }
+      negated = true;
+    }
+  }
+  ASSERT_TRUE(negated) << "no samples in " << from;
+  std::ofstream(to, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<int16_t> Negated(std::vector<int16_t> s) {
+  for (int16_t& v : s) v = static_cast<int16_t>(v == INT16_MIN ? INT16_MAX : -v);
+  return s;
+}
+
+TEST_F(DiskAudio, TheFontNamedInSdlSoundfontsIsTheOneHeard) {
+  // The second font is built from the one the game plays with by itself.
+  std::vector<std::string> fonts;
+  {
+    test::ScopedEnv env("SDL_SOUNDFONTS", std::nullopt);
+    fonts = ChooseSoundFonts();
+  }
+  if (fonts.empty())
+    GTEST_SKIP() << "no General MIDI sound font to build one from (scripts/install-deps "
+                    "installs TimGM6mb)";
+  const test::TempDir dir;
+  const std::string first = fonts.front(), second = (dir.path() / "negated.sf2").string();
+  ASSERT_NO_FATAL_FAILURE(WriteNegatedFont(first, second));
+  auto tune = [&](const std::string& font) {
+    test::ScopedEnv env("SDL_SOUNDFONTS", font);
+    return FromOnset(
+        Record(
+            kBuild, 3,
+            [](SdlMediaDevice& device, SoundChannels& c) {
+              c.ApplyMusicSetting(0);
+              EXPECT_TRUE(device.IsLoaded(Ch(Alias::BGM)));
+            },
+            [](SdlMediaDevice&, SoundChannels& c) { c.Play(Alias::BGM); }, {}, From::Onset),
+        2);
+  };
+  const auto heard = tune(first), other = tune(second), again = tune(first);
+  EXPECT_EQ(heard, again);
+  // Another font's sound: the two differ about as much as either sounds, and the second
+  // is the copy's own, the first tune upside down (to within FluidSynth's dither).
+  EXPECT_GT(DifferenceDb(heard, other), RmsDb(heard) - 6);
+  EXPECT_LT(DifferenceDb(heard, Negated(other)), RmsDb(heard) - 40) << "tune " << RmsDb(heard);
 }
 
 // Where no font loads, the mixer's own player (Timidity with the freepats set) plays it,
@@ -490,7 +598,8 @@ TEST_F(DiskAudio, WithoutAUsableSoundFontTheTuneStillPlays) {
       [](SdlMediaDevice& device, SoundChannels& c) {
         c.Play(Alias::BGM);
         EXPECT_TRUE(device.MusicPlaying());
-      });
+      },
+      {}, From::Onset);
   const std::string said = testing::internal::GetCapturedStderr();
   size_t loud = 0;
   for (int16_t v : music) loud += std::abs(int{v}) > 300;
@@ -545,10 +654,15 @@ TEST_F(DiskAudio, TheTunePlaysOnWhateverBecomesOfItsSoundFont) {
           channels.ApplyMusicSetting(0);
           c.change(font);
         },
-        [](SdlMediaDevice&, SoundChannels& channels) {
+        [](SdlMediaDevice&, SoundChannels& channels) { channels.Play(Alias::BGM); },
+        // And again, from what is left of the font. Not in the recording: when the mixer
+        // runs between two plays in a row is up to the machine, and that would move the
+        // tune the recording holds.
+        [](SdlMediaDevice& device, SoundChannels& channels) {
           channels.Play(Alias::BGM);
-          channels.Play(Alias::BGM);  // and again, from what is left
-        });
+          EXPECT_TRUE(device.MusicPlaying());
+        },
+        From::Onset);
     const std::string said = testing::internal::GetCapturedStderr();
     const auto tune = FromOnset(music, 1.5);
     if (untouched.empty()) untouched = tune;

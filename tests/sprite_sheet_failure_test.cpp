@@ -227,14 +227,14 @@ const BadFile kBadFiles[] = {
        chmod((d / "chara.bmp").c_str(), 0);
      },
      "Permission denied", true},
-    {"folder without search permission",
+    {"unsearchable folder",
      [](const fs::path& d) {
        Writes(PaintedBmp(400, 160, 24))(d);
        chmod(d.c_str(), 0600);
      },
      "Permission denied", true},
 };
-INSTANTIATE_TEST_SUITE_P(Table, SpriteSheetFile, testing::ValuesIn(kBadFiles), Name);
+INSTANTIATE_TEST_SUITE_P(Bad, SpriteSheetFile, testing::ValuesIn(kBadFiles), Name);
 
 // Also from a folder whose name holds an escape sequence, which is shown, not obeyed.
 TEST(SpriteSheet, TheRunnerReportsTheSameFailureWithExitCodeOne) {

@@ -103,4 +103,8 @@ inline size_t Occurrences(std::string_view text, std::string_view part) {
 // Runs a program, returns its exit code; its standard error goes to *err.
 int RunProgram(const std::string& command, std::string* err);
 
+// The picture the headless game shows once frame `frame` is over, after `keys`: what the
+// real window shows at the same point of the same walk, pixel for pixel.
+Surface HeadlessPicture(std::vector<KeyEvent> keys, uint32_t frame);
+
 }  // namespace marule::test

@@ -26,7 +26,8 @@ struct FakePage {
   double now = 0;  // the page's monotonic clock, ms
   std::deque<int> inputs;
   std::array<int32_t, kWebPadValues * kWebPadSlots> pads{};
-  std::vector<double> sleeps;  // each sleep's deadline
+  std::vector<double> sleeps;         // each sleep's deadline
+  std::vector<uint32_t> framesBegun;  // each frame wait's number, as the page is told it
   std::string caption;
   int width = 0, height = 0;
   std::vector<uint8_t> shown;
@@ -78,6 +79,9 @@ void marule_host_poll_pads(int32_t* state, int slots) {
 void marule_host_sleep_until(double deadline) {
   page->sleeps.push_back(deadline);
   page->now = std::max(page->now, deadline);
+}
+void marule_host_frame_begins(uint32_t frame) {
+  page->framesBegun.push_back(frame);
 }
 void marule_host_close() {
   ++page->closes;

@@ -32,6 +32,16 @@ mergeInto(LibraryManager.library, {
     });
   },
 
+  // Marks the start of frame wait number `frame`. Returns at once, unless a test holds
+  // the game at the end of the frame before (page.js, holdAfter): the stack is kept by
+  // asyncify then, as in a frame wait.
+  marule_host_frame_begins__deps: ['$Asyncify'],
+  marule_host_frame_begins: function(frame) {
+    Asyncify.handleSleep(function(wakeUp) {
+      maruleHost.frameBegins(frame >>> 0, wakeUp);
+    });
+  },
+
   marule_host_close: function() {
     maruleHost.close();
   },

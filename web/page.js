@@ -78,6 +78,7 @@ const maruleHost = (() => {
   // What tests and benchmarks read: when things happened, in performance.now() ms.
   const stats = {
     presents: 0,
+    inputs: 0,         // keyboard events queued for the game so far
     presentTimes: [],  // the first few presents
     waits: [],         // [began, deadline, woke] of the last frame waits, oldest first
     presentCosts: [],  // ms each of the last pictures took to reach the canvas
@@ -89,6 +90,43 @@ const maruleHost = (() => {
     list.push(entry);
   }
   let ended = false;
+
+  // ---- The game's frames, for tests ----
+
+  // The frame the game is in, numbered as the headless runner numbers them (each frame
+  // wait begins the next one, from 1), and the frame in which the picture now on the
+  // canvas was presented. A test can hold the game at the end of a frame: it then compares
+  // the canvas with the runner's capture of that very frame, and a key it sends meanwhile
+  // reaches the next frame, as a line of the runner's key script would. The page's address
+  // can ask for a hold from the start (?holdAfter=0: before the first frame), so no frame
+  // runs before the test takes over. A player's page never holds.
+  let frame = 0;
+  let shownFrame = 0;
+  const holdFromStart = new URLSearchParams(location.search).get('holdAfter');
+  let holdAfterFrame = holdFromStart === null ? Infinity : Number(holdFromStart);
+  let resumeHeld = null;  // wakes the game while it is held
+
+  function frameBegins(number, wakeUp) {
+    frame = number;
+    if (number > holdAfterFrame) {
+      resumeHeld = wakeUp;
+    } else {
+      wakeUp();
+    }
+  }
+
+  // Lets the game run through frame `last` and hold when the next one begins (Infinity:
+  // run on). False when the game is already past that frame.
+  function holdAfter(last) {
+    if (frame > last + 1 || (frame === last + 1 && !resumeHeld)) return false;
+    holdAfterFrame = last;
+    if (resumeHeld && frame <= last) {
+      const wake = resumeHeld;
+      resumeHeld = null;
+      wake();
+    }
+    return true;
+  }
 
   // ---- The picture ----
 
@@ -122,6 +160,7 @@ const maruleHost = (() => {
     context.putImageData(new ImageData(rgba, width, height), 0, 0);
     keep(stats.presentCosts, performance.now() - began);
     stats.presents++;
+    shownFrame = frame;
     if (stats.presentTimes.length < 16) stats.presentTimes.push(performance.now());
   }
 
@@ -188,6 +227,7 @@ const maruleHost = (() => {
     event.preventDefault();
     if (event.repeat) return;
     queue.push((key << 1) | (down ? 1 : 0));
+    stats.inputs++;
   }
 
   function nextInput() {
@@ -361,15 +401,19 @@ const maruleHost = (() => {
   }
 
   // What a channel holds, for tests: its file, whether it has sound to play, how far the
-  // tune has played (s), and whether it could not be loaded.
+  // tune has played (s), whether it could not be loaded, and whether its loading is over
+  // either way (the tune's once the browser knows what it streams).
   function audioChannel(index) {
     const channel = channels[index];
     if (!channel) return null;
+    const kHaveMetadata = 1;
     return {
       url: channel.url,
       ready: channel.tune ? !!channel.element : !!channel.buffer,
       time: channel.element ? channel.element.currentTime : 0,
       failed: channel.failed,
+      settled: channel.failed ||
+          (channel.tune ? channel.element.readyState >= kHaveMetadata : !!channel.buffer),
     };
   }
 
@@ -437,9 +481,13 @@ const maruleHost = (() => {
     kWidth, kHeight, kLetGo, kDataFolder, language, chooseLanguage, stats, boot, open, present,
     canvasPixelsBase64,
     showMessage, fatal, close, now, nextInput, pollPads, sleepUntil, startAudio, toggleFullscreen,
-    audioOpen, audioPlay, audioStop, audioClose, audioChannel,
+    audioOpen, audioPlay, audioStop, audioClose, audioChannel, frameBegins, holdAfter,
     get audioState() { return audio ? audio.state : 'none'; },
     get ended() { return ended; },
+    get frame() { return frame; },
+    get shownFrame() { return shownFrame; },
+    // The last frame the game ran before it was held, or null while it runs.
+    get heldAfter() { return resumeHeld ? frame - 1 : null; },
   };
 })();
 

@@ -12,13 +12,14 @@ set(WEB ${CMAKE_SOURCE_DIR}/web)
 
 # The game's C++ uses exceptions (an unreadable sprite sheet), which emscripten leaves out
 # unless asked. Asyncify lets a frame wait return to the browser and resume the game's own
-# stack; the frame wait is the one call that sleeps.
+# stack; the frame wait is the one call that sleeps (in its deadline, or where a test holds
+# the game at a frame's start).
 add_compile_options(-fexceptions)
 set(MARULE_WEB_LINK_OPTIONS
   -fexceptions
   -sENVIRONMENT=web
   -sASYNCIFY
-  -sASYNCIFY_IMPORTS=marule_host_sleep_until
+  -sASYNCIFY_IMPORTS=marule_host_sleep_until,marule_host_frame_begins
   # The game's stack at a frame wait (the title or match loop and what they call) is
   # saved here while the page runs.
   -sASYNCIFY_STACK_SIZE=65536

@@ -24,6 +24,9 @@ void marule_host_poll_pads(int32_t* state, int slots);
 // Returns once the page's monotonic clock (ms since the page began) reaches `deadline`.
 // The game's stack is kept by asyncify meanwhile.
 void marule_host_sleep_until(double deadline);
+// Frame wait number `frame` (1, 2, ...) begins. Returns at once unless a test holds the
+// game there (the stack is kept by asyncify meanwhile).
+void marule_host_frame_begins(uint32_t frame);
 // The game has ended: the page says so in place of the picture.
 void marule_host_close();
 // The game cannot go on: the page shows `text` in place of the picture.

@@ -43,6 +43,10 @@ void WebPlatform::CloseWindow() {
   marule_host_close();
 }
 
+void WebPlatform::BeginFrameWait() {
+  marule_host_frame_begins(++frame_);
+}
+
 void WebPlatform::PumpMessages() {
   for (int event = marule_host_next_input(); event >= 0; event = marule_host_next_input()) {
     if (event == kWebLetGo) {

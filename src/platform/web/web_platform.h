@@ -35,6 +35,7 @@ class WebPlatform final : public Platform {
   bool OpenWindow(const char* caption, int width, int height, std::string* error) override;
   void SetEventHandler(WindowEvents* events) override { events_ = events; }
   void CloseWindow() override;
+  void BeginFrameWait() override;
   void PumpMessages() override;
   void WaitForMessagesUntil(uint32_t deadlineMs) override;
   void Present(const Surface& picture) override;
@@ -51,6 +52,7 @@ class WebPlatform final : public Platform {
   WindowEvents* events_ = nullptr;
   bool open_ = false;
   bool closed_ = false;
+  uint32_t frame_ = 0;  // frame waits begun, numbered for the page as the headless runner does
   // The keyboard and each pad slot (its number) as holders.
   HeldKeys keys_;
   std::vector<uint8_t> rgba_;  // the picture as the canvas takes it
