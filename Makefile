@@ -1,6 +1,6 @@
-# Front door: `make run`, `make test`, `make test-sanitize`, `make soak`, `make bench`,
-# `make deb`, `make test-deb`, `make format`, `make format-check`, `make web`, `make web-run`,
-# `make clean`.
+# Front door: `make run`, `make test`, `make test-stress`, `make test-sanitize`, `make soak`,
+# `make bench`, `make deb`, `make test-deb`, `make format`, `make format-check`, `make web`,
+# `make web-run`, `make clean`.
 BUILD ?= build
 # The build folders are make projects of their own: their recursive makes need not say
 # each time which folder they enter and leave.
@@ -24,6 +24,8 @@ CMAKE_FLAGS ?=
 ifeq ($(CI),true)
 CMAKE_FLAGS += -DMARULE_WERROR=ON
 endif
+# `make test-stress`: runs of the whole suite beside the processor hog.
+N ?= 5
 # `make soak`: executions of each fuzzer, shared among this many processes.
 SOAK_RUNS ?= 1000000
 SOAK_WORKERS ?= 8
@@ -34,8 +36,8 @@ SANITIZE_ENV = \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: deps deps-deb configure build run test fuzz-build test-sanitize soak bench deb test-deb \
-  format format-check web-deps web web-run clean
+.PHONY: deps deps-deb configure build run test test-stress fuzz-build test-sanitize soak bench \
+  deb test-deb format format-check web-deps web web-run clean
 
 deps:
 	@scripts/install-deps
@@ -64,6 +66,12 @@ fuzz-build: deps
 test: build fuzz-build web
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(FUZZ_BUILD) && ctest --output-on-failure --verbose -j $(JOBS)
+
+# The whole suite N times (default 5) beside one busy process per core, then once pinned
+# to two cores; for each test, how often it failed (scripts/test-stress, which builds
+# first). Long: not in .ci/run.
+test-stress:
+	@N=$(N) JOBS=$(JOBS) BUILD=$(BUILD) FUZZ_BUILD=$(FUZZ_BUILD) scripts/test-stress
 
 test-sanitize: deps
 	@cmake -S . -B $(SANITIZE_BUILD) $(call cmake_generator,$(SANITIZE_BUILD)) \

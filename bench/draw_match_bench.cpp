@@ -21,7 +21,7 @@ struct Screen {
     pics.PicCurtain.Resize(kScreenWidth, kScreenHeight);
     DrawShadedEdges(pics.PicCurtain);
     std::string why;
-    if (!LoadSpriteSheet(std::string(MARULE_BUILD_DIR) + "/chara.bmp", pics.PicChara, &why))
+    if (!LoadSpriteSheet(MARULE_BUILD_DIR, "chara.bmp", pics.PicChara, &why))
       throw std::runtime_error(why);
     FillDemoTables(state);
     MatchState& s = state;
@@ -36,11 +36,12 @@ struct Screen {
     s.RoundNumber = 3;
     MatchView v = view();
     DrawMatchBackdrop(v);
-    PrewarmMatchTexts(text, false);
+    PrewarmMatchTexts(text, texts, false);
   }
-  MatchView view() { return {pics, text, state, state.Random, display, 30}; }
+  MatchView view() { return {pics, text, state, state.Random, display, 30, texts}; }
   Surfaces pics;
   FontText text;
+  Texts texts{Language::Japanese};
   MatchState state;
   MatchDisplay display;
 };
@@ -87,7 +88,7 @@ void Narration(Screen& sc) {
   s.Mode = MatchMode::Demonstration;
   s.MatchClock = 650;
   sc.display.NarrationWidth = 240;
-  PrewarmMatchTexts(sc.text, true);
+  PrewarmMatchTexts(sc.text, sc.texts, true);
 }
 
 void DrawMatchOn(benchmark::State& bench, void (*setUp)(Screen&)) {

@@ -1,16 +1,21 @@
 // The game on the headless platform as fast as the machine goes: the rules demonstration
-// against real time, and a thousand whole games of the scripted user against the
-// computer, with the stack depth and the resident memory over the run.
+// against real time, a thousand whole games of the scripted user against the computer,
+// with the stack depth and the resident memory over the run, and a key file of a million
+// lines.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "app/game_window.h"
 #include "draw/ttf/font_glyphs.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/headless/recording_media.h"
+#include "support/key_script.h"
 #include "support/process_memory.h"
 #include "support/scripted_player.h"
 
@@ -102,6 +107,38 @@ void BM_ThousandGames(benchmark::State& bench) {
   }
 }
 BENCHMARK(BM_ThousandGames)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// A key file of a million lines, as the runner reads it, then 20 000 frames of the title
+// with all of them pending: each frame takes its own events, whatever the script holds.
+void BM_MillionLineKeyFile(benchmark::State& bench) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("marule-keys-" + std::to_string(::getpid()));
+  {
+    std::ofstream out(file);
+    for (int i = 0; i < 1000000; ++i) out << 1000000 + i << " Left up\n";
+  }
+  for (auto _ : bench) {
+    HeadlessConfig config;
+    const auto start = std::chrono::steady_clock::now();
+    std::string why;
+    if (!ReadKeyFile(file.string(), &config.events, &why)) bench.SkipWithError(why.c_str());
+    const auto read = std::chrono::steady_clock::now();
+    config.closeAfterFrames = 20000;
+    RecordingMediaDevice media;
+    media.Stream([](const RecordingMediaDevice::Entry&) {});
+    HeadlessPlatform platform(config, media);
+    FontText text;
+    GameWindow window(platform, MARULE_BUILD_DIR, text);
+    window.Run();
+    const auto end = std::chrono::steady_clock::now();
+    bench.counters["events"] = static_cast<double>(config.events.size());
+    bench.counters["read_ms"] = std::chrono::duration<double, std::milli>(read - start).count();
+    bench.counters["frames/s"] =
+        platform.frame() / std::chrono::duration<double>(end - read).count();
+  }
+  std::filesystem::remove(file);
+}
+BENCHMARK(BM_MillionLineKeyFile)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

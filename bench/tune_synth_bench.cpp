@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sdl/sound_log.h"
 #include "platform/sdl/tune_synth.h"
 
 namespace {
@@ -136,8 +137,9 @@ Render RenderTuneSynth(const std::string& font, const std::vector<uint8_t>& midi
                        const Render& like) {
   Render best;
   best.cpu = 1e30;
+  SoundLog log;
   for (int round = 0; round < rounds; ++round) {
-    std::unique_ptr<TuneSynth> synth = TuneSynth::Create({font}, kRate);
+    std::unique_ptr<TuneSynth> synth = TuneSynth::Create({font}, kRate, log);
     if (!synth) return best;
     // Without an open mixer the hook is set on nothing: only Fill below renders.
     synth->Play(midi);

@@ -59,21 +59,25 @@ def first_frames(site_url, loads=5):
 
 
 def press(page, *keys):
+    """Keys as a player presses them on the menus: each held a few frames, the next one
+    after the menus take keys again (a second after a choice)."""
     for key in keys:
-        page.key(key, hold=0.08)
-        page.pump(1.2 if key == "Z" else 0.25)
+        page.key(key, "down")
+        page.wait_frames(5)
+        page.key(key, "up")
+        page.wait_frames(70 if key == "Z" else 15)
 
 
 def match_figures(site_url):
     with Browser() as browser, browser.page() as page:
         page.load(site_url)
-        page.wait_for("typeof maruleHost !== 'undefined' && maruleHost.stats.presents > 0")
-        page.pump(1.5)
+        page.wait_started()
+        page.wait_for("maruleHost.frame > 60", "the title open")
         # "設定", down to "フレームレート", "60 FPS", "完了"; then "ゲーム開始", "易しい".
         press(page, "Down", "Down", "Z", "Down", "Down", "Down", "Right", "Down", "Z")
         press(page, "Z", "Z")
         page.wait_for("maruleHost.stats.plays.some((p) => p[1] === 'snd/rdy.wav')", timeout=30)
-        page.pump(2.5)  # past the reveal of the board
+        page.wait_frames(150)  # past the reveal of the board
         start = page.evaluate("maruleHost.stats.waits.length")
         cpu, wall = browser.cpu_seconds(), time.monotonic()
         page.wait_for(f"maruleHost.stats.waits.length >= {start + FRAMES + 1}", timeout=60)

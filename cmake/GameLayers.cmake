@@ -2,10 +2,13 @@
 # headless runner and the browser build all consist of them (see Layers.cmake for the
 # walls between them). Bottom first.
 marule_layer(match)                                   # the pure engine: no SDL, no I/O
-marule_layer(draw)                                    # surfaces, raster, text, sprite sheet
-marule_layer(draw/baked USES draw)                    # text from a file, for the browser
-marule_layer(platform USES draw match)                # our stand-in for the operating system
+marule_layer(files)                                   # the data folder's files, names shown
+marule_layer(draw USES files)                         # surfaces, raster, text, sprite sheet
+marule_layer(draw/baked USES draw files)              # text from a file, for the browser
+marule_layer(lang USES draw)                          # the language chosen, the texts in it
+include(cmake/Catalogue.cmake)
+marule_layer(platform USES draw match files)          # our stand-in for the operating system
 marule_layer(sound USES platform match)
-marule_layer(render USES draw match)
-marule_layer(title USES draw match render sound)
-marule_layer(app USES draw match sound render title platform)
+marule_layer(render USES draw match lang)
+marule_layer(title USES draw match render sound lang)
+marule_layer(app USES draw files match sound render title platform lang)

@@ -3,17 +3,27 @@
 // fixed seed. Each run must end cleanly: exit code 0, the window closed once, nothing
 // presented and no sound but the closing ones after the close, and the match state's
 // invariants holding in every match frame.
+//
+// The bytes are first read as the runner reads a key file, whatever they hold: its parser
+// must refuse them with a one-line printable reason or give events of real frames. A text
+// that gives events is played as they say; any other bytes, three bytes an event.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/game_window.h"
 #include "draw/text.h"
 #include "draw/ttf/font_glyphs.h"
+#include "files/printable.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/headless/recording_media.h"
 #include "support/invariants.h"
+#include "support/key_script.h"
 
 namespace {
 
@@ -34,7 +44,7 @@ constexpr uint32_t kTail = 20;
 
 // Three bytes an event: frames since the previous event, the key (seven keys, or a
 // close), and down, up or press.
-HeadlessConfig Script(const uint8_t* data, size_t size) {
+HeadlessConfig Binary(const uint8_t* data, size_t size) {
   static constexpr Key kKeys[] = {Key::Left, Key::Up,    Key::Right, Key::Down,
                                   Key::Z,    Key::Space, Key::Esc};
   HeadlessConfig config;
@@ -55,6 +65,37 @@ HeadlessConfig Script(const uint8_t* data, size_t size) {
   }
   config.closeAfterFrames = std::min(kMaxFrames, frame + kTail);
   return config;
+}
+
+// The bytes as a key file; none when the runner's parser refuses them or finds no event.
+std::optional<HeadlessConfig> Text(const uint8_t* data, size_t size) {
+  std::vector<KeyEvent> events;
+  std::string why;
+  if (!ParseKeyScript(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz", &events,
+                      &why)) {
+    if (why.empty()) Fault("a key file refused without a reason");
+    for (const char c : why)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+        Fault("a refusal that would put a control byte on the terminal: " + Printable(why));
+    return std::nullopt;
+  }
+  HeadlessConfig config;
+  config.timeOfDaySeed = 1;
+  uint32_t last = 1;
+  for (const KeyEvent& e : events) {
+    if (e.frame == 0) Fault("an event for frame 0");
+    if (e.frame > kMaxFrames) continue;
+    config.events.push_back(e);
+    last = std::max(last, e.frame);
+  }
+  if (config.events.empty()) return std::nullopt;
+  config.closeAfterFrames = std::min(kMaxFrames, last + kTail);
+  return config;
+}
+
+HeadlessConfig Script(const uint8_t* data, size_t size) {
+  if (std::optional<HeadlessConfig> text = Text(data, size)) return *std::move(text);
+  return Binary(data, size);
 }
 
 // Font look-up and rendered strings are most of a window's start-up; one renderer serves

@@ -2,12 +2,14 @@
 // mixer: both header checks on the bytes (libFuzzer hands them over in a buffer of exactly
 // their size, so a read past the end is caught), and the wave load path of the SDL media
 // device (the capped read of the file, the header check, SDL's decoder and conversion) on
-// SDL's dummy audio driver. Each run must end cleanly: every refusal says why, and the
-// device holds a wave only if the check accepted it.
+// SDL's dummy audio driver. Each run must end cleanly: every refusal says why, the device
+// holds a wave only if the check accepted it, and a wave the check accepts is the very
+// sound SDL's loader reads from it (so the length the check judged is what gets decoded).
 //
 // A tune the check accepts goes on to the synthesiser, which loads its whole soundfont for
 // every tune (over 100 ms with Debian's default one): through the device that would put a
 // million executions out of reach, so a tune stops at its check here.
+#include <SDL.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -29,6 +32,30 @@ using marule::MediaChannel;
 [[noreturn]] void Fault(const std::string& what) {
   std::fprintf(stderr, "sound_file_fuzz: %s\n", what.c_str());
   std::abort();
+}
+
+SDL_AudioFormat SampleFormat(const marule::WaveSound& sound) {
+  if (sound.format == 3) return AUDIO_F32LSB;
+  return sound.bits == 8 ? AUDIO_U8 : AUDIO_S16LSB;
+}
+
+// What SDL's loader reads from a wave the check accepted must be what the check judged.
+void CompareWithSdlsLoader(std::span<const uint8_t> bytes, const marule::WaveSound& judged) {
+  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+  SDL_AudioSpec spec{};
+  Uint8* samples = nullptr;
+  Uint32 length = 0;
+  if (!SDL_LoadWAV_RW(rw, 1, &spec, &samples, &length))
+    Fault(std::string("SDL's loader refused a wave the check accepted: ") + SDL_GetError());
+  SDL_FreeWAV(samples);
+  const uint64_t frameBytes = uint64_t{judged.channels} * judged.bits / 8;
+  if (spec.freq != static_cast<int>(judged.rate) || spec.channels != judged.channels ||
+      spec.format != SampleFormat(judged) || length != judged.frames * frameBytes) {
+    Fault("SDL's loader read " + std::to_string(length) + " bytes at " + std::to_string(spec.freq) +
+          " Hz, " + std::to_string(spec.channels) + " channels, the check judged " +
+          std::to_string(judged.frames) + " frames at " + std::to_string(judged.rate) + " Hz, " +
+          std::to_string(judged.channels) + " channels");
+  }
 }
 
 // The mixer is one per process, and opening it costs far more than a run: one device over
@@ -57,8 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> bytes(data, size);
 
   std::string why;
-  const bool wave = marule::CheckWave(bytes, &why);
+  const std::optional<marule::WaveSound> judged = marule::JudgeWave(bytes, &why);
+  const bool wave = judged.has_value();
   if (!wave && why.empty()) Fault("a wave refused without a reason");
+  if (judged) CompareWithSdlsLoader(bytes, *judged);
   why.clear();
   const bool tune = marule::CheckMidi(bytes, &why);
   if (!tune && why.empty()) Fault("a tune refused without a reason");

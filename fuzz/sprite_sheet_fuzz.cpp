@@ -1,34 +1,54 @@
-// Bytes as chara.bmp, through the load path the game uses: the file checks, the header
-// check, our BMP decoder and the copy into the sprite sheet. The bytes go through an
-// in-memory file, so nothing touches the disk and no window is needed.
-#include <sys/mman.h>
+// Bytes as chara.bmp, through the load path the game uses: the data folder's read (the
+// file checks and the capped read), the header check, our BMP decoder and the copy into
+// the sprite sheet. No window is needed. The file lives in build-fuzz/sheet-fuzz/<pid>/
+// while the fuzzer runs: the read judges where a file really lies, so it must be a file
+// in a folder (an in-memory file's /proc/self/fd link leads nowhere it would accept).
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "draw/sprite_sheet.h"
 
 namespace {
 
+namespace fs = std::filesystem;
+
 [[noreturn]] void Fault(const std::string& what) {
   std::fprintf(stderr, "sprite_sheet_fuzz: %s\n", what.c_str());
   std::abort();
 }
 
+// A data folder of this process's own (the soak runs several at once).
+struct Folder {
+  Folder() { fs::create_directories(path); }
+  ~Folder() {
+    std::error_code error;
+    fs::remove_all(path, error);
+  }
+  fs::path path = fs::path(MARULE_BUILD_DIR) / "sheet-fuzz" / std::to_string(::getpid());
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const int fd = memfd_create("chara.bmp", 0);
-  if (fd < 0) Fault("cannot create an in-memory file");
-  if (size > 0 && write(fd, data, size) != static_cast<ssize_t>(size))
-    Fault("cannot write the in-memory file");
+  static Folder folder;
+  // A new file each time: ext4 writes a file emptied and written again out to the disk
+  // at its close, which would make the disk, not the code, the measure of a run.
+  std::error_code error;
+  fs::remove(folder.path / "chara.bmp", error);
+  std::ofstream out(folder.path / "chara.bmp", std::ios::binary);
+  if (!out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size)) ||
+      !out.flush())
+    Fault("cannot write the sheet's file");
+  out.close();
   marule::Surface sheet;
   std::string why;
-  const bool loaded = marule::LoadSpriteSheet("/proc/self/fd/" + std::to_string(fd), sheet, &why);
-  close(fd);
+  const bool loaded = marule::LoadSpriteSheet(folder.path, "chara.bmp", sheet, &why);
   if (loaded && (sheet.width() != 400 || sheet.height() != 160))
     Fault("a loaded sheet is " + std::to_string(sheet.width()) + " x " +
           std::to_string(sheet.height()));

@@ -1,12 +1,16 @@
 // marule: the game in its real window.
 #include <SDL.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "app/game_window.h"
 #include "draw/ttf/font_glyphs.h"
+#include "files/printable.h"
+#include "lang/language.h"
 #include "platform/sdl/sdl_media.h"
 #include "platform/sdl/sdl_platform.h"
 
@@ -28,13 +32,33 @@ std::string Usage(const std::filesystem::path& data) {
          "the keyboard does: the D-pad or the left stick moves, the south button is Z, the\n"
          "east button space, Start and Back are Esc.\n"
          "\n"
+         "The game speaks Japanese, its own language, or English, as the locale says:\n"
+         "LANGUAGE, else LC_ALL, LC_MESSAGES or LANG, read as gettext reads them. The first\n"
+         "of Japanese or English they name decides; under C, POSIX or no locale the texts\n"
+         "are Japanese, under any other language English. LANG=ja_JP.UTF-8 marule starts\n"
+         "it in Japanese, LANG=en_US.UTF-8 marule in English.\n"
+         "\n"
          "  --help     print this help and exit\n"
          "  --version  print the version and exit\n"
          "\n"
+         "The data (chara.bmp, snd/) comes from the first folder holding chara.bmp: beside\n"
+         "the executable, the installed data folder, else the working directory.\n"
          "Data folder: " +
-         data.string() + (found ? "" : " (chara.bmp is missing there)") +
+         marule::Printable(data.string()) + (found ? "" : " (chara.bmp is missing there)") +
          "\n"
          "See marule(6) for the whole manual.\n";
+}
+
+// Prints `text` on standard output and makes sure it got there: a full disk or a closed
+// standard output must not pass for a printed help. Returns the exit code.
+int Print(const std::string& text) {
+  errno = 0;
+  if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 && !std::ferror(stdout))
+    return 0;
+  const int error = errno;
+  std::fprintf(stderr, "marule: cannot write to standard output%s%s\n", error ? ": " : "",
+               error ? std::strerror(error) : "");
+  return 1;
 }
 
 }  // namespace
@@ -46,17 +70,12 @@ int main(int argc, char** argv) {
   const std::filesystem::path data = marule::FindDataDir(exe, std::filesystem::current_path(ec));
   if (argc > 1) {
     const std::string_view arg = argv[1];
-    if (argc == 2 && arg == "--help") {
-      std::fputs(Usage(data).c_str(), stdout);
-      return 0;
-    }
-    if (argc == 2 && arg == "--version") {
-      std::puts("marule " MARULE_VERSION);
-      return 0;
-    }
+    if (argc == 2 && arg == "--help") return Print(Usage(data));
+    if (argc == 2 && arg == "--version") return Print("marule " MARULE_VERSION "\n");
     const std::string_view bad = arg == "--help" || arg == "--version" ? argv[2] : arg;
-    std::fprintf(stderr, "marule: unrecognised argument '%.*s'\n\n%s", static_cast<int>(bad.size()),
-                 bad.data(), Usage(data).c_str());
+    // Quoted so that an escape sequence in it cannot reach the terminal.
+    std::fprintf(stderr, "marule: unrecognised argument '%s'\n\n%s", marule::Printable(bad).c_str(),
+                 Usage(data).c_str());
     return 2;
   }
   int code;
@@ -64,7 +83,9 @@ int main(int argc, char** argv) {
     marule::SdlMediaDevice media(data);
     marule::SdlPlatform platform(media);
     marule::FontText text;
-    marule::GameWindow window(platform, data, text);
+    const marule::Language language =
+        marule::ChooseLanguage(marule::LocaleVariablesFromEnvironment());
+    marule::GameWindow window(platform, data, text, language);
     code = window.Run();
   }
   SDL_Quit();

@@ -1,6 +1,6 @@
 // A close request (the close box, SIGTERM) can come at any frame. Whatever the game is
-// doing, it ends at once with exit code 0: every sound channel closed exactly once, the
-// timer period released exactly once, and nothing drawn or played after the close.
+// doing, it ends at once with exit code 0: the window unloaded, every sound channel closed
+// exactly once, and nothing drawn or played after the close.
 #include <gtest/gtest.h>
 
 #include <functional>

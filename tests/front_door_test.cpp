@@ -84,8 +84,8 @@ std::string Game() {
 }
 
 // --help and --version answer on standard output and end with 0, before any window or
-// sound starts (no display is needed); anything else is a usage error: the usage on
-// standard error, nothing on standard output, exit 2.
+// sound starts (no display is needed), or with 1 when their text cannot be written; anything
+// else is a usage error: the usage on standard error, nothing on standard output, exit 2.
 TEST(CommandLine, HelpAndVersionAnswerAnythingElseIsAUsageError) {
   struct Case {
     const char* args;
@@ -95,12 +95,20 @@ TEST(CommandLine, HelpAndVersionAnswerAnythingElseIsAUsageError) {
   };
   const Case cases[] = {
       {"--help", 0, "Usage: marule [--help | --version]", ""},
+      {"--help", 0, "LANG=en_US.UTF-8 marule", ""},  // how to choose the language
       {"--version", 0, "marule " MARULE_VERSION "\n", ""},
       {"--fullscreen", 2, "", "marule: unrecognised argument '--fullscreen'"},
       {"-h", 2, "", "Usage: marule [--help | --version]"},
       {"--help --version", 2, "", "marule: unrecognised argument '--version'"},
       {"--version extra", 2, "", "marule: unrecognised argument 'extra'"},
       {"''", 2, "", "Usage: marule"},
+      // An escape sequence in an argument is shown, not obeyed.
+      {"\"$(printf '\\033[2J\\033]0;owned\\007')\"", 2, "",
+       "unrecognised argument '\\x1b[2J\\x1b]0;owned\\x07'"},
+      // Output that never arrives is no success.
+      {"--help >/dev/full", 1, "", "marule: cannot write to standard output: No space left"},
+      {"--version >/dev/full", 1, "", "marule: cannot write to standard output: No space left"},
+      {"--help >&-", 1, "", "marule: cannot write to standard output: Bad file descriptor"},
   };
   test::TempDir elsewhere;
   for (const Case& c : cases) {
@@ -110,6 +118,7 @@ TEST(CommandLine, HelpAndVersionAnswerAnythingElseIsAUsageError) {
                                   " && env -u DISPLAY -u WAYLAND_DISPLAY " + Game() + " " + c.args,
                               &out, &err);
     EXPECT_EQ(code, c.code);
+    EXPECT_EQ(err.find('\x1b'), std::string::npos) << "an escape byte reached the terminal";
     for (const auto& [stream, want] : {std::pair{&out, c.out}, std::pair{&err, c.err}}) {
       if (*want)
         EXPECT_NE(stream->find(want), std::string::npos) << *stream;
@@ -119,19 +128,53 @@ TEST(CommandLine, HelpAndVersionAnswerAnythingElseIsAUsageError) {
   }
 }
 
-// The help names the folder the game would read its data from: the player's working folder
-// when it holds a sprite sheet, else the build folder beside the executable.
-TEST(CommandLine, HelpNamesTheDataFolderThisStartWouldUse) {
-  test::TempDir plain, ownArt;
-  ownArt.Write("chara.bmp", "");
+// A game that cannot start says what stands in its way: the display it could not reach,
+// and when no font is there at all, that no text can be drawn and what to install.
+TEST(CommandLine, AGameThatCannotStartSaysWhy) {
+  test::TempDir fonts;
+  fonts.Write("fonts.conf",
+              "<?xml version=\"1.0\"?><!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">"
+              "<fontconfig><cachedir>" +
+                  (fonts.path() / "cache").string() + "</cachedir></fontconfig>");
   const struct {
-    const test::TempDir& cwd;
-    fs::path expected;
-  } cases[] = {{plain, test::BuildDir()}, {ownArt, ownArt.path()}};
+    std::string env;
+    const char* said;
+  } cases[] = {
+      {"DISPLAY=:65000", "cannot open the window: cannot reach the X display ':65000' (DISPLAY)"},
+      {"WAYLAND_DISPLAY=wayland-65000",
+       "cannot reach the Wayland display 'wayland-65000' (WAYLAND_DISPLAY, which cannot be found "
+       "without XDG_RUNTIME_DIR)"},
+      {"",
+       "cannot open the window: no display to open it on: neither DISPLAY nor "
+       "WAYLAND_DISPLAY is set"},
+      {"FONTCONFIG_FILE=" + (fonts.path() / "fonts.conf").string(),
+       "no font found at all (install fonts-ipafont-gothic, and fonts-roboto-unhinted for the "
+       "scores); no text can be drawn\n"},
+  };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.env);
     std::string out, err;
-    ASSERT_EQ(RunSplit("cd " + Quoted(c.cwd.path()) + " && " + Game() + " --help", &out, &err), 0);
-    EXPECT_NE(out.find("Data folder: " + c.expected.string() + "\n"), std::string::npos) << out;
+    EXPECT_EQ(RunSplit("env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER "
+                       "SDL_AUDIODRIVER=dummy " +
+                           c.env + " " + Game(),
+                       &out, &err),
+              1);
+    EXPECT_NE(err.find(c.said), std::string::npos) << err;
+    EXPECT_EQ(err.find("is DISPLAY or WAYLAND_DISPLAY set?"), std::string::npos) << err;
+    EXPECT_EQ(err.find("will not show properly"), std::string::npos) << err;
+  }
+}
+
+// The help names the folder the game would read its data from: the build folder beside the
+// executable, even when the working directory holds a sprite sheet of its own.
+TEST(CommandLine, HelpNamesTheDataFolderThisStartWouldUse) {
+  test::TempDir plain, strayArt;
+  strayArt.Write("chara.bmp", "");
+  for (const test::TempDir* cwd : {&plain, &strayArt}) {
+    std::string out, err;
+    ASSERT_EQ(RunSplit("cd " + Quoted(cwd->path()) + " && " + Game() + " --help", &out, &err), 0);
+    EXPECT_NE(out.find("Data folder: " + test::BuildDir().string() + "\n"), std::string::npos)
+        << out;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gamepad.h"
 #include "platform/null_media.h"
 #include "platform/sdl/sdl_platform.h"
 
@@ -15,9 +16,8 @@ namespace {
 constexpr Key kAllKeys[] = {Key::Left, Key::Up,    Key::Right, Key::Down,
                             Key::Z,    Key::Space, Key::Esc};
 
-const char* Name(Key k) {
-  static const char* const names[] = {"Left", "Up", "Right", "Down", "Z", "Space", "Esc"};
-  return names[static_cast<int>(k)];
+std::string_view Name(Key k) {
+  return kKeyNames[static_cast<size_t>(k)];
 }
 
 // A virtual pad with every button and axis of SDL's game controller layout.
@@ -92,7 +92,10 @@ class Gamepads : public ::testing::Test {
 
 std::string Names(const std::vector<Key>& keys) {
   std::string s;
-  for (Key k : keys) s += std::string(s.empty() ? "" : " ") + Name(k);
+  for (Key k : keys) {
+    if (!s.empty()) s += ' ';
+    s += Name(k);
+  }
   return s;
 }
 

@@ -5,6 +5,10 @@
 //
 // The files are compressed text: the trace as the fields that changed from the frame
 // before, then the sound log, then a hash of the picture shown at every tenth frame.
+//
+// The runs are played by the native runner (Runs/...) and, where the build was given the
+// browser build's folder, by the runner compiled to WebAssembly under node (WebAssembly/...),
+// its text drawn from the bake: the same recordings must come out of both.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,6 +23,9 @@
 namespace marule {
 namespace {
 
+// Which build of the headless runner plays a run.
+enum class Runner { Native, WebAssembly };
+
 struct Scenario {
   std::string name;
   std::vector<std::string> keys;  // pressed two frames apart from frame 10 on
@@ -27,6 +34,10 @@ struct Scenario {
   // A key pressed at this frame (0: none), e.g. Esc to leave an idle match.
   uint32_t lateKeyFrame = 0;
   std::string lateKey;
+  // The runner's LANG, with LANGUAGE, LC_ALL and LC_MESSAGES unset: the language comes
+  // from the environment as on the desktop.
+  std::string locale = "C";
+  Runner runner = Runner::Native;
 };
 
 // Names the run in test output instead of its bytes.
@@ -45,9 +56,11 @@ std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std:
 
 std::vector<Scenario> Scenarios() {
   std::vector<Scenario> all;
+  // The game's own Japanese under no language at all and under a Japanese one alike.
   for (int fps60 = 0; fps60 <= 1; ++fps60) {
     const std::string rate = fps60 ? "60" : "30";
     const auto prefix = fps60 ? kTo60 : std::vector<std::string>{};
+    const size_t first = all.size();
     all.push_back({"demo" + rate, Join(prefix, {"Down", "Z"}), 8300, "--seed 3", 0, ""});
     const char* levels[] = {"easy", "normal", "hard"};
     for (int level = 0; level < 3; ++level) {
@@ -62,6 +75,8 @@ std::vector<Scenario> Scenarios() {
     // Seeds with which the hard game is won at this rate.
     all.push_back({"autoplay" + rate, prefix, 14500,
                    std::string("--autoplay 2:40 --seed ") + (fps60 ? "2" : "7"), 0, ""});
+    if (fps60)
+      for (size_t i = first; i < all.size(); ++i) all[i].locale = "ja_JP.UTF-8";
   }
   // Every setting switched there and back, music and effects off in a match, then on.
   all.push_back({"settings",
@@ -72,7 +87,34 @@ std::vector<Scenario> Scenarios() {
                  "--seed 9",
                  500,
                  "Esc"});
+  // In English: the whole narration, and every screen of the settings walk.
+  Scenario demo = all[0], settings = all.back();
+  demo.name += "_en";
+  settings.name += "_en";
+  demo.locale = settings.locale = "en_US.UTF-8";
+  all.push_back(demo);
+  all.push_back(settings);
   return all;
+}
+
+std::vector<Scenario> On(Runner runner) {
+  std::vector<Scenario> all = Scenarios();
+  for (Scenario& s : all) s.runner = runner;
+  return all;
+}
+
+// The command that starts the runner, before its arguments.
+std::string RunnerCommand(Runner runner) {
+  if (runner == Runner::Native) return (test::BuildDir() / "marule-headless").string();
+#ifdef MARULE_WEB_HEADLESS
+  if (!std::filesystem::exists(MARULE_WEB_HEADLESS)) {
+    ADD_FAILURE() << MARULE_WEB_HEADLESS << " is missing: make web builds it";
+    return {};
+  }
+  return "node " + test::Quoted(MARULE_WEB_HEADLESS) + " --data " + test::Quoted(test::BuildDir());
+#else
+  return {};
+#endif
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -169,10 +211,18 @@ Recorded Play(const Scenario& sc, const test::TempDir& dir) {
   if (sc.lateKeyFrame) keys += std::to_string(sc.lateKeyFrame) + " " + sc.lateKey + " press\n";
   dir.Write("keys", keys);
   const auto p = dir.path();
-  const std::string cmd = (test::BuildDir() / "marule-headless").string() + " --keys " +
-                          (p / "keys").string() + " --frames " + std::to_string(sc.frames) + " " +
-                          sc.extraArgs + " --trace " + (p / "trace").string() + " --sound-log " +
-                          (p / "sounds").string() + " --hashes 10:" + (p / "hashes").string();
+  const std::string runner = RunnerCommand(sc.runner);
+  if (runner.empty()) return {};
+  // Under node the program sees node's made-up environment, not ours: there the locale's
+  // language is named instead.
+  const std::string language = sc.runner == Runner::Native
+                                   ? ""
+                                   : (sc.locale.rfind("en", 0) == 0 ? " --lang en" : " --lang ja");
+  const std::string cmd = "env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=" + sc.locale + " " +
+                          runner + language + " --keys " + (p / "keys").string() + " --frames " +
+                          std::to_string(sc.frames) + " " + sc.extraArgs + " --trace " +
+                          (p / "trace").string() + " --sound-log " + (p / "sounds").string() +
+                          " --hashes 10:" + (p / "hashes").string();
   std::string err;
   EXPECT_EQ(test::RunProgram(cmd, &err), 0) << cmd << "\n" << err;
   return {Lines(ReadFile(p / "trace")), Lines(ReadFile(p / "sounds")),
@@ -212,6 +262,9 @@ class Golden : public testing::TestWithParam<Scenario> {};
 
 TEST_P(Golden, RunsAsRecorded) {
   const Scenario& sc = GetParam();
+  // The recordings are the native runner's; the other builds are held to them.
+  if (std::getenv("MARULE_GOLDEN_RECORD") && sc.runner != Runner::Native)
+    GTEST_SKIP() << "recorded by the native runs only";
   test::TempDir dir;
   const Recorded run = Play(sc, dir);
   ASSERT_FALSE(run.trace.empty());
@@ -252,10 +305,14 @@ TEST_P(Golden, RunsAsRecorded) {
   ExpectSameLines("picture hashes", want["hashes"], run.hashes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, Golden, testing::ValuesIn(Scenarios()),
-                         [](const testing::TestParamInfo<Scenario>& run) {
-                           return run.param.name;
-                         });
+std::string RunName(const testing::TestParamInfo<Scenario>& run) {
+  return run.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, Golden, testing::ValuesIn(On(Runner::Native)), RunName);
+#ifdef MARULE_WEB_HEADLESS
+INSTANTIATE_TEST_SUITE_P(WebAssembly, Golden, testing::ValuesIn(On(Runner::WebAssembly)), RunName);
+#endif
 
 }  // namespace
 }  // namespace marule

@@ -19,18 +19,165 @@ std::vector<std::string> Lines(const std::filesystem::path& file) {
   return lines;
 }
 
-TEST(HeadlessRunner, BadArgumentsGiveUsageAndExitCodeTwo) {
+// Every wrong argument and every wrong key file ends the runner before it starts: one
+// line that says what is wrong, the usage, exit 2. Anything quoted from outside is shown,
+// never obeyed by the terminal.
+TEST(HeadlessRunner, BadArgumentsAndKeyFilesSayWhatIsWrong) {
   test::TempDir dir;
-  dir.Write("keys", "5 Q down\n");
-  dir.Write("keys2", "5 Z sideways\n");
-  for (const std::string& args : std::vector<std::string>{
-           "--frames", "--frames x", "--bogus 1", "--lag 5", "--capture 3", "--clock -1",
-           "--keys " + (dir.path() / "keys").string(), "--keys " + (dir.path() / "keys2").string(),
-           "--keys /nonexistent/keys"}) {
+  const struct {
+    const char* args;  // with {keys} standing for a key file holding `keys`
+    std::string keys;
+    const char* message;
+    const char* feed = "";  // a command whose output goes to the runner's standard input
+  } cases[] = {
+      {"--frames", "", "--frames needs a value"},
+      {"--frames x", "", "--frames takes a positive number"},
+      {"--bogus 1", "", "unknown option '--bogus'"},
+      {"--frames 3 --bogus", "", "unknown option '--bogus'"},
+      {"\"$(printf '\\033[2J')\"", "", "unknown option '\\x1b[2J'"},
+      {"--lag 5", "", "--lag takes N:MS"},
+      {"--lag 7:4294967295 --lag 7:1", "", "the lags of frame 7 add up to more than 4294967295 ms"},
+      {"--capture 3", "", "--capture takes N:FILE.png"},
+      {"--capture 0:x.png", "", "there is no frame 0"},
+      {"--clock -1", "", "--clock takes a number of ms below 2^32"},
+      {"--lang fr", "", "--lang takes ja or en"},
+      {"--lang", "", "--lang needs a value"},
+      {"--keys /nonexistent/keys", "", "cannot read /nonexistent/keys: No such file or directory"},
+      {"--keys /tmp", "", "cannot read /tmp: it is a folder, not a file"},
+      {"--keys /dev/zero", "", "/dev/zero:1: a line longer than 4096 bytes"},
+      {"--keys {keys}", "5 Q down\n", "keys:1: unknown key 'Q'"},
+      {"--keys {keys}", "5 Z sideways\n",
+       "keys:1: expected down, up or press after the key, "
+       "found 'sideways'"},
+      {"--keys {keys}", "5 Z\n", "keys:1: expected down, up or press after the key"},
+      {"--keys {keys}", "# a comment\n\n10 Close now\n",
+       "keys:3: nothing may follow Close, found "
+       "'now'"},
+      {"--keys {keys}", "5 Z down again\n", "keys:1: too many words, from 'again'"},
+      {"--keys {keys}", "0 Z down\n", "keys:1: bad frame number '0'"},
+      {"--keys {keys}", "-5 Z down\n", "keys:1: bad frame number '-5'"},
+      {"--keys {keys}", "\x1b[2J Z down\n", "keys:1: bad frame number '\\x1b[2J'"},
+      // A byte-order mark before the first line is no part of it: the error is on line 2.
+      {"--keys {keys}",
+       "\xEF\xBB\xBF"
+       "10 Z press\n11 Close now\n",
+       "keys:2: nothing may follow"},
+      {"--keys {keys}", std::string(5000, 'x'), "keys:1: a line longer than 4096 bytes"},
+      {"--keys {keys}", "1 Z press\n" + std::string(10000, '\0'), "keys:2: a line longer"},
+      // A pipe is read as it comes, and no further than the cap.
+      {"--keys /dev/stdin", "", "/dev/stdin: longer than 67108864 bytes",
+       "yes '' | head -c 70000000"},
+  };
+  const std::string keys = (dir.path() / "keys").string();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    dir.Write("keys", c.keys);
+    std::string args = c.args;
+    if (const size_t at = args.find("{keys}"); at != std::string::npos) args.replace(at, 6, keys);
+    const std::string feed = *c.feed ? std::string(c.feed) + " | " : "";
     std::string err;
-    EXPECT_EQ(test::RunProgram(Runner() + " " + args, &err), 2) << args;
-    EXPECT_NE(err.find("usage"), std::string::npos) << args << ": " << err;
+    EXPECT_EQ(test::RunProgram(feed + Runner() + " " + args, &err), 2);
+    EXPECT_NE(err.find("marule-headless: "), std::string::npos) << err;
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    EXPECT_NE(err.find("usage"), std::string::npos) << err;
+    EXPECT_EQ(err.find('\x1b'), std::string::npos) << "an escape byte reached the terminal";
   }
+}
+
+// --help is an answer, not an option short of a value.
+TEST(HeadlessRunner, HelpPrintsTheUsage) {
+  test::TempDir dir;
+  std::string err;
+  EXPECT_EQ(test::RunProgram(Runner() + " --help > " + (dir.path() / "out").string(), &err), 0)
+      << err;
+  EXPECT_EQ(test::ReadText(dir.path() / "out").rfind("usage: marule-headless", 0), 0u);
+  EXPECT_EQ(test::RunProgram(Runner() + " --help > /dev/full", &err), 1);
+  EXPECT_NE(err.find("cannot write to standard output"), std::string::npos) << err;
+}
+
+// Output asked for and not written whole is a failure: a message and exit 2.
+TEST(HeadlessRunner, OutputThatIsNotWrittenIsAFailure) {
+  test::TempDir dir;
+  const std::string png = (dir.path() / "late.png").string();
+  const struct {
+    const char* args;
+    std::string message;
+  } cases[] = {
+      {"--trace /dev/full", "cannot write the trace to /dev/full: No space left on device"},
+      {"--sound-log /dev/full", "cannot write the sound log to /dev/full: No space left"},
+      {"--hashes 1:/dev/full", "cannot write the picture hashes to /dev/full: No space left"},
+      {"--capture 2:/dev/full", "cannot write the capture of frame 2 to /dev/full: No space"},
+      {"--trace /nonexistent/trace", "cannot write the trace to /nonexistent/trace: No such"},
+      // Three frames and the close's: frame 4 is the last there is.
+      {"--capture 5:", "--capture 5:" + png +
+                           ": the run ended after frame 4, so nothing was "
+                           "written"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    std::string err;
+    const std::string args = std::string(c.args) + (std::string(c.args).ends_with(":") ? png : "");
+    EXPECT_EQ(test::RunProgram(Runner() + " --frames 3 " + args, &err), 2);
+    EXPECT_NE(err.find("marule-headless: " + c.message), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(png));
+  }
+}
+
+// Two captures of one frame write both files.
+TEST(HeadlessRunner, EveryCaptureOfAFrameIsWritten) {
+  test::TempDir dir;
+  const auto a = dir.path() / "a.png", b = dir.path() / "b.png";
+  std::string err;
+  ASSERT_EQ(
+      test::RunProgram(
+          Runner() + " --frames 3 --capture 2:" + a.string() + " --capture 2:" + b.string(), &err),
+      0)
+      << err;
+  ASSERT_TRUE(std::filesystem::exists(a) && std::filesystem::exists(b));
+  EXPECT_GT(std::filesystem::file_size(a), 0u);
+  EXPECT_EQ(test::ReadText(a), test::ReadText(b));
+}
+
+// A key script may come through a pipe, and its events in any order of lines.
+TEST(HeadlessRunner, KeysComeThroughAPipeInAnyOrder) {
+  test::TempDir dir;
+  const auto trace = dir.path() / "trace";
+  std::string err;
+  ASSERT_EQ(test::RunProgram("printf '6 Close\\n2 Down press\\n' | " + Runner() +
+                                 " --keys /dev/stdin --trace " + trace.string(),
+                             &err),
+            0)
+      << err;
+  const auto lines = Lines(trace);
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_NE(lines[0].find("\"cursor\":1"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("\"cursor\":2"), std::string::npos) << lines[1];  // the Down
+  EXPECT_NE(lines[5].find("\"QuitRequested\":1"), std::string::npos) << lines[5];
+}
+
+// The runner speaks as the game does: the locale's language, unless --lang names one.
+TEST(HeadlessRunner, SpeaksTheLocalesLanguageOrTheOneNamed) {
+  test::TempDir dir;
+  auto title = [&](const std::string& env, const std::string& args) {
+    const auto hashes = dir.path() / "hashes";
+    std::string err;
+    EXPECT_EQ(test::RunProgram("env -u LANGUAGE -u LC_ALL -u LC_MESSAGES " + env + " " + Runner() +
+                                   " --frames 90 --hashes 90:" + test::Quoted(hashes) + " " + args,
+                               &err),
+              0)
+        << err;
+    const auto lines = Lines(hashes);
+    return lines.empty() ? std::string("(no picture)") : lines.back();
+  };
+  const std::string japanese = title("LANG=C", "");
+  const std::string english = title("LANG=en_US.UTF-8", "");
+  EXPECT_NE(japanese, english);
+  EXPECT_EQ(title("LANG=ja_JP.UTF-8", ""), japanese);
+  EXPECT_EQ(title("LANG=en_US.UTF-8", "--lang ja"), japanese);
+  EXPECT_EQ(title("LANG=C LANGUAGE=en", ""), japanese);
+  EXPECT_EQ(title("LANG=ja_JP.UTF-8 LANGUAGE=en", ""), english);
+  EXPECT_EQ(title("LANG=de_DE.UTF-8", ""), english);
+  EXPECT_EQ(title("LANG=C", "--lang en"), english);
 }
 
 TEST(HeadlessRunner, LogsSoundsTracesFramesAndCaptures) {

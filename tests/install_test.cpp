@@ -98,6 +98,30 @@ TEST_F(Installed, PutsEachFileUnderThePrefixWhereTheDesktopLooksForIt) {
   EXPECT_EQ(DesktopValue(entry, "Icon"), kAppId);
 }
 
+// What a desktop shows of the game reads in Japanese too: the entry's names, comment and
+// keywords, and the metainfo's summary and every paragraph and item of its description.
+TEST_F(Installed, TheMenuEntryAndTheMetainfoSpeakJapaneseToo) {
+  const std::string entry = ReadText(prefix_ / "share/applications" / (kAppId + ".desktop"));
+  for (const char* key : {"Name", "GenericName", "Comment", "Keywords"}) {
+    EXPECT_FALSE(DesktopValue(entry, key).empty()) << key;
+    EXPECT_FALSE(DesktopValue(entry, std::string(key) + "[ja]").empty()) << key << "[ja]";
+  }
+  EXPECT_NE(DesktopValue(entry, "Comment[ja]"), DesktopValue(entry, "Comment"));
+  const std::string metainfo = ReadText(prefix_ / "share/metainfo" / (kAppId + ".metainfo.xml"));
+  auto count = [&](const std::string& tag) {
+    size_t n = 0;
+    for (size_t at = metainfo.find(tag); at != std::string::npos; at = metainfo.find(tag, at + 1))
+      ++n;
+    return n;
+  };
+  for (const std::string element : {"summary", "p", "li"}) {
+    // The release notes are left in English.
+    const size_t english = count("<" + element + ">") - (element == "p" ? count("<release ") : 0);
+    EXPECT_GT(english, 0u) << element;
+    EXPECT_EQ(count("<" + element + " xml:lang=\"ja\">"), english) << element;
+  }
+}
+
 // Each icon is the game's own O piece under the blue cursor on a free cell, at its size,
 // clear outside the cursor's rounded edge. Probed in tile units of the 80-pixel cell,
 // which fills the icon less a margin of a sixteenth.
@@ -219,12 +243,14 @@ TEST_F(Installed, ManualPageRendersWithoutAWarning) {
     EXPECT_NE(text.find(piece), std::string::npos) << piece << "\n" << text;
 }
 
-// Started as the menu starts it, from a folder that has nothing of the game's: it shows its
-// first picture and ends cleanly on a close; the same once the installed tree is moved.
+// Started as the menu starts it, from a folder that has nothing of the game's but a broken
+// chara.bmp, which it must not take for its own: it shows its first picture and ends cleanly
+// on a close; the same once the installed tree is moved.
 TEST_F(Installed, StartsFromAnyFolderAndAfterTheTreeIsMoved) {
   test::XServer x;
   ASSERT_TRUE(x.ok()) << "Xvfb did not start";
   test::TempDir elsewhere;
+  elsewhere.Write("chara.bmp", "BM");
   const fs::path moved = stage_.path() / "opt/marule";
   for (const fs::path& root : {prefix_, moved}) {
     SCOPED_TRACE(root);
@@ -236,21 +262,33 @@ TEST_F(Installed, StartsFromAnyFolderAndAfterTheTreeIsMoved) {
                       "cd " + Quoted(elsewhere.path()) + " && exec " + Quoted(root / "bin/marule")},
                      {"DISPLAY=" + x.name(), "SDL_AUDIODRIVER=dummy"});
     ASSERT_GT(game.pid(), 0);
-    const auto window = test::WaitForWindow(x.display(), "marule", 10000);
+    const auto window = test::WaitForWindow(x.display(), "marule");
     ASSERT_TRUE(window) << "no window named marule appeared";
-    test::SleepMs(500);
-    const Surface shot = test::Capture(x.display(), window->id, window->width, window->height);
-    // The curtain's shaded outer columns, grey on the left and red-tinted on the right.
-    for (int y : {60, 200, 359}) {
-      const int sy = y * window->height / 360;
-      EXPECT_EQ(shot.At(0, sy), RGB(130, 130, 130)) << y;
-      EXPECT_EQ(shot.At(window->width - 1, sy), RGB(136, 126, 126)) << y;
+    // The curtain's shaded outer columns, grey on the left and red-tinted on the right:
+    // its first picture is there, and stays there when the curtain opens.
+    const int rows[] = {60, 200, 359};
+    const int w = window->width, h = window->height;
+    auto showsEdges = [&](const Surface& shot) {
+      for (int y : rows) {
+        const int sy = y * h / 360;
+        if (shot.At(0, sy) != RGB(130, 130, 130) || shot.At(w - 1, sy) != RGB(136, 126, 126))
+          return false;
+      }
+      return true;
+    };
+    test::WindowView view(x.display(), window->id, w, h);
+    EXPECT_TRUE(view.WaitFor(showsEdges)) << "waited for the curtain's edges";
+    for (int y : rows) {
+      const int sy = y * h / 360;
+      EXPECT_EQ(view.last().At(0, sy), RGB(130, 130, 130)) << y;
+      EXPECT_EQ(view.last().At(w - 1, sy), RGB(136, 126, 126)) << y;
     }
     test::RequestClose(x.display(), window->id);
-    const auto code = game.Wait(10000);
+    const auto code = game.Wait(test::kWaitMs);
     ASSERT_TRUE(code) << "the game did not end after the close request";
     EXPECT_EQ(*code, 0);
-    test::SleepMs(100);  // let the window go before looking for the next one
+    // The next start's window is told apart from this one's by this one having gone.
+    ASSERT_TRUE(test::WaitForNoWindow(x.display())) << "the window outlived its game";
   }
 }
 
@@ -267,30 +305,35 @@ TEST_F(Installed, WithoutItsDataTheGameNamesTheInstalledSpriteSheet) {
                         Quoted(prefix_ / "bin/marule") + " 2>" + Quoted(errFile)},
                    {"DISPLAY=" + x.name(), "SDL_AUDIODRIVER=dummy"});
   ASSERT_GT(game.pid(), 0);
-  const unsigned long box = test::WaitForAnyWindow(x.display(), 10000);
+  const unsigned long box = test::WaitForAnyWindow(x.display());
   ASSERT_NE(box, 0u) << "no error box appeared";
   test::RequestClose(x.display(), box);
-  const auto code = game.Wait(10000);
+  const auto code = game.Wait(test::kWaitMs);
   ASSERT_TRUE(code) << "the game did not end after its error box was closed";
   EXPECT_EQ(*code, 1);
   const std::string err = ReadText(errFile);
   EXPECT_NE(err.find((prefix_ / "share/marule/chara.bmp").string()), std::string::npos) << err;
 }
 
-// Where the data is looked for, in order: the working directory, beside the executable,
-// then the installed folder relative to it.
-TEST(DataLookup, PrefersTheWorkingDirectoryThenTheBuildThenTheInstalledTree) {
+// Where the data is looked for, in order: beside the executable, the installed folder
+// relative to it, and the working directory only where neither holds the game's data.
+TEST(DataLookup, PrefersTheGamesOwnFoldersToTheWorkingDirectory) {
   struct Case {
     const char* name;
-    bool inWorkingDir, besideExe, installed;
+    bool inWorkingDir, besideExe, installed, exeKnown;
     const char* expected;  // "work", "bin" or "share"
   };
   const Case cases[] = {
-      {"installed only", false, false, true, "share"},
-      {"build folder", false, true, false, "bin"},
-      {"build folder before an install", false, true, true, "bin"},
-      {"the player's own folder first", true, true, true, "work"},
-      {"nowhere: name the installed place", false, false, false, "share"},
+      {"installed only", false, false, true, true, "share"},
+      {"build folder", false, true, false, true, "bin"},
+      {"build folder before an install", false, true, true, true, "bin"},
+      {"an install before a stray sheet in the working directory", true, false, true, true,
+       "share"},
+      {"the build before a stray sheet in the working directory", true, true, false, true, "bin"},
+      {"a game without data of its own: the working directory", true, false, false, true, "work"},
+      {"nowhere: name the installed place", false, false, false, true, "share"},
+      {"executable unknown: the working directory", true, true, true, false, "work"},
+      {"executable unknown, nothing anywhere", false, false, false, false, "work"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -305,11 +348,8 @@ TEST(DataLookup, PrefersTheWorkingDirectoryThenTheBuildThenTheInstalledTree) {
     const fs::path want = std::string(c.expected) == "work"  ? work
                           : std::string(c.expected) == "bin" ? bin
                                                              : share;
-    EXPECT_EQ(FindDataDir(bin / "marule", work), want);
+    EXPECT_EQ(FindDataDir(c.exeKnown ? bin / "marule" : fs::path(), work), want);
   }
-  // Without a known executable only the working directory is left.
-  test::TempDir work;
-  EXPECT_EQ(FindDataDir({}, work.path()), work.path());
 }
 
 }  // namespace

@@ -80,9 +80,10 @@ TEST(Layering, TheFoldersOfSrcIncludeEachOtherWithoutACycle) {
   const Graph graph = IncludeGraph(fs::path(MARULE_SOURCE_DIR) / "src");
   ASSERT_TRUE(graph.count("match") && graph.count("draw") && graph.count("app"));
   EXPECT_EQ(Joined(FindCycle(graph)), "");
-  // The bottom layers stand on nothing of the game.
+  // The bottom layers stand on nothing of the game; drawing reads its sheet through files.
   EXPECT_TRUE(graph.at("match").empty());
-  EXPECT_TRUE(graph.at("draw").empty());
+  EXPECT_TRUE(graph.at("files").empty());
+  EXPECT_EQ(graph.at("draw"), std::set<std::string>{"files"});
 }
 
 TEST(Layering, OneIncludeUpwardsIsACycle) {
@@ -109,10 +110,11 @@ struct WallCase {
 const WallCase kWalls[] = {
     {"across a wall", "render/screen.cpp", "#include \"title/title.h\"",
      "render/screen.cpp:2: render may not include title (\"title/title.h\"): render may "
-     "include draw, match"},
+     "include draw, match, lang"},
     {"from a header", "render/screen.h", "  #  include \"app/game_window.h\"",
      "render may not include app"},
     {"a layer it uses", "render/screen.cpp", "#include \"draw/surface.h\"", nullptr},
+    {"the layer under drawing", "draw/text.cpp", "#include \"files/data_file.h\"", nullptr},
     {"its own folder", "render/screen.cpp", "#include \"render/screen.h\"", nullptr},
     {"beside the file", "render/screen.cpp", "#include \"screen.h\"", nullptr},
     {"a system header", "render/screen.cpp", "#include <SDL2/SDL.h>", nullptr},
@@ -123,24 +125,27 @@ const WallCase kWalls[] = {
      "draw may not include draw/ttf"},
     {"a backend from its interface", "platform/platform.h",
      "#include \"platform/sdl/sdl_platform.h\"", "platform may not include platform/sdl"},
-    {"the bottom layer", "draw/text.cpp", "#include \"match/keys.h\"",
-     "draw may include nothing of the game outside itself"},
+    {"the bottom layer", "match/round.cpp", "#include \"draw/surface.h\"",
+     "match may include nothing of the game outside itself"},
 };
 
 TEST(Layering, AnIncludeAcrossAWallIsNamedInWords) {
   const fs::path check = fs::path(MARULE_SOURCE_DIR) / "cmake/check-includes";
   // The layers' USES as the game's CMake lists give them, for the folders these cases touch.
-  const std::map<std::string, std::string> uses = {
-      {"render", "draw match"}, {"draw", ""}, {"platform", "draw match"}};
+  const std::map<std::string, std::string> uses = {{"render", "draw match lang"},
+                                                   {"draw", "files"},
+                                                   {"platform", "draw match files"},
+                                                   {"match", ""}};
   for (const WallCase& c : kWalls) {
     SCOPED_TRACE(c.name);
     test::TempDir dir;
     const fs::path src = dir.path() / "src";
-    for (const char* folder : {"render", "draw/ttf", "title", "app", "platform/sdl", "match"})
+    for (const char* folder :
+         {"render", "draw/ttf", "title", "app", "platform/sdl", "match", "files", "lang"})
       fs::create_directories(src / folder);
     for (const char* header : {"render/screen.h", "draw/surface.h", "draw/ttf/font_glyphs.h",
                                "title/title.h", "app/game_window.h", "platform/platform.h",
-                               "platform/sdl/sdl_platform.h", "match/keys.h"})
+                               "platform/sdl/sdl_platform.h", "match/keys.h", "files/data_file.h"})
       std::ofstream(src / header) << "#pragma once\n";
     std::ofstream(src / c.file) << "// a file of the layer\n" << c.include << "\n";
     const std::string layer = fs::path(c.file).parent_path().string();

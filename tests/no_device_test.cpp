@@ -13,7 +13,7 @@
 #include "platform/headless/recording_media.h"
 #include "platform/sdl/sdl_media.h"
 #include "test_support.h"
-#include "x11_support.h"
+#include "window_walk.h"
 
 namespace marule {
 namespace {
@@ -52,28 +52,12 @@ TEST(NoAudioDevice, TheRealGameOpensItsWindowAndPlaysWithoutSound) {
   ASSERT_TRUE(x.ok()) << "Xvfb did not start";
   test::Child game({(test::BuildDir() / "marule").string()},
                    {"DISPLAY=" + x.name(), "SDL_AUDIODRIVER=no-such-driver"});
-  const auto window = test::WaitForWindow(x.display(), "marule", 10000);
+  const auto window = test::WaitForWindow(x.display(), "marule");
   ASSERT_TRUE(window) << "no window without an audio device";
-  // The bar under "ゲーム開始", then under "易しい", then the match board's grid.
-  const struct {
-    int x, y;
-    Rgb colour;
-    const char* key;  // typed once it shows
-  } steps[] = {{200, 220, RGB(180, 180, 180), "z"},
-               {200, 215, RGB(180, 180, 180), "z"},
-               {117, 250, RGB(100, 100, 100), nullptr}};
-  for (const auto& step : steps) {
-    bool shown = false;
-    for (int waited = 0; !shown && waited < 8000; waited += 50) {
-      shown = test::Capture(x.display(), window->id, 480, 360).At(step.x, step.y) == step.colour;
-      if (!shown) test::SleepMs(50);
-    }
-    ASSERT_TRUE(shown) << "nothing at " << step.x << "," << step.y;
-    test::SleepMs(200);  // every key seen up before the next press
-    if (step.key) test::TypeKey(x.display(), step.key);
-  }
+  test::WindowView view(x.display(), window->id);
+  ASSERT_NO_FATAL_FAILURE(test::WalkIntoAnEasyGame(x.display(), view));
   test::RequestClose(x.display(), window->id);
-  const auto code = game.Wait(10000);
+  const auto code = game.Wait(test::kWaitMs);
   ASSERT_TRUE(code);
   EXPECT_EQ(*code, 0);
 }
@@ -105,10 +89,10 @@ TEST(NoAudioDevice, TheTerminalShowsOneLineOfOursAndNoLibraryNoise) {
     test::Child child(
         {"/bin/sh", "-c", "exec env -u SDL_AUDIODRIVER '" + game + "' 2>'" + err.string() + "'"},
         {"DISPLAY=" + x.name()});
-    const auto window = test::WaitForWindow(x.display(), "marule", 10000);
+    const auto window = test::WaitForWindow(x.display(), "marule");
     ASSERT_TRUE(window);
     test::RequestClose(x.display(), window->id);
-    ASSERT_EQ(child.Wait(10000), 0);
+    ASSERT_EQ(child.Wait(test::kWaitMs), 0);
   }
   std::ifstream in(err);
   const std::string shown((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -129,8 +113,8 @@ TEST(NoAudioDevice, TheTerminalShowsOneLineOfOursAndNoLibraryNoise) {
   ASSERT_EQ(noDisplayLines.size(), 2u) << noDisplay;
   EXPECT_NE(noDisplayLines[0].find(kWithoutSound), std::string::npos) << noDisplay;
   EXPECT_EQ(noDisplayLines[1],
-            "marule: cannot open the window: no display to open it on (is DISPLAY or "
-            "WAYLAND_DISPLAY set?)");
+            "marule: cannot open the window: no display to open it on: neither DISPLAY nor "
+            "WAYLAND_DISPLAY is set");
 }
 
 // ALSA is quiet only while the mixer looks for a device: what it reports afterwards

@@ -30,6 +30,8 @@ class BoardDrawing : public ::testing::Test {
   MatchState& state() { return screen_.state(); }
   BoardCell& cell(int n) { return state().Cell(n); }
   const Surface& back() { return screen_.back(); }
+  // What the match's frames are recorded into, with its pen.
+  const DisplayList& frame() { return screen_.display().Frame; }
   Rgb At(int x, int y) { return back().At(x, y); }
 
   // The bounding box of a colour inside a cell's 80 x 80 area grown by `margin`.
@@ -269,9 +271,9 @@ TEST_F(BoardDrawing, RemovedPieceLeavesShrinkingSquaresOverTheUnusableCell) {
   const int ink = CountInk(back(), area, light) + CountInk(back(), area, dark);
   EXPECT_GT(ink, 0);
   EXPECT_LT(ink, 30);
-  // Effects leave the pen as they found it.
-  EXPECT_EQ(back().PenWidth, 1);
-  EXPECT_FALSE(back().FillSolid);
+  // Effects leave the pen as they found it: it persists into the next frame.
+  EXPECT_EQ(frame().PenWidth, 1);
+  EXPECT_FALSE(frame().FillSolid);
 }
 
 TEST_F(BoardDrawing, LineEffectDrawsItsStarWithAWidePen) {
@@ -285,7 +287,7 @@ TEST_F(BoardDrawing, LineEffectDrawsItsStarWithAWidePen) {
   // degrees less 135: their corners lie 38 pixels from the centre.
   const Box area{240 - 45, 180 - 45, 240 + 45, 180 + 45};
   EXPECT_GT(CountInk(back(), area, blue), 200);
-  EXPECT_EQ(back().PenWidth, 1);
+  EXPECT_EQ(frame().PenWidth, 1);
 }
 
 }  // namespace

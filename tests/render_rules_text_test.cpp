@@ -24,9 +24,18 @@ class Narration : public ::testing::Test {
   // One drawn frame of the narration alone, at clock t.
   void DrawAt(int t) {
     state().MatchClock = t;
-    screen_.pics().PicBack.Clear(RGB(255, 255, 255));
+    Drawn([](MatchView& view) { DrawRulesText(view); });
+  }
+  // What `draw` records for PicBack, drawn on a white PicBack.
+  template <typename Draw>
+  void Drawn(Draw draw) {
+    Surface& picture = screen_.pics().PicBack;
+    picture.Clear(RGB(255, 255, 255));
+    DisplayList& frame = screen_.display().Frame;
+    frame.Begin(picture);
     MatchView view = screen_.view();
-    DrawRulesText(view);
+    draw(view);
+    frame.PlayAll(picture);
   }
   // The half-width of the panel as drawn, from its even (box) rows.
   int DrawnHalfWidth() {
@@ -95,9 +104,8 @@ TEST_F(Narration, EveryOtherClockMissesTheLastStepOfASlide) {
 }
 
 TEST_F(Narration, LinesAreLightWithAGreyFringe) {
-  screen_.pics().PicBack.Clear(RGB(255, 255, 255));
-  MatchView view = screen_.view();
-  DrawRulesLine(view, "これで遊び方についての説明を終わります。", 2);
+  Drawn(
+      [](MatchView& view) { DrawRulesLine(view, "これで遊び方についての説明を終わります。", 2); });
   EXPECT_GT(CountInk(back(), kSlot2, kLineInk), 50);
   EXPECT_GT(CountInk(back(), kSlot2, RGB(80, 80, 80)), 0);
   EXPECT_EQ(CountInk(back(), kSlot1, kLineInk), 0);

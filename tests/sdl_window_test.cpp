@@ -35,31 +35,37 @@ class SdlWindow : public ::testing::Test {
     platform_ = std::make_unique<SdlPlatform>(media_);
     std::string error;
     ASSERT_TRUE(platform_->OpenWindow("marule", kWidth, kHeight, &error)) << error;
-    const auto window = test::WaitForWindow(x_.display(), "marule", 10000);
+    const auto window = test::WaitForWindow(x_.display(), "marule");
     ASSERT_TRUE(window);
     window_ = window->id;
-    Pump(200);
+    // Keys reach the window once it has the keyboard's focus.
+    ASSERT_TRUE(PumpUntil([] { return SDL_GetKeyboardFocus() != nullptr; }))
+        << "the window never had the keyboard's focus";
   }
   void TearDown() override {
     platform_.reset();
     SDL_Quit();
   }
-  // Lets the window see what the X server has sent it.
-  void Pump(int ms) {
-    for (int waited = 0; waited < ms; waited += 10) {
-      platform_->PumpMessages();
-      test::SleepMs(10);
-    }
-    platform_->PumpMessages();
-  }
-  // Pumps until `done` holds, for at most five seconds (a busy machine is slow).
+  // Pumps the window's messages until `done` holds, for at most test::kWaitMs.
   template <typename Done>
   bool PumpUntil(Done done) {
-    for (int waited = 0; waited < 5000; waited += 20) {
-      if (done()) return true;
-      Pump(20);
-    }
-    return done();
+    return test::WaitUntil(
+        [&] {
+          platform_->PumpMessages();
+          return done();
+        },
+        test::kWaitMs, 10);
+  }
+  // Pumps until the window has seen every key sent before: a key sent after them (Shift,
+  // which the game does not play with) is seen down, then up.
+  bool PumpPastEveryKeySent() {
+    const Uint8* keys = SDL_GetKeyboardState(nullptr);
+    return test::HoldKeyUntil(x_.display(), "Shift_L",
+                              [&] {
+                                platform_->PumpMessages();
+                                return keys[SDL_SCANCODE_LSHIFT] != 0;
+                              }) &&
+           PumpUntil([&] { return keys[SDL_SCANCODE_LSHIFT] == 0; });
   }
 
   test::XServer x_;
@@ -69,33 +75,11 @@ class SdlWindow : public ::testing::Test {
   unsigned long window_ = 0;
 };
 
-// The largest whole scale at which the picture fits, never below 1, centred.
-struct Placement {
-  int scale, x, y;
-};
-Placement Expected(int w, int h) {
-  const int scale = std::max(1, std::min(w / kWidth, h / kHeight));
-  return {scale, (w - kWidth * scale) / 2, (h - kHeight * scale) / 2};
-}
-
 // Mismatches between the shot (the visible part of a w x h window) and the picture
-// (the pattern unless named) shown at the expected placement on black.
+// (the pattern unless named) shown at the largest whole scale that fits, centred on black.
 std::string CheckShot(const Surface& shot, int w, int h, const Surface* picture = nullptr) {
-  const Placement p = Expected(w, h);
-  int wrong = 0;
-  std::string first;
-  for (int y = 0; y < shot.height(); ++y) {
-    for (int x = 0; x < shot.width(); ++x) {
-      const int px = x - p.x, py = y - p.y;
-      const bool inside = px >= 0 && py >= 0 && px < kWidth * p.scale && py < kHeight * p.scale;
-      const Rgb want = !inside   ? RGB(0, 0, 0)
-                       : picture ? picture->At(px / p.scale, py / p.scale)
-                                 : PatternAt(px / p.scale, py / p.scale);
-      if (shot.At(x, y) != want && wrong++ == 0)
-        first = "first at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
-    }
-  }
-  return wrong ? std::to_string(wrong) + " wrong pixels, " + first : "";
+  static const Surface pattern = Pattern();
+  return test::ScaledMismatches(shot, w, h, picture ? *picture : pattern);
 }
 
 TEST_F(SdlWindow, ThePictureFillsAnySizeAtAWholeScaleCentredOnBlack) {
@@ -221,7 +205,7 @@ TEST_F(SdlWindow, F11AndAltEnterToggleFullscreenAndTheGameSeesNoKey) {
       fullscreen = !fullscreen;
       PumpUntil([&] { return platform_->IsFullscreen() == fullscreen; });
     }
-    Pump(100);
+    ASSERT_TRUE(PumpPastEveryKeySent()) << "the window saw no key after the chord";
     EXPECT_EQ(platform_->IsFullscreen(), fullscreen);
     EXPECT_EQ(noKeys(), "");
   }

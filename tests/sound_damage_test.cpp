@@ -95,7 +95,7 @@ class DamagedSoundFile : public testing::TestWithParam<Row> {
   test::TempDir dir_;
 };
 
-TEST_P(DamagedSoundFile, SilencesOnlyItsOwnChannelAndTheGameRuns) {
+TEST_P(DamagedSoundFile, SilencesOnlyItsChannelAndGameRuns) {
   const Row row = GetParam();
   const fs::path data = dir_.path() / "data";
   fs::create_directories(data);
@@ -131,7 +131,8 @@ TEST_P(DamagedSoundFile, SilencesOnlyItsOwnChannelAndTheGameRuns) {
   for (int i = 0; i < kAliasCount; ++i) EXPECT_FALSE(device.IsLoaded(i)) << "closed at the end";
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryFileEveryDamage, DamagedSoundFile, testing::ValuesIn(Rows()), Name);
+// Every sound file, each damage.
+INSTANTIATE_TEST_SUITE_P(Files, DamagedSoundFile, testing::ValuesIn(Rows()), Name);
 
 }  // namespace
 }  // namespace marule

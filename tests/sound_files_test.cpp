@@ -10,6 +10,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "files/data_file.h"
 #include "platform/media_check.h"
 #include "sound/channels.h"
 
@@ -108,7 +109,7 @@ TuneFacts ReadTune(const std::vector<uint8_t>& b) {
 }
 
 TEST(GeneratedSounds, TheTuneFillsAMatchPeriodWithSeveralPartsAndDrums) {
-  const auto bytes = ReadFileCapped(kBuild / AliasFile(Alias::BGM), kMaxMidiBytes);
+  const auto bytes = ReadDataFile(kBuild, AliasFile(Alias::BGM), kMaxMidiBytes);
   ASSERT_TRUE(bytes);
   ASSERT_TRUE(CheckMidi(*bytes));
   TuneFacts facts;

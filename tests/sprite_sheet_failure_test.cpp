@@ -171,7 +171,7 @@ TEST_P(SpriteSheetFile, EndsWithOneClearMessageOrRuns) {
   EXPECT_EQ(h.window.loop(), LoopKind::Match);  // the game got as far as the match
   Surface sheet;
   std::string why;
-  ASSERT_TRUE(LoadSpriteSheet(dir.path() / "chara.bmp", sheet, &why)) << why;
+  ASSERT_TRUE(LoadSpriteSheet(dir.path(), "chara.bmp", sheet, &why)) << why;
   // Right way up, right colours; what the picture does not cover stays white.
   EXPECT_EQ(sheet.At(0, 0), kTop);
   EXPECT_EQ(sheet.At(0, c.paintedHeight - 1), c.paintedHeight > 1 ? kBottom : kTop);
@@ -194,37 +194,70 @@ const BadFile kBadFiles[] = {
     {"negative height (top-down)", Writes(PaintedBmp(400, -160, 24)), nullptr, false, 160},
     {"8-bit palette", Writes(PaintedBmp(400, 160, 8)), nullptr, false, 160},
     {"a directory", [](const fs::path& d) { fs::create_directory(d / "chara.bmp"); }, "folder"},
+    // Not "truncated": the file holds every byte the pixels need.
+    {"pixel data said to start inside the header",
+     [](const fs::path& d) {
+       std::string bytes = PaintedBmp(400, 160, 24);
+       bytes[10] = 20;
+       Writes(bytes)(d);
+     },
+     "the pixel data is said to start at byte 20, inside the header, which ends at byte 54"},
+    // Refused without being opened: opening a pipe for reading waits for a writer.
+    {"a named pipe", [](const fs::path& d) { mkfifo((d / "chara.bmp").c_str(), 0600); },
+     "is not a regular file but a named pipe"},
+    // A good sheet, but another folder's.
+    {"a link out of the data folder",
+     [](const fs::path& d) { fs::create_symlink(test::BuildDir() / "chara.bmp", d / "chara.bmp"); },
+     "leads out of the data folder"},
+    {"a link within the data folder",
+     [](const fs::path& d) {
+       fs::create_directory(d / "art");
+       Writes(PaintedBmp(400, 160, 24))(d / "art");
+       fs::create_symlink("art/chara.bmp", d / "chara.bmp");
+     },
+     nullptr, false, 160},
+    // The game uses 400 x 160 of the picture; decoding this one would take 256 MiB.
+    {"8192 x 8192 at one bit a pixel", Writes(Bmp(8192, 8192, 1, 8192 * 1024)),
+     "too large for a sprite sheet: 8192 x 8192 pixels"},
+    {"2049 pixels wide", Writes(Bmp(2049, 1, 24, 6148)), "too large for a sprite sheet"},
+    {"2048 pixels wide, the widest sheet", Writes(PaintedBmp(2048, 2, 24)), nullptr, false, 2},
     {"unreadable permissions",
      [](const fs::path& d) {
        Writes(PaintedBmp(400, 160, 24))(d);
        chmod((d / "chara.bmp").c_str(), 0);
      },
      "Permission denied", true},
-    {"folder without search permission",
+    {"unsearchable folder",
      [](const fs::path& d) {
        Writes(PaintedBmp(400, 160, 24))(d);
        chmod(d.c_str(), 0600);
      },
      "Permission denied", true},
 };
-INSTANTIATE_TEST_SUITE_P(Table, SpriteSheetFile, testing::ValuesIn(kBadFiles), Name);
+INSTANTIATE_TEST_SUITE_P(Bad, SpriteSheetFile, testing::ValuesIn(kBadFiles), Name);
 
+// Also from a folder whose name holds an escape sequence, which is shown, not obeyed.
 TEST(SpriteSheet, TheRunnerReportsTheSameFailureWithExitCodeOne) {
-  test::TempDir dir;
-  dir.Write("chara.bmp", "");
-  std::string err;
-  const int code = test::RunProgram(
-      (test::BuildDir() / "marule-headless").string() + " --frames 5 --data " + dir.path().string(),
-      &err);
-  EXPECT_EQ(code, 1);
-  EXPECT_NE(err.find("chara.bmp"), std::string::npos) << err;
-  EXPECT_NE(err.find("empty"), std::string::npos) << err;
+  test::TempDir root;
+  for (const std::string& name : {std::string("data"), std::string("\x1b[2J")}) {
+    const fs::path dir = root.path() / name;
+    fs::create_directory(dir);
+    std::ofstream(dir / "chara.bmp") << "";
+    std::string err;
+    const int code = test::RunProgram(
+        (test::BuildDir() / "marule-headless").string() + " --frames 5 --data " + test::Quoted(dir),
+        &err);
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(err.find("chara.bmp"), std::string::npos) << err;
+    EXPECT_NE(err.find("empty"), std::string::npos) << err;
+    EXPECT_EQ(err.find('\x1b'), std::string::npos) << "an escape byte reached the terminal";
+  }
 }
 
 TEST(SpriteSheet, TheGeneratedSheetLoads) {
   Surface sheet;
   std::string why;
-  ASSERT_TRUE(LoadSpriteSheet(test::BuildDir() / "chara.bmp", sheet, &why)) << why;
+  ASSERT_TRUE(LoadSpriteSheet(test::BuildDir(), "chara.bmp", sheet, &why)) << why;
   EXPECT_EQ(sheet.width(), 400);
   EXPECT_EQ(sheet.height(), 160);
 }

@@ -61,7 +61,7 @@ TEST(SpriteSheetHeader, AnOs2SheetLoadsThroughSdl) {
   dir.Write("chara.bmp", std::string(bytes.begin(), bytes.end()));
   Surface sheet;
   std::string why;
-  ASSERT_TRUE(LoadSpriteSheet(dir.path() / "chara.bmp", sheet, &why)) << why;
+  ASSERT_TRUE(LoadSpriteSheet(dir.path(), "chara.bmp", sheet, &why)) << why;
   EXPECT_EQ(sheet.At(0, 0), RGB(0x40, 0x40, 0x40));
   EXPECT_EQ(sheet.At(3, 1), RGB(0x40, 0x40, 0x40));
   EXPECT_EQ(sheet.At(4, 0), RGB(255, 255, 255));  // beyond the picture: white

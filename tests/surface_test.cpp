@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "draw/text.h"
+
 namespace marule {
 namespace {
 
@@ -123,10 +125,13 @@ TEST(Drawing, PolygonFillsInsideAndOutlinesWithThePen) {
 }
 
 // Whoever rebuilds or resends only the marked tiles relies on every write marking what it
-// changed. Each operation runs on a patterned surface whose marks were taken; every pixel
-// that changed must lie in a marked tile, and the surface's count of writes moves on.
-// Operations reach past the edges so that clipping is covered too.
-TEST(Damage, EveryWriteMarksTheTilesItChanged) {
+// changed, and a frame drawn on only some tiles relies on every write keeping to the clip.
+// Each operation runs on a patterned surface whose marks were taken, once with the whole
+// picture to draw on and once through a clip: every pixel that changed must lie in a
+// marked tile and in the clip, no tile away from the clip may be marked, and the surface's
+// count of writes moves on. Operations reach past the edges so that clipping is covered
+// too.
+TEST(Damage, EveryWriteMarksTheTilesItChangedWithinTheClip) {
   const Surface stripes = [] {
     Surface s(70, 50);
     for (int y = 0; y < 50; ++y)
@@ -134,17 +139,23 @@ TEST(Damage, EveryWriteMarksTheTilesItChanged) {
     return s;
   }();
   const Point star[] = {{5, -6}, {60, 20}, {-4, 44}, {33, 3}, {66, 47}};
+  const TextMask ink = [] {
+    std::vector<uint8_t> coverage(40 * 30);
+    for (size_t i = 0; i < coverage.size(); ++i) coverage[i] = static_cast<uint8_t>(i * 37 % 256);
+    return TextMask::FromCoverage(coverage.data(), 40, 30);
+  }();
   struct Case {
     const char* name;
     std::function<void(Surface&)> draw;
+    bool newPicture = false;  // a copy over the surface: a new picture, drawn whole
   } cases[] = {
       {"box", [](Surface& s) { FillBox(s, 20, 9, 90, 30, RGB(9, 9, 9)); }},
       {"outline", [](Surface& s) { BoxOutline(s, -3, 17, 40, 55, RGB(9, 9, 9)); }},
       {"steep line", [](Surface& s) { Line(s, 3, -8, 40, 60, RGB(9, 9, 9)); }},
       {"flat line", [](Surface& s) { Line(s, 69, 31, 2, 33, RGB(9, 9, 9)); }},
-      {"pixel", [](Surface& s) { s.Set(47, 23, RGB(9, 9, 9)); }},
+      {"pixel", [](Surface& s) { s.Set(30, 23, RGB(9, 9, 9)); }},
       {"copy", [&](Surface& s) { BlockCopy(s, 30, 20, 64, 64, stripes, 2, 0); }},
-      {"or", [&](Surface& s) { BlockCopy(s, -9, 12, 25, 9, stripes, 40, 0, Rop::Or); }},
+      {"or", [&](Surface& s) { BlockCopy(s, -9, 12, 45, 9, stripes, 40, 0, Rop::Or); }},
       {"onto itself", [](Surface& s) { BlockCopy(s, 5, 3, 70, 50, s, 0, 0); }},
       {"clear", [](Surface& s) { s.Clear(RGB(9, 9, 9)); }},
       {"polygon",
@@ -155,102 +166,51 @@ TEST(Damage, EveryWriteMarksTheTilesItChanged) {
          s.PenWidth = 3;
          Polygon(s, star, 5);
        }},
-      {"copied over", [&](Surface& s) { s = Filled(70, 50, 0x99); }},
+      {"text", [&](Surface& s) { BlendMask(s, ink, 12, 8, RGB(200, 9, 9)); }},
+      {"copied over", [&](Surface& s) { s = Filled(70, 50, 0x99); }, true},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Surface s = stripes;
-    Damage marks;
-    marks.Reset(70, 50);
-    s.TakeDamage(marks);  // a fresh copy is all marked: start from nothing
-    marks.Clear();
-    const Surface before = s;
-    const uint64_t version = s.version();
-    c.draw(s);
-    EXPECT_NE(s.version(), version);
-    s.TakeDamage(marks);
-    int changed = 0;
-    for (int y = 0; y < 50; ++y)
-      for (int x = 0; x < 70; ++x) {
-        if (s.Row(y)[x] == before.Row(y)[x]) continue;
-        ++changed;
-        ASSERT_TRUE(marks.Marked(x / Damage::kTileWidth, y / Damage::kTileHeight))
-            << "at " << x << "," << y;
-      }
-    EXPECT_GT(changed, 0);  // the case did draw something
-    // Taken marks are gone.
-    Damage again;
-    again.Reset(70, 50);
-    again.Clear();
-    s.TakeDamage(again);
-    EXPECT_FALSE(again.Any());
-  }
-}
-
-// Which tiles a frame's drawing pass writes, from what the learning pass noted against
-// the frame before (each frame begins with a ground over the whole picture): nothing when the
-// drawing is the same, the old and the new place of what moved, what reads a picture that changed,
-// and everything when the frame copies the picture onto itself or something else wrote on it.
-TEST(FrameTiles, DrawOnlyWhereTheDrawingDiffers) {
-  Surface sheet(64, 64);
-  sheet.Clear(RGB(1, 2, 3));
-  struct Frame {
-    const char* name;
-    int boxX;            // a filled box 10 px square there
-    bool copyFromSheet;  // and a copy of the sheet to (40, 24)
-    bool ontoItself;
-  };
-  const Frame frames[] = {
-      {"first", 0, true, false},           {"the same", 0, true, false},
-      {"box moved", 20, true, false},      {"copy gone", 20, false, false},
-      {"copy back", 20, true, false},      {"sheet changed", 20, true, false},
-      {"onto itself", 20, true, true},     {"after it", 20, true, false},
-      {"the same again", 20, true, false},
-  };
-  const std::vector<std::string> expected = {
-      "all",
-      "",
-      "(0,0) (1,0) (0,1) (1,1)",  // (column, row): x 0..9 and 20..29, y 0..9
-      "(2,3) (2,4)",              // the copy's 8 x 16 block at (40, 24)
-      "(2,3) (2,4)",
-      "(2,3) (2,4)",
-      "all",
-      "all",
-      "",
-  };
-  Surface back(64, 48);
-  FrameTiles tiles;
-  uint64_t drawnVersion = 0;
-  for (size_t f = 0; f < std::size(frames); ++f) {
-    const Frame& frame = frames[f];
-    SCOPED_TRACE(frame.name);
-    if (std::string(frame.name) == "sheet changed") sheet.Set(5, 5, RGB(9, 9, 9));
-    auto draw = [&] {
-      FillBox(back, 0, 0, 63, 47, RGB(230, 230, 230));  // the ground, under everything
-      FillBox(back, frame.boxX, 0, frame.boxX + 9, 9, RGB(200, 0, 0));
-      if (frame.copyFromSheet) BlockCopy(back, 40, 24, 8, 16, sheet, 0, 0);
-      if (frame.ontoItself) BlockCopy(back, 1, 0, 64, 48, back, 0, 0);
-    };
-    tiles.BeginLearning(back.width(), back.height(), back.version() == drawnVersion);
-    back.Tiles = &tiles;
-    draw();
-    tiles.BeginDrawing();
-    std::string drawn;
-    int count = 0;
-    for (int row = 0; row < tiles.drawn().tileRows(); ++row)
-      for (int c = 0; c < tiles.drawn().tileColumns(); ++c)
-        if (tiles.drawn().Marked(c, row)) {
-          ++count;
-          drawn +=
-              (drawn.empty() ? "(" : " (") + std::to_string(c) + "," + std::to_string(row) + ")";
+  const Rect kClip{17, 13, 36, 33};  // on tiles (1, 1) to (2, 4)
+  for (const Case& c : cases)
+    for (const bool clipped : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << c.name << (clipped ? ", clipped" : ""));
+      Surface s = stripes;
+      Damage marks;
+      marks.Reset(70, 50);
+      s.TakeDamage(marks);  // a fresh copy is all marked: start from nothing
+      marks.Clear();
+      if (clipped) s.SetClip(kClip);
+      const Rect clip = c.newPicture ? s.Bounds() : s.clip();
+      const Surface before = s;
+      const uint64_t version = s.version();
+      c.draw(s);
+      EXPECT_NE(s.version(), version);
+      s.TakeDamage(marks);
+      int changed = 0;
+      for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 70; ++x) {
+          if (s.Row(y)[x] == before.Row(y)[x]) continue;
+          ++changed;
+          ASSERT_TRUE(marks.Marked(x / Damage::kTileWidth, y / Damage::kTileHeight))
+              << "at " << x << "," << y;
+          ASSERT_TRUE(x >= clip.x1 && x <= clip.x2 && y >= clip.y1 && y <= clip.y2)
+              << "outside the clip at " << x << "," << y;
         }
-    if (count == tiles.drawn().tileRows() * tiles.drawn().tileColumns()) drawn = "all";
-    EXPECT_EQ(drawn, expected[f]);
-    draw();
-    back.Tiles = nullptr;
-    tiles.EndDrawing(back);
-    drawnVersion = back.version();
-  }
+      EXPECT_GT(changed, 0);  // the case did draw something
+      for (int row = 0; row < marks.tileRows(); ++row)
+        for (int column = 0; column < marks.tileColumns(); ++column) {
+          const Rect tile{column * Damage::kTileWidth, row * Damage::kTileHeight,
+                          column * Damage::kTileWidth + Damage::kTileWidth - 1,
+                          row * Damage::kTileHeight + Damage::kTileHeight - 1};
+          EXPECT_TRUE(!marks.Marked(column, row) || !tile.Within(clip).Empty())
+              << "tile " << column << "," << row;
+        }
+      // Taken marks are gone.
+      Damage again;
+      again.Reset(70, 50);
+      again.Clear();
+      s.TakeDamage(again);
+      EXPECT_FALSE(again.Any());
+    }
 }
 
 }  // namespace

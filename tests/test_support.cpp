@@ -16,4 +16,18 @@ int RunProgram(const std::string& command, std::string* err) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+Surface HeadlessPicture(std::vector<KeyEvent> keys, uint32_t frame) {
+  HeadlessConfig config;
+  config.events = std::move(keys);
+  config.closeAfterFrames = frame;
+  Headless h(std::move(config));
+  Surface shown;
+  h.platform.onFrameEnd = [&](uint32_t f) {
+    if (f == frame) shown = h.platform.shown();
+  };
+  h.window.Run();
+  h.platform.Finish();
+  return shown;
+}
+
 }  // namespace marule::test

@@ -102,7 +102,18 @@ inline std::string ReadText(const std::filesystem::path& p) {
   return s.str();
 }
 
+// How often `part` occurs in `text`, overlaps counted.
+inline size_t Occurrences(std::string_view text, std::string_view part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 // Runs a program, returns its exit code; its standard error goes to *err.
 int RunProgram(const std::string& command, std::string* err);
+
+// The picture the headless game shows once frame `frame` is over, after `keys`: what the
+// real window shows at the same point of the same walk, pixel for pixel.
+Surface HeadlessPicture(std::vector<KeyEvent> keys, uint32_t frame);
 
 }  // namespace marule::test

@@ -176,20 +176,29 @@ TEST(TitleLevelSelect, TargetsNoteAndTheMatchParameters) {
   }
 }
 
-// The level select builds its target lines from the targets the match plays to; built,
-// they must read exactly as they always have, to the byte: the browser draws them from
-// the baked text, and the golden runs hash them.
+// The level select builds its target lines from the targets the match plays to, in the
+// player's language; built, the Japanese must read exactly as it always has, to the byte:
+// the browser draws it from the baked text, and the golden runs hash it.
 TEST(TitleLevelSelect, TargetLinesAreTheMatchTargetsOfEachLevelAndGame) {
+  const Texts japanese(Language::Japanese), english(Language::English);
+  const std::string latin(kLatinFaceMark);
   const struct {
     int level, extra;
     const char* line;
+    const char* inEnglish;
   } cases[] = {
-      {0, 0, "（ 5000点先取 ）"},  {1, 0, "（ 8000点先取 ）"},  {2, 0, "（ 10000点先取 ）"},
-      {0, 1, "（ 10000点先取 ）"}, {1, 1, "（ 16000点先取 ）"}, {2, 1, "（ 20000点先取 ）"},
+      {0, 0, "（ 5000点先取 ）", "  (first to 5000)"},
+      {1, 0, "（ 8000点先取 ）", "  (first to 8000)"},
+      {2, 0, "（ 10000点先取 ）", "  (first to 10000)"},
+      {0, 1, "（ 10000点先取 ）", "  (first to 10000)"},
+      {1, 1, "（ 16000点先取 ）", "  (first to 16000)"},
+      {2, 1, "（ 20000点先取 ）", "  (first to 20000)"},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(title::TargetText(c.level, c.extra), c.line)
-        << "level " << c.level << ", extra " << c.extra;
+  for (const auto& c : cases) {
+    SCOPED_TRACE("level " + std::to_string(c.level) + ", extra " + std::to_string(c.extra));
+    EXPECT_EQ(title::TargetText(japanese, c.level, c.extra), c.line);
+    EXPECT_EQ(title::TargetText(english, c.level, c.extra), latin + c.inEnglish);
+  }
 }
 
 TEST(TitleMainMenu, RulesExplanationStartsTheDemonstration) {

@@ -19,7 +19,8 @@ mergeInto(LibraryManager.library, {
   },
 
   marule_host_poll_pads: function(state, slots) {
-    maruleHost.pollPads(new Int32Array(HEAPU8.buffer, state, slots * 4), slots);
+    maruleHost.pollPads(new Int32Array(HEAPU8.buffer, state, slots * maruleConstants.padValues),
+                        slots);
   },
 
   // Returns to the game once performance.now() has reached `deadline`; asyncify unwinds
@@ -28,6 +29,16 @@ mergeInto(LibraryManager.library, {
   marule_host_sleep_until: function(deadline) {
     Asyncify.handleSleep(function(wakeUp) {
       maruleHost.sleepUntil(deadline, wakeUp);
+    });
+  },
+
+  // Marks the start of frame wait number `frame`. Returns at once, unless a test holds
+  // the game at the end of the frame before (page.js, holdAfter): the stack is kept by
+  // asyncify then, as in a frame wait.
+  marule_host_frame_begins__deps: ['$Asyncify'],
+  marule_host_frame_begins: function(frame) {
+    Asyncify.handleSleep(function(wakeUp) {
+      maruleHost.frameBegins(frame >>> 0, wakeUp);
     });
   },
 

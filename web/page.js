@@ -1,26 +1,71 @@
 // The page around the game: the canvas and its scaling, the keyboard and gamepads, the
-// clock the frame waits sleep on, Web Audio, fullscreen, and the message shown when the
-// game cannot start. The game's own code reaches all of this through library.js, which
-// calls into `maruleHost`; nothing here knows the game's rules.
+// clock the frame waits sleep on, Web Audio, fullscreen, the message shown when the game
+// cannot start, and the language the game and the page speak. The game's own code
+// reaches all of this through library.js, which calls into `maruleHost`; nothing here
+// knows the game's rules.
 'use strict';
 
 const maruleHost = (() => {
-  const kWidth = 480;
-  const kHeight = 360;
-  // The game's keys, numbered as the game numbers them (Left, Up, Right, Down, Z, Space, Esc).
+  // The numbers shared with the game come from constants.js, written from its headers.
+  const kWidth = maruleConstants.width;
+  const kHeight = maruleConstants.height;
+  // The game's keys, by the game's numbers for them.
+  const K = maruleConstants.keys;
   const kKeyIndex = {
-    ArrowLeft: 0, ArrowUp: 1, ArrowRight: 2, ArrowDown: 3,
-    z: 4, Z: 4, ' ': 5, Spacebar: 5, Escape: 6, Esc: 6,
+    ArrowLeft: K.Left, ArrowUp: K.Up, ArrowRight: K.Right, ArrowDown: K.Down,
+    z: K.Z, Z: K.Z, ' ': K.Space, Spacebar: K.Space, Escape: K.Esc, Esc: K.Esc,
   };
   // Where `key` says nothing useful (an input method composing), the key's place decides.
   const kCodeIndex = {
-    ArrowLeft: 0, ArrowUp: 1, ArrowRight: 2, ArrowDown: 3, KeyZ: 4, Space: 5, Escape: 6,
+    ArrowLeft: K.Left, ArrowUp: K.Up, ArrowRight: K.Right, ArrowDown: K.Down, KeyZ: K.Z,
+    Space: K.Space, Escape: K.Esc,
   };
   // Input events queued for the game, as small numbers: (key << 1) | down, or kLetGo when
   // the page lost the keyboard and every key it held must count as released.
-  const kLetGo = 100;
+  const kLetGo = maruleConstants.letGo;
+  // Each gamepad slot's values, and the stick's lean at full tilt, as the game reads them.
+  const kPadValues = maruleConstants.padValues;
+  const kStickFullLean = maruleConstants.stickFullLean;
   // The data files the game reads at start-up, put into its file system before it runs.
-  const kDataFolder = '/data';
+  const kDataFolder = maruleConstants.dataFolder;
+
+  // The page's own words in the game's two languages: the line under the picture and the
+  // messages shown in its place.
+  const kWords = {
+    en: {
+      keys: 'Cursor keys move \u00b7 Z or space chooses and sets \u00b7 Esc goes back \u00b7 F11',
+      fullscreen: 'fullscreen',
+      cannotStart: 'The game cannot start. Reload the page to try again.',
+      ended: 'marule has ended. Reload the page to play again.',
+      internalError: 'marule stopped after an internal error. Reload the page to start again.',
+      noProgram: 'marule cannot start: its program (marule.js) could not be loaded.',
+    },
+    ja: {
+      keys: 'カーソルキーで移動 \u00b7 Z かスペースキーで決定・設置 \u00b7 Esc で戻る \u00b7 F11',
+      fullscreen: '全画面表示',
+      cannotStart: 'ゲームを開始できません。ページを再読み込みして、もう一度お試しください。',
+      ended: 'marule は終了しました。もう一度遊ぶには、ページを再読み込みしてください。',
+      internalError: '内部エラーのため marule が停止しました。ページを再読み込みして、' +
+          '始め直してください。',
+      noProgram: 'marule を開始できません。プログラム（marule.js）を読み込めませんでした。',
+    },
+  };
+
+  // The language, as the desktop reads the locale: `?lang=ja` or `?lang=en` in the
+  // address first, else the first of the browser's languages that is Japanese or English
+  // ("ja-JP", "en-GB", ...); English when it names neither.
+  function chooseLanguage(languages, search) {
+    const named = new URLSearchParams(search).get('lang');
+    if (named === 'ja' || named === 'en') return named;
+    for (const tag of languages || []) {
+      const primary = String(tag).split(/[-_.@]/)[0].toLowerCase();
+      if (primary === 'ja' || primary === 'en') return primary;
+    }
+    return 'en';
+  }
+  const language = chooseLanguage(
+      navigator.languages || [navigator.language], window.location.search);
+  const words = kWords[language];
 
   const canvas = document.getElementById('screen');
   const stage = document.getElementById('stage');
@@ -33,6 +78,7 @@ const maruleHost = (() => {
   // What tests and benchmarks read: when things happened, in performance.now() ms.
   const stats = {
     presents: 0,
+    inputs: 0,         // keyboard events queued for the game so far
     presentTimes: [],  // the first few presents
     waits: [],         // [began, deadline, woke] of the last frame waits, oldest first
     presentCosts: [],  // ms each of the last pictures took to reach the canvas
@@ -44,6 +90,43 @@ const maruleHost = (() => {
     list.push(entry);
   }
   let ended = false;
+
+  // ---- The game's frames, for tests ----
+
+  // The frame the game is in, numbered as the headless runner numbers them (each frame
+  // wait begins the next one, from 1), and the frame in which the picture now on the
+  // canvas was presented. A test can hold the game at the end of a frame: it then compares
+  // the canvas with the runner's capture of that very frame, and a key it sends meanwhile
+  // reaches the next frame, as a line of the runner's key script would. The page's address
+  // can ask for a hold from the start (?holdAfter=0: before the first frame), so no frame
+  // runs before the test takes over. A player's page never holds.
+  let frame = 0;
+  let shownFrame = 0;
+  const holdFromStart = new URLSearchParams(location.search).get('holdAfter');
+  let holdAfterFrame = holdFromStart === null ? Infinity : Number(holdFromStart);
+  let resumeHeld = null;  // wakes the game while it is held
+
+  function frameBegins(number, wakeUp) {
+    frame = number;
+    if (number > holdAfterFrame) {
+      resumeHeld = wakeUp;
+    } else {
+      wakeUp();
+    }
+  }
+
+  // Lets the game run through frame `last` and hold when the next one begins (Infinity:
+  // run on). False when the game is already past that frame.
+  function holdAfter(last) {
+    if (frame > last + 1 || (frame === last + 1 && !resumeHeld)) return false;
+    holdAfterFrame = last;
+    if (resumeHeld && frame <= last) {
+      const wake = resumeHeld;
+      resumeHeld = null;
+      wake();
+    }
+    return true;
+  }
 
   // ---- The picture ----
 
@@ -77,6 +160,7 @@ const maruleHost = (() => {
     context.putImageData(new ImageData(rgba, width, height), 0, 0);
     keep(stats.presentCosts, performance.now() - began);
     stats.presents++;
+    shownFrame = frame;
     if (stats.presentTimes.length < 16) stats.presentTimes.push(performance.now());
   }
 
@@ -102,14 +186,14 @@ const maruleHost = (() => {
   function fatal(text) {
     ended = true;
     stopAllAudio();
-    showMessage(`${text}\n\nThe game cannot start. Reload the page to try again.`);
+    showMessage(`${text}\n\n${words.cannotStart}`);
   }
 
   function close() {
     if (ended) return;  // a message that says why the game stopped stays
     ended = true;
     stopAllAudio();
-    showMessage('marule has ended. Reload the page to play again.');
+    showMessage(words.ended);
   }
 
   // ---- Keys and gamepads ----
@@ -143,15 +227,17 @@ const maruleHost = (() => {
     event.preventDefault();
     if (event.repeat) return;
     queue.push((key << 1) | (down ? 1 : 0));
+    stats.inputs++;
   }
 
   function nextInput() {
     return queue.length ? queue.shift() : -1;
   }
 
-  // Fills `out` (an Int32Array of 4 x slots) with each gamepad slot's state: connected,
-  // the pressed buttons as bits of the standard layout, the left stick's x and y in
-  // -32767..32767. Only pads the browser maps to the standard layout play.
+  // Fills `out` (an Int32Array of kPadValues x slots) with each gamepad slot's state:
+  // connected, the pressed buttons as bits of the standard layout, the left stick's x and
+  // y in -kStickFullLean..kStickFullLean. Only pads the browser maps to the standard
+  // layout play.
   function pollPads(out, slots) {
     out.fill(0);
     if (!navigator.getGamepads) return;
@@ -163,10 +249,10 @@ const maruleHost = (() => {
       for (let b = 0; b < Math.min(pad.buttons.length, 31); b++) {
         if (pad.buttons[b].pressed) buttons |= 1 << b;
       }
-      out[i * 4] = 1;
-      out[i * 4 + 1] = buttons;
-      out[i * 4 + 2] = Math.round((pad.axes[0] || 0) * 32767);
-      out[i * 4 + 3] = Math.round((pad.axes[1] || 0) * 32767);
+      out[i * kPadValues] = 1;
+      out[i * kPadValues + 1] = buttons;
+      out[i * kPadValues + 2] = Math.round((pad.axes[0] || 0) * kStickFullLean);
+      out[i * kPadValues + 3] = Math.round((pad.axes[1] || 0) * kStickFullLean);
     }
   }
 
@@ -315,15 +401,19 @@ const maruleHost = (() => {
   }
 
   // What a channel holds, for tests: its file, whether it has sound to play, how far the
-  // tune has played (s), and whether it could not be loaded.
+  // tune has played (s), whether it could not be loaded, and whether its loading is over
+  // either way (the tune's once the browser knows what it streams).
   function audioChannel(index) {
     const channel = channels[index];
     if (!channel) return null;
+    const kHaveMetadata = 1;
     return {
       url: channel.url,
       ready: channel.tune ? !!channel.element : !!channel.buffer,
       time: channel.element ? channel.element.currentTime : 0,
       failed: channel.failed,
+      settled: channel.failed ||
+          (channel.tune ? channel.element.readyState >= kHaveMetadata : !!channel.buffer),
     };
   }
 
@@ -344,6 +434,12 @@ const maruleHost = (() => {
   }
 
   function boot(dataFiles) {
+    // The picture's size until the game opens its window with it.
+    canvas.width = kWidth;
+    canvas.height = kHeight;
+    document.documentElement.lang = language;
+    document.getElementById('keys').textContent = words.keys;
+    fullscreenButton.textContent = words.fullscreen;
     window.addEventListener('keydown', onKey);
     window.addEventListener('keyup', onKey);
     window.addEventListener('pointerdown', startAudio, true);
@@ -360,6 +456,7 @@ const maruleHost = (() => {
 
     const data = loadData(dataFiles);
     window.Module = {
+      arguments: ['--lang', language],
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),
       preRun: [() => {
@@ -372,22 +469,25 @@ const maruleHost = (() => {
           Module.removeRunDependency('data');
         });
       }],
-      onAbort: () => fatal('marule stopped after an internal error. Reload the page to ' +
-                           'start again.'),
+      onAbort: () => fatal(words.internalError),
     };
     const script = document.createElement('script');
     script.src = 'marule.js';
-    script.addEventListener('error', () => fatal(
-        'marule cannot start: its program (marule.js) could not be loaded.'));
+    script.addEventListener('error', () => fatal(words.noProgram));
     document.body.appendChild(script);
   }
 
   return {
-    kWidth, kHeight, kLetGo, kDataFolder, stats, boot, open, present, canvasPixelsBase64,
+    kWidth, kHeight, kLetGo, kDataFolder, language, chooseLanguage, stats, boot, open, present,
+    canvasPixelsBase64,
     showMessage, fatal, close, now, nextInput, pollPads, sleepUntil, startAudio, toggleFullscreen,
-    audioOpen, audioPlay, audioStop, audioClose, audioChannel,
+    audioOpen, audioPlay, audioStop, audioClose, audioChannel, frameBegins, holdAfter,
     get audioState() { return audio ? audio.state : 'none'; },
     get ended() { return ended; },
+    get frame() { return frame; },
+    get shownFrame() { return shownFrame; },
+    // The last frame the game ran before it was held, or null while it runs.
+    get heldAfter() { return resumeHeld ? frame - 1 : null; },
   };
 })();
 

@@ -12,13 +12,14 @@ set(WEB ${CMAKE_SOURCE_DIR}/web)
 
 # The game's C++ uses exceptions (an unreadable sprite sheet), which emscripten leaves out
 # unless asked. Asyncify lets a frame wait return to the browser and resume the game's own
-# stack; the frame wait is the one call that sleeps.
+# stack; the frame wait is the one call that sleeps (in its deadline, or where a test holds
+# the game at a frame's start).
 add_compile_options(-fexceptions)
 set(MARULE_WEB_LINK_OPTIONS
   -fexceptions
   -sENVIRONMENT=web
   -sASYNCIFY
-  -sASYNCIFY_IMPORTS=marule_host_sleep_until
+  -sASYNCIFY_IMPORTS=marule_host_sleep_until,marule_host_frame_begins
   # The game's stack at a frame wait (the title or match loop and what they call) is
   # saved here while the page runs.
   -sASYNCIFY_STACK_SIZE=65536
@@ -48,7 +49,8 @@ add_custom_command(OUTPUT ${TUNE}
 # marule_site(FOLDER PROGRAM READ DATA...): a page in FOLDER that runs PROGRAM (built as
 # marule.js and marule.wasm there) and serves DATA from the native build (snd/bgm.opus:
 # the rendered tune); the page fetches the files the list variable READ names before the
-# program starts.
+# program starts. Its constants.js, the numbers it shares with the game, is written from
+# the game's headers by the native build (tools/web_constants).
 set(SITE_ALL)
 function(marule_site folder program read)
   target_link_options(${program} PRIVATE ${MARULE_WEB_LINK_OPTIONS})
@@ -59,7 +61,11 @@ function(marule_site folder program read)
   configure_file(${WEB}/index.html ${folder}/index.html @ONLY)
   configure_file(${WEB}/page.js ${folder}/page.js COPYONLY)
   configure_file(${WEB}/page.css ${folder}/page.css COPYONLY)
-  set(outputs)
+  add_custom_command(OUTPUT ${folder}/constants.js
+    COMMAND ${CMAKE_COMMAND} -E copy ${MARULE_NATIVE_BUILD}/web-constants.js
+      ${folder}/constants.js
+    DEPENDS ${MARULE_NATIVE_BUILD}/web-constants.js)
+  set(outputs ${folder}/constants.js)
   foreach(file ${ARGN})
     set(from ${MARULE_NATIVE_BUILD}/${file})
     if(file MATCHES "^icons/([0-9]+)[.]png$")
@@ -78,7 +84,7 @@ endfunction()
 
 # The game's page.
 add_executable(marule_web src/main_web.cpp)
-marule_sees(marule_web app draw draw/baked match platform platform/web render sound title)
+marule_sees(marule_web app draw draw/baked files lang match platform platform/web render sound title)
 target_link_libraries(marule_web PRIVATE marule_app marule_platform_web marule_draw_baked)
 file(GLOB NATIVE_WAVES RELATIVE ${MARULE_NATIVE_BUILD} ${MARULE_NATIVE_BUILD}/snd/*.wav)
 set(GAME_READS chara.bmp text.bake)
@@ -95,3 +101,26 @@ marule_site(${CMAKE_BINARY_DIR}/probe marule_web_probe PROBE_READS chara.bmp snd
   snd/bgm.opus icons/16.png icons/32.png icons/48.png icons/256.png)
 
 add_custom_target(marule_web_data ALL DEPENDS ${SITE_ALL})
+
+# The headless runner for node: the very source of the native one, its text from the bake
+# (tools/headless/host_node.cpp), reading and writing the machine's files directly
+# (NODERAWFS). The native build's golden runs replay through it (tests/golden_test.cpp),
+# which shows the WebAssembly build playing the same game frame for frame.
+marule_layer(platform/headless USES platform draw match)
+add_executable(marule_headless_node tools/headless/main.cpp tools/headless/trace.cpp
+  tools/headless/png.cpp tools/headless/host_node.cpp tools/headless/output_file.cpp
+  tests/support/key_script.cpp)
+marule_sees(marule_headless_node app draw draw/baked files lang match platform platform/headless
+  render sound title)
+target_include_directories(marule_headless_node PRIVATE tools tests)  # support/scripted_player.h
+target_link_libraries(marule_headless_node PRIVATE marule_app marule_platform_headless
+  marule_draw_baked)
+# The runner never sleeps (its clock is virtual), so it needs no asyncify; its exit code
+# becomes node's.
+target_link_options(marule_headless_node PRIVATE -fexceptions -sENVIRONMENT=node -sNODERAWFS=1
+  -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1
+  # Emscripten 3.1.6 compiles the module asynchronously through fetch() where it finds one,
+  # and node 18 and later have one that takes no file path: compile it from the file, at once.
+  -sWASM_ASYNC_COMPILATION=0)
+set_target_properties(marule_headless_node PROPERTIES OUTPUT_NAME marule-headless SUFFIX .js
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/headless)

@@ -3,11 +3,18 @@
 #include <vector>
 
 #include "draw/sprite_sheet.h"
+#include "files/printable.h"
 
 namespace marule {
 
-GameWindow::GameWindow(Platform& p, std::filesystem::path data, TextRenderer& text)
-    : Host(p), DataDir(std::move(data)), Text(text), Sound(p.Media()), Io{p, Sound, p} {
+GameWindow::GameWindow(Platform& p, std::filesystem::path data, TextRenderer& text,
+                       Language language)
+    : Host(p),
+      DataDir(std::move(data)),
+      Text(text),
+      Lang(language),
+      Sound(p.Media()),
+      Io{p, Sound, p} {
   Host.SetEventHandler(this);
 }
 
@@ -16,11 +23,11 @@ GameWindow::~GameWindow() {
 }
 
 MatchContext GameWindow::MatchScreen() {
-  return {*this, State, Io, Sound, Pics, Display, Text, Settings};
+  return {*this, State, Io, Sound, Pics, Display, Text, Lang, Settings};
 }
 
 TitleContext GameWindow::TitleScreen() {
-  return {*this, Pics, Text, Sound, Host, State, Settings, Title};
+  return {*this, Pics, Text, Sound, Host, State, Settings, Title, Lang};
 }
 
 void GameWindow::RequestQuit() {
@@ -86,10 +93,13 @@ void GameWindow::OnUnload() {
 }
 
 void GameWindow::LoadCharaSheet() {
-  const auto file = DataDir / "chara.bmp";
+  const std::filesystem::path name = "chara.bmp";
   std::string why;
-  if (!LoadSpriteSheet(file, Pics.PicChara, &why))
-    throw FatalError("marule: cannot load the sprite sheet " + file.string() + ": " + why);
+  // The folder's name (and a link's target in the reason) came from outside: shown, never
+  // obeyed by the terminal.
+  if (!LoadSpriteSheet(DataDir, name, Pics.PicChara, &why))
+    throw FatalError(Printable("marule: cannot load the sprite sheet " + (DataDir / name).string() +
+                               ": " + why));
 }
 
 void GameWindow::WaitFrame(int32_t periodMs) {
@@ -134,16 +144,17 @@ void GameWindow::UpdateFpsMeter() {
 std::filesystem::path FindDataDir(const std::filesystem::path& executable,
                                   const std::filesystem::path& workingDir) {
   std::vector<std::filesystem::path> candidates;
-  if (!workingDir.empty()) candidates.push_back(workingDir);
   if (!executable.empty()) {
     candidates.push_back(executable.parent_path());
     candidates.push_back(
         (executable.parent_path() / MARULE_DATADIR_FROM_BINDIR).lexically_normal());
   }
+  if (!workingDir.empty()) candidates.push_back(workingDir);
   std::error_code ec;
   for (const auto& dir : candidates)
     if (std::filesystem::exists(dir / "chara.bmp", ec)) return dir;
-  return candidates.empty() ? std::filesystem::path(".") : candidates.back();
+  if (!executable.empty()) return candidates[1];
+  return workingDir.empty() ? std::filesystem::path(".") : workingDir;
 }
 
 }  // namespace marule

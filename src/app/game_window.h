@@ -12,6 +12,7 @@
 
 #include "app/match_loop.h"
 #include "draw/text.h"
+#include "lang/texts.h"
 #include "match/engine.h"
 #include "match/match_state.h"
 #include "platform/platform.h"
@@ -49,8 +50,9 @@ class GameWindow final : public WindowEvents, public MatchHost {
  public:
   // DataDir is where chara.bmp and snd/ are. The window draws with `text`, which outlives
   // it: runs that follow one another (a fuzzer's) can share the font look-up and the
-  // rendered strings, which are most of what start-up costs.
-  GameWindow(Platform& platform, std::filesystem::path dataDir, TextRenderer& text);
+  // rendered strings, which are most of what start-up costs. Its texts are in `language`.
+  GameWindow(Platform& platform, std::filesystem::path dataDir, TextRenderer& text,
+             Language language = Language::Japanese);
   ~GameWindow() override;
   GameWindow(const GameWindow&) = delete;
   GameWindow& operator=(const GameWindow&) = delete;
@@ -107,6 +109,7 @@ class GameWindow final : public WindowEvents, public MatchHost {
   Platform& Host;
   const std::filesystem::path DataDir;
   TextRenderer& Text;
+  const Texts Lang;  // the texts in the player's language
   SoundChannels Sound;
 
   // The match: its state, and what its frame step is handed.
@@ -125,11 +128,13 @@ class GameWindow final : public WindowEvents, public MatchHost {
   bool unloaded_ = false;
 };
 
-// The first folder holding chara.bmp: the working directory (a player may run the game
-// from a folder of their own artwork), beside the executable (the build folder), then the
+// The first folder holding chara.bmp: beside the executable (the build folder), the
 // installed data folder, found relative to the executable (bin/../share/marule) so an
-// installed tree still works after it is moved. When none holds it, the installed folder
-// when the executable is known, so the error names where the data belongs.
+// installed tree still works after it is moved, and only then the working directory, for
+// a game copied somewhere without a data folder of its own: a stray chara.bmp in whatever
+// folder the game is started from never stands in for the game's own. When none holds it,
+// the installed folder when the executable is known, so the error names where the data
+// belongs.
 std::filesystem::path FindDataDir(const std::filesystem::path& executable,
                                   const std::filesystem::path& workingDir);
 

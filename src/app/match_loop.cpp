@@ -32,7 +32,7 @@ void UnlockExtraGame(const MatchState& s, GameSettings& settings) {
 }
 
 MatchView ViewOf(const MatchContext& m) {
-  return {m.Pics, m.Text, m.State, m.State.Random, m.Display, m.Host.MeasuredFrameRate()};
+  return {m.Pics, m.Text, m.State, m.State.Random, m.Display, m.Host.MeasuredFrameRate(), m.Texts};
 }
 
 void RunMatch(MatchContext& m) {
@@ -49,7 +49,7 @@ void RunMatch(MatchContext& m) {
     DrawMatchBackdrop(view);
   }
   m.Host.LoadCharaSheet();  // the title used PicChara as scratch; a bad file ends the program
-  PrewarmMatchTexts(m.Text, s.Mode == MatchMode::Demonstration);
+  PrewarmMatchTexts(m.Text, m.Texts, s.Mode == MatchMode::Demonstration);
   m.Host.StampFpsMeter();
   // Sent whatever the music setting: with music off the channel plays nothing.
   m.Sound.Play(Alias::BGM);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "draw/text.h"
+#include "lang/texts.h"
 #include "match/engine.h"
 #include "match/match_state.h"
 #include "render/draw_match.h"
@@ -39,7 +40,8 @@ struct MatchContext {
   Surfaces& Pics;
   MatchDisplay& Display;
   TextRenderer& Text;
-  GameSettings& Settings;  // the music setting; the extra game's unlocking
+  const marule::Texts& Texts;  // in the player's language
+  GameSettings& Settings;      // the music setting; the extra game's unlocking
 };
 
 // What the match screen is drawn from, this frame.

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <bit>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
+#include <optional>
+#include <utility>
+
+#include "files/data_file.h"
 
 namespace marule {
 
@@ -12,9 +13,12 @@ namespace {
 
 constexpr int kSheetWidth = 400;
 constexpr int kSheetHeight = 160;
-// Nothing the game draws needs more; anything larger is not our sprite sheet.
+// No BMP picture we decode is larger.
 constexpr int64_t kMaxSide = 8192;
-constexpr uintmax_t kMaxFileBytes = 64u << 20;
+// Nor is a sprite sheet, five times the sheet's sides and more: room for a sheet drawn
+// on a larger canvas, at a sixteenth of the memory the largest picture would take.
+constexpr int64_t kMaxSheetSide = 2048;
+constexpr size_t kMaxFileBytes = 64u << 20;
 
 uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
   return uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 |
@@ -45,6 +49,15 @@ struct Channel {
     return (v * 255u + max / 2) / max;
   }
 };
+
+// The sides the header declares, the height without its sign (a negative one means top
+// down). The old OS/2 header holds both unsigned, as SDL reads them: taken as signed, a
+// height of 0xFFFF passed as one row while SDL allocated 65535.
+std::pair<int64_t, int64_t> DeclaredSides(const std::vector<uint8_t>& b) {
+  if (U32(b, 14) == 12) return {U16(b, 18), U16(b, 20)};
+  const int64_t height = static_cast<int32_t>(U32(b, 22));
+  return {static_cast<int32_t>(U32(b, 18)), height < 0 ? -height : height};
+}
 
 }  // namespace
 
@@ -129,24 +142,17 @@ bool CheckBmp(const std::vector<uint8_t>& bytes, std::string* why) {
   if (bytes.size() < 26) return *why = "truncated header", false;
   const uint32_t dataOffset = U32(bytes, 10);
   const uint32_t infoSize = U32(bytes, 14);
-  int64_t width, height;
   unsigned bpp, compression = 0;
   if (infoSize == 12) {
-    // The old OS/2 header: both sides unsigned, as SDL reads them. Taken as signed, a
-    // height of 0xFFFF passed as one row while SDL allocated 65535.
-    width = U16(bytes, 18);
-    height = U16(bytes, 20);
     bpp = U16(bytes, 24);
   } else if (infoSize >= 40 && infoSize <= 124) {
     if (bytes.size() < 14 + 40) return *why = "truncated header", false;
-    width = static_cast<int32_t>(U32(bytes, 18));
-    height = static_cast<int32_t>(U32(bytes, 22));
     bpp = U16(bytes, 28);
     compression = U32(bytes, 30);
   } else {
     return *why = "unknown BMP header", false;
   }
-  if (height < 0) height = -height;
+  const auto [width, height] = DeclaredSides(bytes);
   if (width <= 0 || height <= 0) return *why = "picture without pixels", false;
   if (width > kMaxSide || height > kMaxSide)
     return *why = "absurd size " + std::to_string(width) + " x " + std::to_string(height), false;
@@ -155,9 +161,13 @@ bool CheckBmp(const std::vector<uint8_t>& bytes, std::string* why) {
   // Uncompressed rows (or bit fields) only: their size is known from the header.
   if (compression != 0 && compression != 3)
     return *why = "compressed BMP pictures are not supported", false;
+  if (dataOffset < 14 + infoSize)
+    return *why = "the pixel data is said to start at byte " + std::to_string(dataOffset) +
+                  ", inside the header, which ends at byte " + std::to_string(14 + infoSize),
+           false;
   const int64_t stride = (width * bpp + 31) / 32 * 4;
   const int64_t needed = int64_t{dataOffset} + stride * height;
-  if (dataOffset < 14 + infoSize || needed > static_cast<int64_t>(bytes.size()))
+  if (needed > static_cast<int64_t>(bytes.size()))
     return *why = "truncated: " + std::to_string(width) + " x " + std::to_string(height) +
                   " pixels need " + std::to_string(needed) + " bytes, the file has " +
                   std::to_string(bytes.size()),
@@ -165,27 +175,24 @@ bool CheckBmp(const std::vector<uint8_t>& bytes, std::string* why) {
   return true;
 }
 
-bool LoadSpriteSheet(const std::filesystem::path& file, Surface& sheet, std::string* why) {
-  std::error_code ec;
-  const auto status = std::filesystem::status(file, ec);
-  // A folder on the way that may not be searched is not the same as a missing file.
-  if (ec && ec != std::errc::no_such_file_or_directory)
-    return *why = "cannot be read: " + ec.message(), false;
-  if (!std::filesystem::exists(status)) return *why = "not found", false;
-  if (std::filesystem::is_directory(status)) return *why = "is a folder, not a file", false;
-  const uintmax_t size = std::filesystem::file_size(file, ec);
-  if (ec) return *why = "cannot be read: " + ec.message(), false;
-  if (size > kMaxFileBytes) return *why = "absurd file size", false;
-
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return *why = std::string("cannot be opened: ") + std::strerror(errno), false;
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));  // at most kMaxFileBytes
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)))
-    return *why = "cannot be read", false;
-  if (!CheckBmp(bytes, why)) return false;
+bool LoadSpriteSheet(const std::filesystem::path& folder, const std::filesystem::path& file,
+                     Surface& sheet, std::string* why) {
+  const std::optional<std::vector<uint8_t>> bytes = ReadDataFile(folder, file, kMaxFileBytes, why);
+  if (!bytes || !CheckBmp(*bytes, why)) return false;
+  // The game draws from the top-left 400 x 160 only; a much larger picture is not a sheet
+  // of ours, and decoding it whole would cost memory out of all proportion to its file
+  // (8192 x 8192 at one bit a pixel: 8 MB of file, 256 MiB of picture).
+  if (const auto [width, height] = DeclaredSides(*bytes);
+      width > kMaxSheetSide || height > kMaxSheetSide)
+    return *why = "too large for a sprite sheet: " + std::to_string(width) + " x " +
+                  std::to_string(height) + " pixels, where the game uses " +
+                  std::to_string(kSheetWidth) + " x " + std::to_string(kSheetHeight) +
+                  " and reads at most " + std::to_string(kMaxSheetSide) + " x " +
+                  std::to_string(kMaxSheetSide),
+           false;
 
   Surface picture;
-  if (!DecodeBmp(bytes, picture, why)) return false;
+  if (!DecodeBmp(*bytes, picture, why)) return false;
   sheet.Resize(kSheetWidth, kSheetHeight);
   sheet.Clear(RGB(255, 255, 255));
   BlockCopy(sheet, 0, 0, std::min(picture.width(), kSheetWidth),

@@ -18,8 +18,9 @@ bool CheckBmp(const std::vector<uint8_t>& bytes, std::string* why);
 // Checks and decodes a BMP image into `picture` (its own size, 0x00RRGGBB).
 bool DecodeBmp(const std::vector<uint8_t>& bytes, Surface& picture, std::string* why);
 
-// Loads the sprite sheet into `sheet` (400 x 160; a smaller picture leaves white).
-// False with a reason naming what is wrong.
-bool LoadSpriteSheet(const std::filesystem::path& file, Surface& sheet, std::string* why);
+// Loads the sprite sheet `file` of the data folder `folder` into `sheet` (400 x 160; a
+// smaller picture leaves white). False with a reason naming what is wrong.
+bool LoadSpriteSheet(const std::filesystem::path& folder, const std::filesystem::path& file,
+                     Surface& sheet, std::string* why);
 
 }  // namespace marule

@@ -6,16 +6,6 @@ namespace marule {
 
 namespace {
 
-constexpr uint64_t kTextDigest = 0x54455854;
-
-// The ink of a mask, for telling masks apart by what they draw.
-uint64_t InkDigest(const TextMask& m) {
-  uint64_t d = Mix(Mix(static_cast<uint32_t>(m.left), static_cast<uint32_t>(m.top)),
-                   Mix(static_cast<uint32_t>(m.width), static_cast<uint32_t>(m.height)));
-  for (const uint8_t a : m.coverage) d = Mix(d, a);
-  return d;
-}
-
 // Where pixel (x, y) of a `width`-wide coverage map lies; none of the three is negative.
 size_t CoverageAt(int x, int y, int width) {
   return static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
@@ -70,7 +60,6 @@ TextMask TextMask::FromCoverage(const uint8_t* coverage, int width, int height) 
     }
   }
   mask.rowRuns.push_back(static_cast<uint32_t>(mask.runs.size()));
-  mask.digest = InkDigest(mask);
   return mask;
 }
 
@@ -148,43 +137,33 @@ TextMetrics CachedText::Measure(std::string_view text, int size) {
 void BlendMask(Surface& surface, const TextMask& mask, int x, int y, Rgb colour) {
   x += mask.left;
   y += mask.top;
-  const int x0 = std::max(x, 0), x1 = std::min(x + mask.width, surface.width());
-  const int y0 = std::max(y, 0), y1 = std::min(y + mask.height, surface.height());
-  if (x0 >= x1 || y0 >= y1) return;
-  if (surface.Tiles && surface.Tiles->pass() == FrameTiles::Pass::Learn) {
-    const uint64_t ink = mask.digest ? mask.digest : InkDigest(mask);
-    surface.Tiles->Note(
-        x0, y0, x1 - 1, y1 - 1,
-        Mix(Mix(Mix(Mix(ink, static_cast<uint32_t>(x)), static_cast<uint32_t>(y)), colour.Packed()),
-            kTextDigest));
-    return;
-  }
+  const Rect clip = surface.clip();
+  const Rect box = Rect{x, y, x + mask.width - 1, y + mask.height - 1}.Within(clip);
+  if (box.Empty()) return;
   // Red and blue share one word as two 16-bit lanes, green takes another: each lane
   // holds ground * (255 - a) + colour * a, at most 255 * 255, then divides by 255 with
   // rounding. No branches, so the compiler can run the row in vector registers.
   const uint32_t colourRB = colour.Packed() & 0xFF00FFu, colourG = colour.g;
-  ForEachDrawnBox(surface, x0, y0, x1 - 1, y1 - 1, [&](int left, int top, int right, int bottom) {
-    for (int py = top; py <= bottom; ++py) {
-      const size_t row = static_cast<size_t>(py - y);  // py >= y0 >= y
-      const uint8_t* coverage = mask.coverage.data() + row * static_cast<size_t>(mask.width);
-      uint32_t* line = surface.Row(py);
-      for (uint32_t r = mask.rowRuns[row]; r < mask.rowRuns[row + 1]; ++r) {
-        const int from = std::max(x + mask.runs[r].start, left);
-        const int to = std::min(x + mask.runs[r].start + mask.runs[r].length, right + 1);
-        const uint8_t* __restrict cov = coverage + (from - x);
-        uint32_t* __restrict out = line + from;
-        for (int i = 0, n = to - from; i < n; ++i) {
-          const uint32_t a = cov[i], keep = 255 - a, d = out[i];
-          uint32_t rb = (d & 0xFF00FFu) * keep + colourRB * a + 0x800080u;
-          rb = ((rb + ((rb >> 8) & 0xFF00FFu)) >> 8) & 0xFF00FFu;
-          uint32_t g = ((d >> 8) & 0xFFu) * keep + colourG * a + 0x80u;
-          g = ((g + (g >> 8)) >> 8) & 0xFFu;
-          out[i] = rb | (g << 8);
-        }
+  for (int py = box.y1; py <= box.y2; ++py) {
+    const size_t row = static_cast<size_t>(py - y);  // py >= box.y1 >= y
+    const uint8_t* coverage = mask.coverage.data() + row * static_cast<size_t>(mask.width);
+    uint32_t* line = surface.Row(py);
+    for (uint32_t r = mask.rowRuns[row]; r < mask.rowRuns[row + 1]; ++r) {
+      const int from = std::max(x + mask.runs[r].start, box.x1);
+      const int to = std::min(x + mask.runs[r].start + mask.runs[r].length, box.x2 + 1);
+      const uint8_t* __restrict cov = coverage + (from - x);
+      uint32_t* __restrict out = line + from;
+      for (int i = 0, n = to - from; i < n; ++i) {
+        const uint32_t a = cov[i], keep = 255 - a, d = out[i];
+        uint32_t rb = (d & 0xFF00FFu) * keep + colourRB * a + 0x800080u;
+        rb = ((rb + ((rb >> 8) & 0xFF00FFu)) >> 8) & 0xFF00FFu;
+        uint32_t g = ((d >> 8) & 0xFFu) * keep + colourG * a + 0x80u;
+        g = ((g + (g >> 8)) >> 8) & 0xFFu;
+        out[i] = rb | (g << 8);
       }
     }
-  });
-  TouchDrawn(surface, x0, y0, x1 - 1, y1 - 1);
+  }
+  surface.Touch(box);
 }
 
 }  // namespace marule

@@ -20,6 +20,11 @@
 
 namespace marule {
 
+// A text holding this mark (the ASCII Shift Out control, which draws nothing) is set in the
+// Latin face, the one the translations are drawn in; the rest in the game's own face. The
+// mark itself is not drawn. Texts::tr() puts it in front of every translation.
+inline constexpr std::string_view kLatinFaceMark = "\x0e";
+
 // Coverage of rendered text, trimmed to its ink: (left, top) is where the kept box lies
 // within the text cell.
 struct TextMask {
@@ -35,8 +40,6 @@ struct TextMask {
   };
   std::vector<Run> runs;
   std::vector<uint32_t> rowRuns;
-  // A digest of the ink, so that a frame can tell what it draws cheaply (0: not taken).
-  uint64_t digest = 0;
 
   // Trims `width` x `height` coverage (row after row) to its ink and finds the runs.
   static TextMask FromCoverage(const uint8_t* coverage, int width, int height);
@@ -54,6 +57,9 @@ struct TextMetrics {
   int advance = 0;
 };
 
+// Measure's ink box must hold every pixel Draw writes for the same text and size: a
+// recorded frame (display_list.h) redraws a text only where that box says it lands. Text
+// draws through the surface's clip.
 class TextRenderer {
  public:
   virtual ~TextRenderer() = default;
@@ -112,5 +118,27 @@ class CachedText final : public TextRenderer {
 
 // Blends a coverage mask in one colour onto a surface, clipped.
 void BlendMask(Surface& surface, const TextMask& mask, int x, int y, Rgb colour);
+
+// A text renderer that owns its glyph source and the cache over it: FontText on the
+// desktop (draw/ttf/), BakedText in the browser and the runner under node (draw/baked/).
+template <typename Source>
+class SourcedText final : public TextRenderer {
+ public:
+  SourcedText() : cache_(glyphs_) {}
+  void Draw(Surface& surface, std::string_view text, int x, int y, Rgb colour, int size) override {
+    cache_.Draw(surface, text, x, y, colour, size);
+  }
+  void Prewarm(std::string_view text, int size) override { cache_.Prewarm(text, size); }
+  TextMetrics Measure(std::string_view text, int size) override {
+    return cache_.Measure(text, size);
+  }
+
+  Source& glyphs() { return glyphs_; }
+  CachedText& cache() { return cache_; }
+
+ private:
+  Source glyphs_;
+  CachedText cache_;
+};
 
 }  // namespace marule

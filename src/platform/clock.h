@@ -1,4 +1,5 @@
-// The real clocks: a wrapping millisecond clock on the steady clock, and the time of day.
+// The clocks: a wrapping millisecond clock on the steady clock, the deadline rule every
+// backend's frame wait keeps, and the time of day.
 #pragma once
 
 #include <chrono>
@@ -12,12 +13,20 @@ inline uint32_t SteadyMs() {
       duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-// The steady-clock moment at which SteadyMs() reaches deadlineMs (modulo 2^32, taken
-// as at most 2^31 ms ahead), so a sleep can end on it exactly.
+// How far a deadline on the wrapping millisecond clock lies ahead of `nowMs`, in ms; zero
+// or less when it has passed. Deadlines are taken as at most 2^31 - 1 ms ahead, so that
+// one a little behind reads as passed rather than as 49 days away. Every backend's frame
+// wait measures its sleep with this.
+constexpr int32_t MsAhead(uint32_t deadlineMs, uint32_t nowMs) {
+  return static_cast<int32_t>(deadlineMs - nowMs);
+}
+
+// The steady-clock moment at which SteadyMs() reaches deadlineMs, so a sleep can end on
+// it exactly.
 inline std::chrono::steady_clock::time_point SteadyDeadline(uint32_t deadlineMs) {
   using namespace std::chrono;
   const auto nowMs = duration_cast<milliseconds>(steady_clock::now().time_since_epoch());
-  const int32_t ahead = static_cast<int32_t>(deadlineMs - static_cast<uint32_t>(nowMs.count()));
+  const int32_t ahead = MsAhead(deadlineMs, static_cast<uint32_t>(nowMs.count()));
   return steady_clock::time_point(nowMs + milliseconds(ahead));
 }
 

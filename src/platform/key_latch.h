@@ -1,10 +1,14 @@
 // Key state with the semantics the game polls: a key counts as down when it is down now
-// or was pressed since the previous query of that key.
+// or was pressed since the previous query of that key. KeyLatch is that state; HeldKeys
+// puts it under several holders of keys (the keyboard, each gamepad), as every window
+// backend needs it.
 #pragma once
 
 #include <array>
 #include <bitset>
 #include <cstddef>
+#include <cstdint>
+#include <map>
 
 #include "match/keys.h"
 
@@ -41,6 +45,39 @@ class KeyLatch {
   static std::size_t Index(Key k) { return static_cast<std::size_t>(k); }
   std::array<bool, kKeyCount> down_{};
   std::array<bool, kKeyCount> latched_{};
+};
+
+// Keys from several holders at once: a key is down while any holder holds it.
+class HeldKeys {
+ public:
+  // The keyboard's holder number. Each gamepad takes a number of its own, 0 or above; any
+  // other source of keys (on-screen controls) would take another negative one.
+  static constexpr int32_t kKeyboard = -1;
+
+  // `holder` now holds `now`: keys it newly holds are pressed, keys that nobody holds any
+  // more are released.
+  void Hold(int32_t holder, KeySet now) {
+    KeySet& held = holders_[holder];
+    const KeySet before = held;
+    held = now;
+    KeySet heldByAny;
+    for (const auto& [id, keys] : holders_) heldByAny |= keys;
+    latch_.Change(before, now, heldByAny);
+  }
+  // The holder has gone (a pad pulled out): whatever it held is let go.
+  void Forget(int32_t holder) {
+    Hold(holder, KeySet{});
+    holders_.erase(holder);
+  }
+  KeySet HeldBy(int32_t holder) const {
+    const auto it = holders_.find(holder);
+    return it == holders_.end() ? KeySet{} : it->second;
+  }
+  bool Query(Key k) { return latch_.Query(k); }
+
+ private:
+  KeyLatch latch_;
+  std::map<int32_t, KeySet> holders_;  // a handful: the keyboard and a pad or two
 };
 
 }  // namespace marule

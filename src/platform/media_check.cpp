@@ -1,7 +1,6 @@
 #include "platform/media_check.h"
 
 #include <cstring>
-#include <fstream>
 
 namespace marule {
 
@@ -30,51 +29,72 @@ bool Fail(std::string* why, const char* reason) {
 
 constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatFloat = 3;
+// SDL's wave loader gives up after this many chunks (its default SDL_WAVE_CHUNK_LIMIT).
+constexpr int kMaxWaveChunks = 10000;
 
 }  // namespace
 
-bool CheckWave(std::span<const uint8_t> bytes, std::string* why) {
+std::optional<WaveSound> JudgeWave(std::span<const uint8_t> bytes, std::string* why) {
+  const auto refuse = [why](const char* reason) -> std::optional<WaveSound> {
+    Fail(why, reason);
+    return std::nullopt;
+  };
   const size_t size = bytes.size();
   const uint8_t* b = bytes.data();
-  if (size < 12 || !Tag(b, "RIFF") || !Tag(b + 8, "WAVE")) return Fail(why, "not a RIFF WAVE file");
+  if (size < 12 || !Tag(b, "RIFF") || !Tag(b + 8, "WAVE")) return refuse("not a RIFF WAVE file");
   // Walk the chunks that both the RIFF header and the file hold.
   const uint64_t riffEnd = uint64_t{Le32(b + 4)} + 8;
   const uint64_t end = riffEnd < size ? riffEnd : size;
 
-  bool haveFormat = false;
-  uint16_t channels = 0, bits = 0, blockAlign = 0;
-  uint32_t rate = 0;
+  WaveSound sound;
+  const uint8_t* format = nullptr;  // the first format chunk, the one the loader reads
+  uint64_t formatLength = 0;
+  uint16_t blockAlign = 0;
+  int chunks = 0;
   uint64_t pos = 12;
   while (pos + 8 <= end) {
+    // The loader gives up after as many chunks, and so do we.
+    if (++chunks > kMaxWaveChunks) return refuse("too many chunks before the data");
     const uint8_t* chunk = b + pos;
     const uint64_t length = Le32(chunk + 4);
     const uint64_t body = pos + 8;
-    if (length > end - body) return Fail(why, "a chunk runs past the end of the file");
+    if (length > end - body) return refuse("a chunk runs past the end of the file");
     if (Tag(chunk, "fmt ")) {
-      if (length < 16) return Fail(why, "format chunk too short");
-      const uint8_t* f = b + body;
-      const uint16_t format = Le16(f);
-      channels = Le16(f + 2);
-      rate = Le32(f + 4);
-      blockAlign = Le16(f + 12);
-      bits = Le16(f + 14);
-      const bool pcm = format == kFormatPcm && (bits == 8 || bits == 16);
-      const bool flt = format == kFormatFloat && bits == 32;
-      if (!pcm && !flt) return Fail(why, "unsupported sample format");
-      if (channels < 1 || channels > 2) return Fail(why, "unsupported channel count");
-      if (rate < 8000 || rate > 192000) return Fail(why, "sample rate out of range");
-      if (blockAlign != channels * bits / 8) return Fail(why, "inconsistent block alignment");
-      haveFormat = true;
+      if (format) {
+        // The loader would play this file by the first one and ignore the rest.
+        if (length != formatLength ||
+            std::memcmp(b + body, format, static_cast<size_t>(length)) != 0)
+          return refuse("two different format chunks");
+      } else {
+        if (length < 16) return refuse("format chunk too short");
+        const uint8_t* f = b + body;
+        sound.format = Le16(f);
+        sound.channels = Le16(f + 2);
+        sound.rate = Le32(f + 4);
+        blockAlign = Le16(f + 12);
+        sound.bits = Le16(f + 14);
+        const bool pcm = sound.format == kFormatPcm && (sound.bits == 8 || sound.bits == 16);
+        const bool flt = sound.format == kFormatFloat && sound.bits == 32;
+        if (!pcm && !flt) return refuse("unsupported sample format");
+        if (sound.channels < 1 || sound.channels > 2) return refuse("unsupported channel count");
+        if (sound.rate < 8000 || sound.rate > 192000) return refuse("sample rate out of range");
+        if (blockAlign != sound.channels * sound.bits / 8)
+          return refuse("inconsistent block alignment");
+        format = f;
+        formatLength = length;
+      }
     } else if (Tag(chunk, "data")) {
-      if (!haveFormat) return Fail(why, "data before the format chunk");
-      if (length == 0) return Fail(why, "no samples");
-      const double seconds = static_cast<double>(length) / blockAlign / rate;
-      if (seconds > kMaxWaveSeconds) return Fail(why, "too long");
-      return true;
+      // The loader stops at the first data chunk: nothing after it counts.
+      if (!format) return refuse("data before the format chunk");
+      sound.frames = length / blockAlign;
+      if (sound.frames == 0) return refuse("no samples");
+      const double seconds = static_cast<double>(sound.frames) / sound.rate;
+      if (seconds > kMaxWaveSeconds) return refuse("too long");
+      return sound;
     }
     pos = body + length + (length & 1);  // chunks are padded to even sizes
   }
-  return Fail(why, haveFormat ? "no data chunk" : "no format chunk");
+  return refuse(format ? "no data chunk" : "no format chunk");
 }
 
 bool CheckMidi(std::span<const uint8_t> bytes, std::string* why) {
@@ -103,21 +123,6 @@ bool CheckMidi(std::span<const uint8_t> bytes, std::string* why) {
     pos += 8 + length;
   }
   return true;
-}
-
-std::optional<std::vector<uint8_t>> ReadFileCapped(const std::filesystem::path& path, size_t cap) {
-  // Only a plain file: a pipe or device node under that name could block or never end.
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return std::nullopt;
-  const std::streamoff size = in.tellg();
-  if (size < 0 || static_cast<uint64_t>(size) > cap) return std::nullopt;
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  in.seekg(0);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-  if (in.gcount() != size) return std::nullopt;
-  return bytes;
 }
 
 }  // namespace marule

@@ -43,7 +43,7 @@ int CentreY(int row) {
   return CellY(row) + 40;
 }
 // The cell's grid box, grown by t on every side.
-void GridBox(Surface& s, int i, int j, int t, Rgb colour) {
+void GridBox(DisplayList& s, int i, int j, int t, Rgb colour) {
   BoxOutline(s, CellX(i) - 1 - t, CellY(j) - 1 - t, CellX(i) + 81 + t, CellY(j) + 81 + t, colour);
 }
 
@@ -60,13 +60,13 @@ Rgb DarkColour(int k) {
 // A sprite whose mask (80 pixels below the image) is OR-ed in first, then the image
 // AND-ed over it: white ground in the image leaves what lies beneath.
 void MaskedSprite(MatchView& w, int x, int y, int sourceX) {
-  BlockCopy(w.Pics.PicBack, x, y, kCell, kCell, w.Pics.PicChara, sourceX, kCell, Rop::Or);
-  BlockCopy(w.Pics.PicBack, x, y, kCell, kCell, w.Pics.PicChara, sourceX, 0, Rop::And);
+  BlockCopy(w.Display.Frame, x, y, kCell, kCell, w.Pics.PicChara, sourceX, kCell, Rop::Or);
+  BlockCopy(w.Display.Frame, x, y, kCell, kCell, w.Pics.PicChara, sourceX, 0, Rop::And);
 }
 
 // A square around the cell centre: corners at distance radius, turned by angle degrees
-// (clockwise on screen, 0 upright), drawn with the surface's current pen and fill.
-void Square(Surface& s, int i, int j, int radius, int angle) {
+// (clockwise on screen, 0 upright), drawn with the frame's current pen and fill.
+void Square(DisplayList& s, int i, int j, int radius, int angle) {
   constexpr double kDegree = 0.017453292519943278;
   Point points[4];
   for (int v = 0; v < 4; ++v) {
@@ -77,7 +77,7 @@ void Square(Surface& s, int i, int j, int radius, int angle) {
   Polygon(s, points, 4);
 }
 
-void DrawBurst(Surface& s, int countdown) {
+void DrawBurst(DisplayList& s, int countdown) {
   const int c = countdown;
   for (int k = 0; k <= 9; ++k) {
     const int d = kSetMarkNormal - c - 5 * k;
@@ -94,21 +94,21 @@ void DrawBurst(Surface& s, int countdown) {
 void DrawCellBackground(MatchView& w, int i, int j) {
   const BoardCell& cell = w.State.Board[i][j];
   const int x = CellX(i), y = CellY(j);
-  GridBox(w.Pics.PicBack, i, j, 0, kGrid);
+  GridBox(w.Display.Frame, i, j, 0, kGrid);
   const int f = cell.EffectFrame;
   if (cell.EffectKind == kEffectReopen && f != 0) {
     // The free-cell picture closes in over the unusable one from top and bottom.
-    BlockCopy(w.Pics.PicBack, x, y, kCell, kCell, w.Pics.PicChara, kCellColumn, kCell);
+    BlockCopy(w.Display.Frame, x, y, kCell, kCell, w.Pics.PicChara, kCellColumn, kCell);
     const int t = 2 * f;
-    BlockCopy(w.Pics.PicBack, x, y, kCell, t, w.Pics.PicChara, kCellColumn, 40 - t);
-    BlockCopy(w.Pics.PicBack, x, y + kCell - t, kCell, t, w.Pics.PicChara, kCellColumn, 40);
+    BlockCopy(w.Display.Frame, x, y, kCell, t, w.Pics.PicChara, kCellColumn, 40 - t);
+    BlockCopy(w.Display.Frame, x, y + kCell - t, kCell, t, w.Pics.PicChara, kCellColumn, 40);
     return;
   }
-  BlockCopy(w.Pics.PicBack, x, y, kCell, kCell, w.Pics.PicChara, kCellColumn,
+  BlockCopy(w.Display.Frame, x, y, kCell, kCell, w.Pics.PicChara, kCellColumn,
             (cell.Owner / 3) * kCell);
 }
 
-void DrawCellEffect(Surface& s, const BoardCell& cell, int i, int j) {
+void DrawCellEffect(DisplayList& s, const BoardCell& cell, int i, int j) {
   const int f = cell.EffectFrame;
   const int k = cell.EffectPlayer;
   switch (cell.EffectKind) {
@@ -171,15 +171,15 @@ void DrawCellPieceAndEffect(MatchView& w, int i, int j) {
     }
     MaskedSprite(w, CellX(i) + dx, CellY(j) + dy, 80 + 80 * cell.Owner);
   }
-  if (f != 0) DrawCellEffect(w.Pics.PicBack, cell, i, j);
+  if (f != 0) DrawCellEffect(w.Display.Frame, cell, i, j);
 }
 
 // The ground of every frame: the backdrop in the margins, the board panel between x 110
 // and 370, which hides the backdrop there.
 void DrawGround(MatchView& w) {
-  BlockCopy(w.Pics.PicBack, 0, 0, 110, kScreenHeight, w.Pics.PicWall, 0, 0);
-  BlockCopy(w.Pics.PicBack, 371, 0, kScreenWidth - 371, kScreenHeight, w.Pics.PicWall, 371, 0);
-  FillBox(w.Pics.PicBack, 110, 0, 370, kScreenHeight - 1, kPanel);
+  BlockCopy(w.Display.Frame, 0, 0, 110, kScreenHeight, w.Pics.PicWall, 0, 0);
+  BlockCopy(w.Display.Frame, 371, 0, kScreenWidth - 371, kScreenHeight, w.Pics.PicWall, 371, 0);
+  FillBox(w.Display.Frame, 110, 0, 370, kScreenHeight - 1, kPanel);
 }
 
 void DrawReveal(MatchView& w) {
@@ -188,7 +188,7 @@ void DrawReveal(MatchView& w) {
   for (int j = 0; j < 3; ++j)
     for (int i = 0; i < 3; ++i) {
       const int x = CentreX(i) - t, y = CentreY(j) - t;
-      BlockCopy(w.Pics.PicBack, x, y, side, side, w.Pics.PicWall, x, y);
+      BlockCopy(w.Display.Frame, x, y, side, side, w.Pics.PicWall, x, y);
     }
 }
 
@@ -197,17 +197,17 @@ void DrawReadyOrSet(MatchView& w) {
   if (s.Countdown > s.SetMark()) {
     const int r = s.ReadyClock;
     const int a = std::max(20 - r, 0);
-    w.Text.Draw(w.Pics.PicBack, "Ready...", Nearest(146 - 15 * a), 296,
-                RGB(std::min(r + 50, 230), std::min(r + 60, 230), std::min(r + 50, 230)), 48);
-    w.Text.Draw(w.Pics.PicBack, "Ready...", Nearest(148 + 15 * a), 296,
-                RGB(std::min(r + 70, 230), std::min(r + 80, 230), std::min(r + 70, 230)), 48);
+    DrawText(w.Display.Frame, w.Text, "Ready...", Nearest(146 - 15 * a), 296,
+             RGB(std::min(r + 50, 230), std::min(r + 60, 230), std::min(r + 50, 230)), 48);
+    DrawText(w.Display.Frame, w.Text, "Ready...", Nearest(148 + 15 * a), 296,
+             RGB(std::min(r + 70, 230), std::min(r + 80, 230), std::min(r + 70, 230)), 48);
   } else if (s.Countdown > s.CloseMark()) {
     const int t = s.Countdown - kCloseMarkNormal;
     const int m = s.MatchResult == Outcome::Running ? -1 : 0;
     const double r1 = w.Random.Next(), r2 = w.Random.Next();
     const int x = Nearest((Floor(t * r1) - t / 2.0) * m + 147);
     const int y = Nearest((Floor(t * r2) - t / 2.0) * m + 273);
-    w.Text.Draw(w.Pics.PicBack, "SET!!", x, y, RGB(80, 90, 80), 64);
+    DrawText(w.Display.Frame, w.Text, "SET!!", x, y, RGB(80, 90, 80), 64);
   }
 }
 
@@ -226,31 +226,40 @@ void DrawPlayerTexts(MatchView& w, int k) {
   const int dy = Nearest((Floor(r2 * d / 50.0) - d / 100.0) * m);
   char text[16];
   std::snprintf(text, sizeof text, "%06d", static_cast<int>(std::max(s.ShownScore[k], 0)));
-  w.Text.Draw(w.Pics.PicBack, text, 10 + 315 * k + dx, 10 + dy, RGB(60 + 40 * k, 60, 100 - 40 * k),
-              36);
+  DrawText(w.Display.Frame, w.Text, text, 10 + 315 * k + dx, 10 + dy,
+           RGB(60 + 40 * k, 60, 100 - 40 * k), 36);
 
   if (s.Countdown > s.SetMark()) return;
   const PressKind p = s.PressState[k];
   if (s.Countdown > s.CloseMark() && p == PressKind::None) {
     FormatTime(text, s.ReactionFrames[k]);
-    w.Text.Draw(w.Pics.PicBack, text, 50 + 325 * k, 80, RGB(60, 60, 60), 24);
+    DrawText(w.Display.Frame, w.Text, text, 50 + 325 * k, 80, RGB(60, 60, 60), 24);
   } else if (p == PressKind::Done) {
     FormatTime(text, s.ReactionFrames[k]);
-    w.Text.Draw(w.Pics.PicBack, text, 25 + 350 * k, 70, timeColour, 36);
+    DrawText(w.Display.Frame, w.Text, text, 25 + 350 * k, 70, timeColour, 36);
   } else if (s.Countdown <= s.CloseMark() && p == PressKind::None) {
-    w.Text.Draw(w.Pics.PicBack, "Miss", 45 + 330 * k, (kCloseMarkNormal - s.Countdown) / 2 + 80,
-                timeColour, 24);
+    DrawText(w.Display.Frame, w.Text, "Miss", 45 + 330 * k,
+             (kCloseMarkNormal - s.Countdown) / 2 + 80, timeColour, 24);
   }
 }
 
+// The legends' texts, by the player's language.
+constexpr const char* kCursorKeys = N_("カーソルキー");
+constexpr const char* kMove = N_(": 移動");
+constexpr const char* kZKey = N_("Z キー");
+constexpr const char* kSet = N_(": 設置");
+constexpr const char* kRemove = N_(": 撤去");
+
 // The key legend goes into the backdrop, so it stays for the rest of the match.
 void DrawKeyLegend(MatchView& w) {
-  w.Text.Draw(w.Pics.PicWall, "カーソルキー", 15, 220, RGB(60, 60, 90), 10);
-  w.Text.Draw(w.Pics.PicWall, "カーソルキー", 16, 220, RGB(50, 50, 80), 10);
-  w.Text.Draw(w.Pics.PicWall, ": 移動", 65, 235, RGB(50, 50, 80), 10);
-  w.Text.Draw(w.Pics.PicWall, ": 移動", 66, 235, RGB(50, 50, 80), 10);
-  w.Text.Draw(w.Pics.PicWall, "Z キー", 49, 260, RGB(60, 60, 90), 10);
-  w.Text.Draw(w.Pics.PicWall, "Z キー", 50, 260, RGB(50, 50, 80), 10);
+  const std::string_view keys = w.Texts.tr(kCursorKeys), move = w.Texts.tr(kMove);
+  const std::string_view z = w.Texts.tr(kZKey);
+  w.Text.Draw(w.Pics.PicWall, keys, 15, 220, RGB(60, 60, 90), 10);
+  w.Text.Draw(w.Pics.PicWall, keys, 16, 220, RGB(50, 50, 80), 10);
+  w.Text.Draw(w.Pics.PicWall, move, 65, 235, RGB(50, 50, 80), 10);
+  w.Text.Draw(w.Pics.PicWall, move, 66, 235, RGB(50, 50, 80), 10);
+  w.Text.Draw(w.Pics.PicWall, z, 49, 260, RGB(60, 60, 90), 10);
+  w.Text.Draw(w.Pics.PicWall, z, 50, 260, RGB(50, 50, 80), 10);
 }
 
 // What the action key would do on the blue cursor's cell, greyed where it cannot.
@@ -262,12 +271,12 @@ void DrawActionLegend(MatchView& w) {
     return RGB(60 + 100 * u, 60 + 100 * u, 90 + 70 * u);
   };
   const Rgb set = colour(owner != kEmpty);
-  w.Text.Draw(w.Pics.PicBack, ": 設置", 65, 275, set, 10);
-  w.Text.Draw(w.Pics.PicBack, ": 設置", 66, 275, set, 10);
+  DrawText(w.Display.Frame, w.Text, w.Texts.tr(kSet), 65, 275, set, 10);
+  DrawText(w.Display.Frame, w.Text, w.Texts.tr(kSet), 66, 275, set, 10);
   if (s.PiecesOnBoard[1] >= kRemovalFromPieces) {
     const Rgb remove = colour(owner != kPieceX);
-    w.Text.Draw(w.Pics.PicBack, ": 撤去", 65, 290, remove, 10);
-    w.Text.Draw(w.Pics.PicBack, ": 撤去", 66, 290, remove, 10);
+    DrawText(w.Display.Frame, w.Text, w.Texts.tr(kRemove), 65, 290, remove, 10);
+    DrawText(w.Display.Frame, w.Text, w.Texts.tr(kRemove), 66, 290, remove, 10);
   }
 }
 
@@ -277,7 +286,7 @@ void DrawResultShake(MatchView& w) {
   const double r1 = w.Random.Next(), r2 = w.Random.Next();
   const int x = Nearest(Floor(t * r1) - t / 2.0);
   const int y = Nearest(Floor(t * r2) - t / 2.0);
-  BlockCopy(w.Pics.PicBack, x, y, kScreenWidth, kScreenHeight, w.Pics.PicBack, 0, 0);
+  BlockCopy(w.Display.Frame, x, y, kScreenWidth, kScreenHeight, w.Pics.PicBack, 0, 0);
 }
 
 void DrawResult(MatchView& w) {
@@ -285,16 +294,16 @@ void DrawResult(MatchView& w) {
   const int a = Nearest(std::max(30 - s.ResultClock, 0) * 20);
   switch (s.MatchResult) {
     case Outcome::Player0Won:
-      w.Text.Draw(w.Pics.PicBack, "YOU WIN!", 63 - a, 135, RGB(100, 120, 220), 64);
-      w.Text.Draw(w.Pics.PicBack, "YOU WIN!", 67 + a, 135, RGB(60, 80, 180), 64);
+      DrawText(w.Display.Frame, w.Text, "YOU WIN!", 63 - a, 135, RGB(100, 120, 220), 64);
+      DrawText(w.Display.Frame, w.Text, "YOU WIN!", 67 + a, 135, RGB(60, 80, 180), 64);
       break;
     case Outcome::Player1Won:
-      w.Text.Draw(w.Pics.PicBack, "YOU LOSE", 38 - a, 135, RGB(220, 120, 100), 64);
-      w.Text.Draw(w.Pics.PicBack, "YOU LOSE", 42 + a, 135, RGB(180, 80, 60), 64);
+      DrawText(w.Display.Frame, w.Text, "YOU LOSE", 38 - a, 135, RGB(220, 120, 100), 64);
+      DrawText(w.Display.Frame, w.Text, "YOU LOSE", 42 + a, 135, RGB(180, 80, 60), 64);
       break;
     case Outcome::Draw:
-      w.Text.Draw(w.Pics.PicBack, "DRAW", 126 - a, 135, RGB(100, 120, 100), 64);
-      w.Text.Draw(w.Pics.PicBack, "DRAW", 130 + a, 135, RGB(60, 80, 60), 64);
+      DrawText(w.Display.Frame, w.Text, "DRAW", 126 - a, 135, RGB(100, 120, 100), 64);
+      DrawText(w.Display.Frame, w.Text, "DRAW", 130 + a, 135, RGB(60, 80, 60), 64);
       break;
     default:
       break;
@@ -316,17 +325,18 @@ void DrawMatchBackdrop(MatchView& w) {
   BlockCopy(wall, 371, 0, kScreenWidth - 371, kScreenHeight, plain, 371, 0);
   if (w.State.Mode != MatchMode::Game) return;
 
-  const std::string level = std::string(": ").append(LevelName(w.State.MatchChoice[1]));
+  const std::string level = std::string(": ").append(w.Texts.tr(LevelName(w.State.MatchChoice[1])));
   // The target in the scores' figures, the words after it in the text face.
   const std::string target = std::to_string(w.State.TargetScore);
   const int afterTarget = 375 + w.Text.Measure(target, 10).advance;
   const struct {
     const std::string text;
     int x, y;
-  } lines[] = {{"ゲームの難易度", 375, 220},
+  } lines[] = {{std::string(w.Texts.tr(N_("ゲームの難易度"))), 375, 220},
                {level, 430, 235},
                {target, 375, 270},
-               {"点 先取", afterTarget, 270}};
+               // TRANSLATORS: follows the target score, in the scores' figures.
+               {std::string(w.Texts.tr(N_("点 先取"))), afterTarget, 270}};
   for (const auto& line : lines) {
     w.Text.Draw(wall, line.text, line.x, line.y, RGB(90, 60, 60), 10);
     w.Text.Draw(wall, line.text, line.x + 1, line.y, RGB(80, 50, 50), 10);
@@ -342,7 +352,7 @@ void ComposeMatch(MatchView& w) {
   DrawGround(w);
 
   // 3: the burst behind the board, from the frame after "SET!!" to the window's close.
-  if (s.Countdown / s.CloseMark() == 1) DrawBurst(w.Pics.PicBack, s.Countdown);
+  if (s.Countdown / s.CloseMark() == 1) DrawBurst(w.Display.Frame, s.Countdown);
 
   // 4-5: cells, then pieces with their effects, in reading order.
   for (int j = 0; j < 3; ++j)
@@ -355,8 +365,8 @@ void ComposeMatch(MatchView& w) {
     const int n = s.CursorCell[k];
     MaskedSprite(w, CellX(n % 3), CellY(n / 3), kCursorColumn + 80 * k);
     if (s.PressState[k] == PressKind::FalseStart)
-      w.Text.Draw(w.Pics.PicBack, "Penalty!", 5 + 365 * k, 80, RGB(60 + 120 * k, 90, 180 - 120 * k),
-                  24);
+      DrawText(w.Display.Frame, w.Text, "Penalty!", 5 + 365 * k, 80,
+               RGB(60 + 120 * k, 90, 180 - 120 * k), 24);
   }
 
   // 7: the board is uncovered from the cell edges inwards at the start.
@@ -365,68 +375,53 @@ void ComposeMatch(MatchView& w) {
   // 8: texts and the rest.
   DrawReadyOrSet(w);
   for (int k = 0; k < kPlayers; ++k) DrawPlayerTexts(w, k);
-  // Once is enough: the backdrop keeps it, and blending the same soft-edged text again
-  // and again would thicken it frame by frame.
-  if (s.RoundNumber == 0 && s.Countdown > kSetMarkNormal && !w.Display.KeyLegendDrawn) {
-    DrawKeyLegend(w);
-    w.Display.KeyLegendDrawn = true;
-  }
+  // The key legend goes into the backdrop once the frame is drawn: see DrawMatch.
   DrawActionLegend(w);
   char fps[16];
   std::snprintf(fps, sizeof fps, "%u", static_cast<unsigned>(w.Fps));
-  w.Text.Draw(w.Pics.PicBack, fps, 0, 0, RGB(0, 0, 0), 12);
+  DrawText(w.Display.Frame, w.Text, fps, 0, 0, RGB(0, 0, 0), 12);
 
   if (s.ResultClock >= 1 && s.ResultClock <= 59) DrawResultShake(w);
   DrawResult(w);
 
   if (s.Mode == MatchMode::Demonstration) DrawRulesText(w);
-  if (s.ReadyClock < 0) DrawCurtain(w.Pics, -5 * s.ReadyClock);
+  if (s.ReadyClock < 0) DrawCurtain(w.Display.Frame, w.Pics.PicCurtain, -5 * s.ReadyClock);
 }
 
 }  // namespace
 
 void DrawMatch(MatchView& w) {
   // Most of a frame is drawn just as the frame before drew it: the ground, the board, the
-  // texts that stand still. The frame is composed twice over: once to learn what lands
-  // on each tile, drawing nothing, then for real on only the tiles where that differs
-  // from the last frame (see FrameTiles). The learning pass takes the same turns as the
-  // drawing one, so what it changes besides pixels (the generator the shakes draw from,
-  // what the screen remembers) is put back after it.
-  Surface& back = w.Pics.PicBack;
-  Surface& wall = w.Pics.PicWall;
+  // texts that stand still. So the frame is recorded first, drawing nothing and taking
+  // its turns (the generator the shakes draw from, what the screen remembers) once, and
+  // then drawn on PicBack only where it differs from the last frame (see Compositor).
   MatchDisplay& d = w.Display;
-  const Rng rng = w.Random;
-  const int16_t narrationWidth = d.NarrationWidth;
-  const bool keyLegendDrawn = d.KeyLegendDrawn;
-  FrameTiles wallUnseen;  // the key legend goes into PicWall: not while learning
-  wallUnseen.BeginLearning(0, 0, false);
-  d.Tiles.BeginLearning(back.width(), back.height(), back.version() == d.DrawnVersion);
-  back.Tiles = &d.Tiles;
-  wall.Tiles = &wallUnseen;
+  d.Frame.Begin(w.Pics.PicBack);
   ComposeMatch(w);
-  wall.Tiles = nullptr;
-  w.Random = rng;
-  d.NarrationWidth = narrationWidth;
-  d.KeyLegendDrawn = keyLegendDrawn;
-  d.Tiles.BeginDrawing();
-  ComposeMatch(w);
-  back.Tiles = nullptr;
-  d.Tiles.EndDrawing(back);
-  d.DrawnVersion = back.version();
+  d.Tiles.Composite(d.Frame, w.Pics.PicBack);
+
+  // Once is enough: the backdrop keeps it, and blending the same soft-edged text again
+  // and again would thicken it frame by frame. It goes in after the frame is drawn from
+  // the backdrop, so it shows from the next frame on.
+  const MatchState& s = w.State;
+  if (s.RoundNumber == 0 && s.Countdown > kSetMarkNormal && !d.KeyLegendDrawn) {
+    DrawKeyLegend(w);
+    d.KeyLegendDrawn = true;
+  }
 }
 
-void PrewarmMatchTexts(TextRenderer& text, bool demonstration) {
+void PrewarmMatchTexts(TextRenderer& text, const Texts& texts, bool demonstration) {
   text.Prewarm("Ready...", 48);
   text.Prewarm("SET!!", 64);
   text.Prewarm("Penalty!", 24);
   text.Prewarm("Miss", 24);
-  for (const char* legend : {"カーソルキー", ": 移動", "Z キー", ": 設置", ": 撤去"})
-    text.Prewarm(legend, 10);
+  for (const char* legend : {kCursorKeys, kMove, kZKey, kSet, kRemove})
+    text.Prewarm(texts.tr(legend), 10);
   for (const char* result : {"YOU WIN!", "YOU LOSE", "DRAW"}) text.Prewarm(result, 64);
   // Numbers are composed glyph by glyph: draw each glyph once, out of sight.
   Surface scratch(1, 1);
   for (const int size : {12, 24, 36}) text.Draw(scratch, "0123456789.", 0, 0, RGB(0, 0, 0), size);
-  if (demonstration) PrewarmRulesTexts(text);
+  if (demonstration) PrewarmRulesTexts(text, texts);
 }
 
 }  // namespace marule

@@ -3,12 +3,20 @@
 // draws the shakes' random numbers from the match's generator, and keeps what the screen
 // itself remembers (the narration panel's width, whether the key legend is drawn).
 //
-// src/render/ includes the drawing layer and the match engine only (see screen.h).
+// A frame's drawing of PicBack is recorded into a display list (draw/display_list.h),
+// with the same calls as drawing on a surface, and the compositor draws it only on the
+// tiles where it differs from the last frame. The frame's code draws on the list only:
+// what it drew on PicBack itself would be drawn over by the list.
+//
+// src/render/ includes the drawing layer, the match engine and the texts (lang/) only.
 #pragma once
 
 #include <cstdint>
 
+#include "draw/compositor.h"
+#include "draw/display_list.h"
 #include "draw/text.h"
+#include "lang/texts.h"
 #include "match/match_state.h"
 #include "match/random.h"
 #include "render/screen.h"
@@ -19,10 +27,11 @@ namespace marule {
 struct MatchDisplay {
   int16_t NarrationWidth = 0;   // half-width of the demonstration's narration panel, in px
   bool KeyLegendDrawn = false;  // the key legend is in PicWall already
-  // What the last frame drew on each tile of PicBack, and PicBack's count of writes when
-  // it was done: a frame draws only where its drawing differs.
-  FrameTiles Tiles;
-  uint64_t DrawnVersion = 0;
+  // The frame in hand, recorded before anything is drawn (its pen persists from frame to
+  // frame, as a surface's would), and what draws it on PicBack only where it differs from
+  // the last frame.
+  DisplayList Frame;
+  Compositor Tiles;
 };
 
 // Everything a match frame is drawn from and onto.
@@ -32,7 +41,8 @@ struct MatchView {
   const MatchState& State;
   Rng& Random;  // the match's own generator: the shakes draw from it as the rules do
   MatchDisplay& Display;
-  uint32_t Fps;  // the frame rate the meter last measured, shown top left
+  uint32_t Fps;                // the frame rate the meter last measured, shown top left
+  const marule::Texts& Texts;  // the legends, the level and the narration in the player's language
 };
 
 // The match backdrop into PicWall: grey ground with shaded edges, "START", and in a game
@@ -40,11 +50,13 @@ struct MatchView {
 void DrawMatchBackdrop(MatchView& view);
 
 // Composes the frame (backdrop, board, pieces, effects, cursors, reveal, texts, result,
-// narration, curtain) on PicBack; the caller presents it.
+// narration, curtain) on PicBack, drawing only what changed since the last; the caller
+// presents it.
 void DrawMatch(MatchView& view);
 
-// Renders the match's fixed texts and figure glyphs into the text cache, so no frame has
-// to render a string from scratch; the narration's too in the demonstration.
-void PrewarmMatchTexts(TextRenderer& text, bool demonstration);
+// Renders the match's fixed texts (in the player's language) and figure glyphs into the
+// text cache, so no frame has to render a string from scratch; the narration's too in the
+// demonstration.
+void PrewarmMatchTexts(TextRenderer& text, const Texts& texts, bool demonstration);
 
 }  // namespace marule

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "lang/texts.h"
 #include "match/rule_numbers.h"
 
 namespace marule {
@@ -16,15 +17,28 @@ void DrawShadedEdges(Surface& s) {
   }
 }
 
-void DrawCurtain(Surfaces& pics, int width) {
+namespace {
+
+// On PicBack itself or on a frame recorded for it.
+template <typename Target>
+void CurtainOn(Target& back, const Surface& curtain, int width) {
   width = width < 0 ? 0 : width > 255 ? 255 : width;  // a byte, as the strip width always is
-  BlockCopy(pics.PicBack, 0, 0, width, kScreenHeight, pics.PicCurtain, 0, 0);
-  BlockCopy(pics.PicBack, kScreenWidth - width, 0, width, kScreenHeight, pics.PicCurtain,
-            kScreenWidth - width, 0);
+  BlockCopy(back, 0, 0, width, kScreenHeight, curtain, 0, 0);
+  BlockCopy(back, kScreenWidth - width, 0, width, kScreenHeight, curtain, kScreenWidth - width, 0);
+}
+
+}  // namespace
+
+void DrawCurtain(Surfaces& pics, int width) {
+  CurtainOn(pics.PicBack, pics.PicCurtain, width);
+}
+
+void DrawCurtain(DisplayList& frame, const Surface& curtain, int width) {
+  CurtainOn(frame, curtain, width);
 }
 
 std::string_view LevelName(int level) {
-  static constexpr std::string_view kNames[kLevels] = {"易しい", "普通", "難しい"};
+  static constexpr std::string_view kNames[kLevels] = {N_("易しい"), N_("普通"), N_("難しい")};
   return kNames[std::clamp(level, 0, kLevels - 1)];
 }
 

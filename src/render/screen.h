@@ -2,10 +2,15 @@
 // on, and the pieces of picture and text more than one screen uses (the shaded field, the
 // curtain, the level names). The render layer may include the drawing layer and the match
 // engine only.
+//
+// The match screen records each frame into a display list and lets the compositor draw
+// it only where it changed (draw_match.h); the other screens draw on their surfaces
+// directly.
 #pragma once
 
 #include <string_view>
 
+#include "draw/display_list.h"
 #include "draw/surface.h"
 
 namespace marule {
@@ -24,8 +29,10 @@ struct Surfaces {
 // with red-tinted odd columns: the curtain image and the match backdrop's ground.
 void DrawShadedEdges(Surface& surface);
 
-// The curtain's two strips, `width` px each (0 to 255), from PicCurtain over PicBack.
+// The curtain's two strips, `width` px each (0 to 255), from PicCurtain over PicBack;
+// or from the curtain image into a frame being recorded for PicBack.
 void DrawCurtain(Surfaces& pics, int width);
+void DrawCurtain(DisplayList& frame, const Surface& curtain, int width);
 
 // The name of a level (MatchChoice, 0..2), as the level select lists it and the match
 // backdrop names the level being played; a value outside reads as the nearest level.

@@ -11,18 +11,25 @@ constexpr Rgb kInk = RGB(80, 80, 80);
 constexpr Rgb kBar = RGB(180, 180, 180);
 constexpr Rgb kNoteInk = RGB(50, 80, 50);
 
+// The menus' texts are drawn through Texts::tr(), in the player's language.
+
 // Main menu rows; row 0 exists only once the extra game is unlocked.
-constexpr std::string_view kMainItems[4] = {"エクストラゲーム", "ゲーム開始", "ルール説明", "設定"};
+constexpr std::string_view kMainItems[4] = {N_("エクストラゲーム"), N_("ゲーム開始"),
+                                            N_("ルール説明"), N_("設定")};
 
 // Level select: the heading, the three levels (named as the match backdrop names them)
 // and the way back. Beside each level, the target the match plays it to, in this line;
 // "%d" stands for the points.
-constexpr std::string_view kLevelHeading = "ゲームレベル選択";
-constexpr std::string_view kBack = "戻る";
-constexpr std::string_view kTargetPattern = "（ %d点先取 ）";
-constexpr std::string_view kExtraNote = "通常の約2倍のスピードでゲームが進行します。";
+constexpr std::string_view kLevelHeading = N_("ゲームレベル選択");
+constexpr std::string_view kBack = N_("戻る");
+// TRANSLATORS: the target a level announces, right of the level's name; %d stands for the
+// points. Leading blanks keep it clear of the longest name, as the full-width parenthesis
+// does.
+constexpr std::string_view kTargetPattern = N_("（ %d点先取 ）");
+constexpr std::string_view kExtraNote = N_("通常の約2倍のスピードでゲームが進行します。");
 
-constexpr std::string_view kSettingRows[5] = {"設定", "音楽", "効果音", "フレームレート", "完了"};
+constexpr std::string_view kSettingRows[5] = {N_("設定"), N_("音楽"), N_("効果音"),
+                                              N_("フレームレート"), N_("完了")};
 constexpr std::string_view kOnOff[2] = {"ON", "OFF"};
 constexpr std::string_view kFrameRates[2] = {"60 FPS", "30 FPS"};
 // Brackets the value of the selected setting.
@@ -33,13 +40,14 @@ struct GuideLine {
   int x, y;
 };
 constexpr GuideLine kMenuGuide[4] = {
-    {"カーソルキー上下", 355, 290},
-    {": 項目の選択", 400, 305},
-    {"Z or スペースキー", 355, 325},
-    {": 項目の決定", 400, 340},
+    // TRANSLATORS: the key guide: a key, and below it what it does.
+    {N_("カーソルキー上下"), 355, 290},
+    {N_(": 項目の選択"), 400, 305},
+    {N_("Z or スペースキー"), 355, 325},
+    {N_(": 項目の決定"), 400, 340},
 };
-constexpr std::string_view kGuideLeftRight = "カーソルキー左右";
-constexpr std::string_view kGuideChange = ": 設定の変更";
+constexpr std::string_view kGuideLeftRight = N_("カーソルキー左右");
+constexpr std::string_view kGuideChange = N_(": 設定の変更");
 
 constexpr int kHeadingSize = 18;
 constexpr int kMainItemSize = 18;
@@ -47,10 +55,11 @@ constexpr int kRowSize = 16;
 constexpr int kValueSize = 12;
 constexpr int kGuideSize = 10;
 
-// Bold-looking text: the same text twice, one pixel apart.
+// Bold-looking text: the same text twice, one pixel apart, in the player's language.
 void DrawBold(MenuCanvas& w, std::string_view text, int x, int y, Rgb colour, int size) {
-  w.Text.Draw(w.Pics.PicBack, text, x, y, colour, size);
-  w.Text.Draw(w.Pics.PicBack, text, x + 1, y, colour, size);
+  const std::string_view shown = w.Texts.tr(text);
+  w.Text.Draw(w.Pics.PicBack, shown, x, y, colour, size);
+  w.Text.Draw(w.Pics.PicBack, shown, x + 1, y, colour, size);
 }
 
 void BackToMainMenu(TitleContext& w, Menu& m) {
@@ -124,7 +133,7 @@ void FlipSetting(TitleContext& w, const Menu& m) {
 void DrawMainMenu(MenuCanvas& w, const Menu& m) {
   for (int i = w.Settings.ExtraUnlocked ? 0 : 1; i <= 3; ++i) {
     if (i == m.Cursor) FillBox(w.Pics.PicBack, 120, 170 + 48 * i, 340, 175 + 48 * i, kBar);
-    w.Text.Draw(w.Pics.PicBack, kMainItems[i], 140, 150 + 48 * i, kInk, kMainItemSize);
+    w.Text.Draw(w.Pics.PicBack, w.Texts.tr(kMainItems[i]), 140, 150 + 48 * i, kInk, kMainItemSize);
   }
 }
 
@@ -156,7 +165,7 @@ void DrawLevelSelect(MenuCanvas& w, const Menu& m) {
       FillBox(w.Pics.PicBack, 130, 213 + 30 * i, i == 3 ? 340 : 360, 218 + 30 * i, kBar);
     DrawRowText(w, LevelRow(i), i);
     if (i >= 1 && i <= kLevels)
-      DrawBold(w, TargetText(i - 1, extra), 240, 202 + 30 * (i - 1), kInk, kValueSize);
+      DrawBold(w, TargetText(w.Texts, i - 1, extra), 240, 202 + 30 * (i - 1), kInk, kValueSize);
   }
   DrawMenuGuide(w);
 }
@@ -191,8 +200,8 @@ void DrawSettings(MenuCanvas& w, const Menu& m) {
 
 }  // namespace
 
-std::string TargetText(int level, int extraGame) {
-  std::string text(kTargetPattern);
+std::string TargetText(const Texts& texts, int level, int extraGame) {
+  std::string text(texts.tr(kTargetPattern));
   const size_t at = text.find("%d");
   if (at != std::string::npos)
     text.replace(at, 2, std::to_string(TargetScoreFor(level, extraGame)));
@@ -253,22 +262,25 @@ void DrawMenu(MenuCanvas& w, const Menu& m) {
   }
 }
 
-void PrewarmMenuTexts(TextRenderer& text) {
-  for (auto item : kMainItems) text.Prewarm(item, kMainItemSize);
-  text.Prewarm(LevelRow(0), kHeadingSize);
-  text.Prewarm(kSettingRows[0], kHeadingSize);
+void PrewarmMenuTexts(TextRenderer& text, const Texts& texts) {
+  auto prewarm = [&](std::string_view japanese, int size) {
+    text.Prewarm(texts.tr(japanese), size);
+  };
+  for (auto item : kMainItems) prewarm(item, kMainItemSize);
+  prewarm(LevelRow(0), kHeadingSize);
+  prewarm(kSettingRows[0], kHeadingSize);
   for (int i = 1; i <= 4; ++i) {
-    text.Prewarm(LevelRow(i), kRowSize);
-    text.Prewarm(kSettingRows[i], kRowSize);
+    prewarm(LevelRow(i), kRowSize);
+    prewarm(kSettingRows[i], kRowSize);
   }
   for (int extra = 0; extra <= 1; ++extra)
     for (int level = 0; level < kLevels; ++level)
-      text.Prewarm(TargetText(level, extra), kValueSize);
+      text.Prewarm(TargetText(texts, level, extra), kValueSize);
   for (auto v : {kExtraNote, kSelector, kOnOff[0], kOnOff[1], kFrameRates[0], kFrameRates[1]})
-    text.Prewarm(v, kValueSize);
-  for (const GuideLine& g : kMenuGuide) text.Prewarm(g.text, kGuideSize);
-  text.Prewarm(kGuideLeftRight, kGuideSize);
-  text.Prewarm(kGuideChange, kGuideSize);
+    prewarm(v, kValueSize);
+  for (const GuideLine& g : kMenuGuide) prewarm(g.text, kGuideSize);
+  prewarm(kGuideLeftRight, kGuideSize);
+  prewarm(kGuideChange, kGuideSize);
 }
 
 }  // namespace marule::title

@@ -25,8 +25,9 @@ struct Menu {
 };
 
 // The target line the level select shows beside `level` (0..2) of the normal (0) or the
-// extra (1) game: the points the match plays that level to, as "（ 5000点先取 ）".
-std::string TargetText(int level, int extraGame);
+// extra (1) game, in the player's language: the points the match plays that level to, as
+// "（ 5000点先取 ）".
+std::string TargetText(const Texts& texts, int level, int extraGame);
 
 // The main menu's default row: "ゲーム開始", or "エクストラゲーム" once unlocked.
 int DefaultRow(const GameSettings& settings);
@@ -44,11 +45,13 @@ struct MenuCanvas {
   Surfaces& Pics;  // drawn on PicBack
   TextRenderer& Text;
   const GameSettings& Settings;
-  const MatchState& State;  // ExtraGame: which targets the level select announces
+  const MatchState& State;     // ExtraGame: which targets the level select announces
+  const marule::Texts& Texts;  // in the player's language
 };
 void DrawMenu(MenuCanvas& canvas, const Menu& m);
-// Renders every menu text into the cache, so no frame renders one from scratch.
-void PrewarmMenuTexts(TextRenderer& text);
+// Renders every menu text, in the player's language, into the cache, so no frame renders
+// one from scratch.
+void PrewarmMenuTexts(TextRenderer& text, const Texts& texts);
 
 }  // namespace title
 }  // namespace marule

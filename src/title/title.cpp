@@ -58,7 +58,7 @@ void EnterTitle(TitleContext& w) {
   // The sprite sheet makes room for the logo's scratch work; the match reloads it.
   w.Pics.PicChara.Resize(kScreenWidth, kScreenHeight);
   w.Host.RestartCadence();
-  title::PrewarmMenuTexts(w.Text);
+  title::PrewarmMenuTexts(w.Text, w.Texts);
   w.Text.Prewarm(kLogo, kLogoSize);
   BlockCopy(w.Pics.PicBack, 0, 0, kScreenWidth, kScreenHeight, w.Pics.PicCurtain, 0, 0);
   BuildLogo(w);
@@ -147,7 +147,7 @@ void RunTitle(TitleContext& w) {
     if (!host.AdvanceCadence()) continue;
     host.UpdateFpsMeter();
     BlockCopy(w.Pics.PicBack, 0, 0, kScreenWidth, kScreenHeight, w.Pics.PicWall, 0, 0);
-    title::MenuCanvas canvas{w.Pics, w.Text, w.Settings, w.State};
+    title::MenuCanvas canvas{w.Pics, w.Text, w.Settings, w.State, w.Texts};
     title::DrawMenu(canvas, m);
     DrawCurtain(w.Pics, (kOpeningFrames - m.Opening) * 5);
     host.Present();

@@ -1,12 +1,13 @@
 // The title screen and its menus: main menu, level select, settings. The title layer may
 // include the drawing layer, the match engine (whose parameters the menus set), the sound
-// channels and the render layer's screen helpers; the window that runs it implements
-// TitleHost, so the title never reaches into the window.
+// channels, the render layer's screen helpers and the texts (lang/); the window that runs
+// it implements TitleHost, so the title never reaches into the window.
 #pragma once
 
 #include <cstdint>
 
 #include "draw/text.h"
+#include "lang/texts.h"
 #include "match/keys.h"
 #include "match/match_state.h"
 #include "render/screen.h"
@@ -56,6 +57,7 @@ struct TitleContext {
   MatchState& State;  // the match parameters the menus set, and KeyDelay(0)
   GameSettings& Settings;
   TitleView& View;
+  const marule::Texts& Texts;  // the menus' texts in the player's language
 };
 
 // Closes the curtain over the picture shown last, in 50 frames; nothing else is drawn and

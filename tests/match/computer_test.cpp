@@ -31,7 +31,7 @@ std::vector<int> MoveFrames(MatchState& s, World& w, int moves) {
 
 class CursorSpeedTest : public ::testing::TestWithParam<int> {};
 
-TEST_P(CursorSpeedTest, OneCellPerPeriodPlusOneAlongALineAndNoReleaseOnATurn) {
+TEST_P(CursorSpeedTest, OneCellAPeriodPlusOneOnALineNoReleaseOnTurns) {
   const int level = GetParam();
   const int period = 18 - 6 * level;
   {
@@ -52,7 +52,8 @@ TEST_P(CursorSpeedTest, OneCellPerPeriodPlusOneAlongALineAndNoReleaseOnATurn) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, CursorSpeedTest, ::testing::Values(0, 1, 2));
+INSTANTIATE_TEST_SUITE_P(Levels, CursorSpeedTest, ::testing::Values(0, 1, 2),
+                         [](const auto& test) { return LevelName(test.param); });
 
 TEST(ComputerPlayer, IdleThroughTheFirst120Frames) {
   int movedAt121 = 0;
@@ -117,7 +118,8 @@ TEST_P(ReactionTest, EarliestAndLatestPressWithEqualScores) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, ReactionTest,
-                         ::testing::Values(ReactionCase{0, 16, 51}, ReactionCase{2, 10, 27}));
+                         ::testing::Values(ReactionCase{0, 16, 51}, ReactionCase{2, 10, 27}),
+                         [](const auto& test) { return LevelName(test.param.level); });
 
 TEST(ComputerPlayer, BeingBehindMakesThePressEarlier) {
   // Level 0, 5000 points behind: the earliest press moves from 16 to 10 frames after

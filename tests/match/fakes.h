@@ -9,6 +9,13 @@
 
 namespace marule::test {
 
+// A parameterised test's name for a level, and whether it is the extra game: "Easy",
+// "ExtraHard".
+inline std::string LevelName(int level, bool extra = false) {
+  static constexpr const char* kNames[] = {"Easy", "Normal", "Hard"};
+  return std::string(extra ? "Extra" : "") + kNames[level];
+}
+
 // The keyboard as a test scripts it: keys held down, and presses that were released again
 // before the next query. Each query clears that key's "pressed since" latch, as the real
 // keyboard does, and is counted.

@@ -207,7 +207,11 @@ TEST_P(ResultTest, DecidedByTheTargetScore) {
 INSTANTIATE_TEST_SUITE_P(Scores, ResultTest,
                          ::testing::Values(ResultCase{7900, 7900, 0}, ResultCase{8000, 7900, 1},
                                            ResultCase{7900, 8000, 2}, ResultCase{8000, 8000, 3},
-                                           ResultCase{9100, 8300, 3}, ResultCase{0, 12000, 2}));
+                                           ResultCase{9100, 8300, 3}, ResultCase{0, 12000, 2}),
+                         [](const auto& test) {
+                           return "Scores" + std::to_string(test.param.score0) + "And" +
+                                  std::to_string(test.param.score1);
+                         });
 
 TEST(MatchEnd, BothReachingTheTargetOnOneFrameIsADraw) {
   // Both have a standing line and stand 200 short: the window close pays both at once.
@@ -299,7 +303,10 @@ TEST_P(WholeGameTest, ComputerReachesTheTarget) {
 INSTANTIATE_TEST_SUITE_P(Levels, WholeGameTest,
                          ::testing::Values(GameCase{0, false, 5000}, GameCase{1, false, 8000},
                                            GameCase{2, false, 10000}, GameCase{0, true, 10000},
-                                           GameCase{1, true, 16000}, GameCase{2, true, 20000}));
+                                           GameCase{1, true, 16000}, GameCase{2, true, 20000}),
+                         [](const auto& test) {
+                           return LevelName(test.param.level, test.param.extra);
+                         });
 
 TEST(WholeRun, DemonstrationReachesClock8000) {
   World w;

@@ -548,12 +548,12 @@ TEST_P(RoundLengthTest, CountdownSpansItsWholeRange) {
   EXPECT_EQ(s.RoundNumber, 255);  // saturates instead of wrapping
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, RoundLengthTest,
-                         ::testing::Values(LengthCase{0, false, 240, 359},
-                                           LengthCase{1, false, 195, 374},
-                                           LengthCase{2, false, 150, 389},
-                                           LengthCase{0, true, 60, 119},
-                                           LengthCase{2, true, 60, 119}));
+INSTANTIATE_TEST_SUITE_P(
+    Levels, RoundLengthTest,
+    ::testing::Values(LengthCase{0, false, 240, 359}, LengthCase{1, false, 195, 374},
+                      LengthCase{2, false, 150, 389}, LengthCase{0, true, 60, 119},
+                      LengthCase{2, true, 60, 119}),
+    [](const auto& test) { return LevelName(test.param.level, test.param.extra); });
 
 TEST(RoundStart, DemonstrationRoundsFollowTheDelayTable) {
   World w;

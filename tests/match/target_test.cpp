@@ -65,7 +65,7 @@ const WeightCase kWeightCases[] = {
 
 class PlanningWeightTest : public ::testing::TestWithParam<WeightCase> {};
 
-TEST_P(PlanningWeightTest, AddsByTheRowThatMatches) {
+TEST_P(PlanningWeightTest, AddsByMatchingRow) {
   const WeightCase& c = GetParam();
   Planning pl((std::string(c.line) + "......").c_str(), c.level, false);
   MatchState& s = pl.s;

@@ -3,7 +3,8 @@
 `Site` serves a folder with web/serve.py on a free port of 127.0.0.1; `Browser` starts a
 Chromium of its own (a fresh profile, nothing fetched from the network) and gives a
 `Page`: load a URL, send keys, read the canvas pixels exactly, run JavaScript in the page
-and collect every console error and uncaught exception.
+and collect every console error and uncaught exception. `PageBase` holds what any
+browser's page offers the tests: the waits on the page's state and the game's frames.
 """
 import base64
 import json
@@ -48,6 +49,11 @@ class Site:
         self.close()
 
 
+# The page's message in place of the picture, once it shows one.
+MESSAGE = ("!document.getElementById('message').hidden && "
+           "document.getElementById('message').textContent")
+
+
 def message_of_changed_copy(site, change):
     """Serves a copy of the page's folder `site` after change(copy) and loads it: the
     message the page then shows, whether the picture is hidden, and the uncaught errors."""
@@ -58,8 +64,7 @@ def message_of_changed_copy(site, change):
         change(site_copy)
         with Site(site_copy) as server, Browser() as browser, browser.page() as page:
             page.load(server.url)
-            text = page.wait_for("!document.getElementById('message').hidden && "
-                                 "document.getElementById('message').textContent", timeout=30)
+            text = page.wait_for(MESSAGE, "the page's message")
             hidden = page.evaluate("document.getElementById('screen').hidden")
             uncaught = [e for e in page.errors if e.startswith("uncaught")]
             return text, hidden, uncaught
@@ -67,13 +72,17 @@ def message_of_changed_copy(site, change):
         shutil.rmtree(folder)
 
 
-def chromium_arguments(profile):
+def chromium_arguments(profile, languages=None):
     args = [
         "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
         "--disable-background-networking", "--disable-component-update", "--disable-sync",
         "--no-default-browser-check", "--disable-extensions", "--mute-audio",
         "--remote-debugging-port=0", f"--user-data-dir={profile}", "--window-size=1280,800",
     ]
+    # The languages its pages see in navigator.languages ("ja", "fr-FR,en"); its own
+    # otherwise, which follow the environment's locale (en-US under C).
+    if languages:
+        args.append(f"--accept-lang={languages}")
     # Chromium refuses to start its sandbox as root; anyone else keeps it.
     if os.geteuid() == 0:
         args.append("--no-sandbox")
@@ -81,12 +90,13 @@ def chromium_arguments(profile):
 
 
 class Browser:
-    """A headless Chromium with a profile of its own, ended and removed on close."""
+    """A headless Chromium with a profile of its own, ended and removed on close; its
+    pages see `languages` as the browser's languages when given."""
 
-    def __init__(self, chromium="chromium"):
+    def __init__(self, chromium="chromium", languages=None):
         self.profile = tempfile.mkdtemp(prefix="marule-chromium-")
         self.process = subprocess.Popen(
-            [chromium, *chromium_arguments(self.profile), "about:blank"],
+            [chromium, *chromium_arguments(self.profile, languages), "about:blank"],
             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         self.port = None
         deadline = time.monotonic() + 30
@@ -181,26 +191,165 @@ KEYS = {
     "Esc": ("Escape", "Escape", 27),
     "F11": ("F11", "F11", 122),
     "Enter": ("Enter", "Enter", 13),
+    "A": ("a", "KeyA", 65),  # a key the game does not play with
 }
+
+# How long a wait on the page's state may take: generous, for a loaded machine.
+TIMEOUT = 90.0
+
+# What the page shows of the game, for the message of a wait that ran out.
+GAME_STATE = """(() => {
+  if (typeof maruleHost === 'undefined') return {page: location.href, host: 'not yet'};
+  const message = document.getElementById('message');
+  return {frame: maruleHost.frame, heldAfter: maruleHost.heldAfter,
+          shownFrame: maruleHost.shownFrame, presents: maruleHost.stats.presents,
+          ended: maruleHost.ended, message: message.hidden ? null : message.textContent};
+})()"""
 
 
 class PageError(Exception):
     pass
 
 
-class Page:
-    """One page over its DevTools connection. `errors` collects console errors, uncaught
-    exceptions and error log entries (failed loads) as text, `console` every console
-    message."""
+class WaitTimedOut(AssertionError):
+    """A wait on the page's state ran out: what it waited for, and what it saw last."""
+
+
+class PageBase:
+    """What the tests do with a page in any browser, on top of what each browser's page
+    provides: `evaluate(expression)` (the value of a JavaScript expression, awaited when a
+    promise; raises on an exception in the page), `pump(seconds)` (takes in the page's
+    events for at most that long) and `key(name, kind)`.
+
+    Every wait here waits for a state of the page or the game, never for an amount of
+    time: `wait_for` an expression, `wait_until` a condition of the test's own, the game
+    held at a frame (`run_to`), a number of frames gone by (`wait_frames`), a key script
+    played frame for frame as the headless runner plays it (`play`). Each takes `timeout`
+    seconds at most (TIMEOUT unless told) and then fails with WaitTimedOut, saying what it
+    waited for, the last value or exception it saw, and what the page showed then.
+    """
+
+    def evaluate(self, expression):
+        raise NotImplementedError
+
+    def pump(self, seconds):
+        raise NotImplementedError
+
+    def key(self, name, kind="press", modifiers=0):
+        raise NotImplementedError
+
+    def wait_until(self, condition, what, timeout=TIMEOUT, show=GAME_STATE, interval=0.02):
+        """Waits until condition() returns something truthy and returns it. An exception
+        from it counts as "not yet" (a page that is still loading has no game to ask) and is
+        kept for the message should the wait run out. `show`: a JavaScript expression for
+        that message, what the page showed."""
+        deadline = time.monotonic() + timeout
+        last, failure = None, None
+        while True:
+            try:
+                last, failure = condition(), None
+                if last:
+                    return last
+            except (websocket.WebSocketException, OSError):
+                raise  # the browser itself has gone: nothing to wait for
+            except Exception as e:  # noqa: BLE001 - any other failure is retried until the end
+                failure = e
+            if time.monotonic() > deadline:
+                break
+            self.pump(interval)
+        try:
+            shown = self.evaluate(show) if show else None
+        except Exception as e:  # noqa: BLE001
+            shown = f"(cannot tell: {e})"
+        seen = f"the last exception: {failure!r}" if failure else f"the last value: {last!r}"
+        raise WaitTimedOut(f"waited {timeout:g} s for {what}; {seen}; the page: {shown}")
+
+    def wait_for(self, expression, what=None, timeout=TIMEOUT, show=GAME_STATE):
+        """Waits until the JavaScript `expression` is truthy in the page; returns its
+        value. `what` names the state in the message should the wait run out."""
+        return self.wait_until(lambda: self.evaluate(expression), what or expression,
+                               timeout, show)
+
+    # ---- The game's frames (maruleHost, web/page.js) ----
+
+    def wait_started(self, timeout=TIMEOUT):
+        """Waits until the game has shown its first picture."""
+        self.wait_for("typeof maruleHost !== 'undefined' && maruleHost.stats.presents > 0",
+                      "the game's first picture", timeout)
+
+    def frame(self):
+        """The frame the game is in (1, 2, ...: each frame wait begins the next one)."""
+        return self.evaluate("maruleHost.frame")
+
+    def wait_frames(self, count, timeout=TIMEOUT):
+        """Waits until `count` more frames have begun. From 2 on, every key sent before
+        has been read by a frame that has run to its end."""
+        first = self.frame()
+        self.wait_for(f"maruleHost.frame >= {first + count}",
+                      f"{count} frames after frame {first}", timeout)
+
+    def run_to(self, frame, timeout=TIMEOUT):
+        """Lets the game run through `frame` and holds it there, before the next frame
+        reads any key (on a page loaded with ?holdAfter=N, or already held before it). The
+        canvas then shows what the headless runner's capture of that frame shows."""
+        if not self.evaluate(f"maruleHost.holdAfter({frame})"):
+            raise PageError(f"the game is past frame {frame}: {self.evaluate(GAME_STATE)}")
+        self.wait_for(f"maruleHost.heldAfter === {frame}", f"the game held after frame {frame}",
+                      timeout)
+
+    def release(self):
+        """Lets a held game run on, at its own pace."""
+        self.evaluate("maruleHost.holdAfter(Infinity)")
+
+    def send_key(self, name, kind, timeout=TIMEOUT):
+        """Sends a key and waits until the page has queued it for the game."""
+        queued = self.evaluate("maruleHost.stats.inputs")
+        self.key(name, kind)
+        self.wait_for(f"maruleHost.stats.inputs > {queued}",
+                      f"the page to take key {name} {kind}", timeout)
+
+    def play(self, script, checks=None, timeout=TIMEOUT):
+        """Plays a key script of the headless runner's ("FRAME KEY down|up|press" lines)
+        frame for frame on a held game: each key reaches the frame its line names. At
+        each frame of `checks` (frame -> function) the game is held and the check called,
+        so it sees the canvas of that frame. The game stays held after the last of them."""
+        events = []
+        for line in script.splitlines():
+            if line.strip():
+                number, name, kind = line.split()
+                events.append((int(number), name, kind))
+        steps = [(frame - 1, 1, (name, kind)) for frame, name, kind in events]
+        steps += [(frame, 0, check) for frame, check in (checks or {}).items()]
+        for frame, is_key, step in sorted(steps, key=lambda s: (s[0], s[1])):
+            self.run_to(frame, timeout)
+            if is_key:
+                self.send_key(*step, timeout=timeout)
+            else:
+                step()
+
+    def wait_sounds_loaded(self, timeout=TIMEOUT):
+        """Waits until every sound channel the game opened has its sound at hand (or has
+        failed to get it): a play before that is silent, as it would be for a player."""
+        self.wait_for("Array.from({length: 16}, (_, i) => maruleHost.audioChannel(i))"
+                      ".every((c) => !c || c.settled)",
+                      "every sound channel loaded", timeout)
+
+
+class Page(PageBase):
+    """One page of Chromium over its DevTools connection. `errors` collects console
+    errors, uncaught exceptions and error log entries (failed loads) as text, `console`
+    every console message."""
 
     def __init__(self, url):
         self.ws = websocket.create_connection(url, suppress_origin=True, timeout=60)
         self.next_id = 0
         self.errors = []
         self.console = []
+        self.loaded = set()  # loader ids whose document has fired its load event
         self.send("Runtime.enable")
         self.send("Log.enable")
         self.send("Page.enable")
+        self.send("Page.setLifecycleEventsEnabled", {"enabled": True})
 
     def close(self):
         self.ws.close()
@@ -222,6 +371,8 @@ class Page:
             entry = params["entry"]
             if entry["level"] == "error":
                 self.errors.append(f"log: {entry['text']} {entry.get('url', '')}".strip())
+        elif method == "Page.lifecycleEvent" and params.get("name") == "load":
+            self.loaded.add(params.get("loaderId"))
 
     def send(self, method, params=None):
         self.next_id += 1
@@ -236,7 +387,8 @@ class Page:
             self._event(message)
 
     def pump(self, seconds):
-        """Takes in the page's events for `seconds`."""
+        """Takes in the page's events for `seconds` (a step of a wait, never a wait of its
+        own)."""
         deadline = time.monotonic() + seconds
         while True:
             left = deadline - time.monotonic()
@@ -259,8 +411,15 @@ class Page:
     def remove_init_script(self, identifier):
         self.send("Page.removeScriptToEvaluateOnNewDocument", {"identifier": identifier})
 
-    def load(self, url):
-        self.send("Page.navigate", {"url": url})
+    def load(self, url, timeout=TIMEOUT):
+        """Opens `url` and waits until its document is there and has fired its load event
+        (its scripts have run; the game itself may still be starting)."""
+        result = self.send("Page.navigate", {"url": url})
+        if result.get("errorText"):
+            raise PageError(f"cannot load {url}: {result['errorText']}")
+        loader = result.get("loaderId")
+        self.wait_until(lambda: loader in self.loaded, f"the document of {url} to load",
+                        timeout, show="location.href + ' ' + document.readyState")
 
     def evaluate(self, expression, await_promise=True):
         """The value of a JavaScript expression in the page (awaited when a promise)."""
@@ -273,21 +432,9 @@ class Page:
                             or details.get("text"))
         return result["result"].get("value")
 
-    def wait_for(self, expression, timeout=10.0, interval=0.02):
-        """Waits until `expression` is truthy in the page; returns its value."""
-        deadline = time.monotonic() + timeout
-        while True:
-            value = self.evaluate(expression)
-            if value:
-                return value
-            if time.monotonic() > deadline:
-                raise PageError(f"timed out waiting for {expression}")
-            self.pump(interval)
-
-    def key(self, name, kind="press", modifiers=0, hold=0.0):
-        """Sends a key as the keyboard would: "down", "up", or "press": down, `hold`
-        seconds, up. (The game reads keys once a frame: a key a person presses stays
-        down for a few frames.)"""
+    def key(self, name, kind="press", modifiers=0):
+        """Sends a key as the keyboard would: "down", "up", or "press": down and at once
+        up (the game still counts a press that is over before its next frame)."""
         key, code, vk = KEYS[name]
         for k in (["keyDown", "keyUp"] if kind == "press" else
                   ["keyDown" if kind == "down" else "keyUp"]):
@@ -296,8 +443,6 @@ class Page:
             if k == "keyDown" and key == " ":
                 params["text"] = " "
             self.send("Input.dispatchKeyEvent", params)
-            if k == "keyDown" and kind == "press" and hold > 0:
-                self.pump(hold)
 
     def click(self, selector):
         """Clicks the middle of the element `selector` finds, as the mouse would."""

@@ -7,11 +7,10 @@ usage: probe_test.py SITE   (the folder `make web` builds the probe's page into)
 """
 import os
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from browser import Browser, Site, message_of_changed_copy  # noqa: E402
+from browser import MESSAGE, Browser, Site, message_of_changed_copy  # noqa: E402
 
 SITE = None
 WIDTH, HEIGHT = 480, 360
@@ -43,7 +42,11 @@ class ProbePage(unittest.TestCase):
     def setUp(self):
         self.page = self.browser.page()
         self.page.load(self.site.url)
-        self.page.wait_for("typeof maruleHost !== 'undefined' && maruleHost.stats.presents > 1")
+        self.wait_pictures()
+
+    def wait_pictures(self):
+        self.page.wait_for("typeof maruleHost !== 'undefined' && maruleHost.stats.presents > 1",
+                           "the program's second picture")
 
     def tearDown(self):
         self.assertEqual(self.page.errors, [])
@@ -55,14 +58,16 @@ class ProbePage(unittest.TestCase):
         i = (y * w + x) * 4
         return tuple(data[i:i + 4])
 
-    def logged(self, line, timeout=5):
-        """Whether the program logs `line` within `timeout` seconds."""
-        deadline = time.monotonic() + timeout
-        while ("log", line) not in self.page.console:
-            if time.monotonic() >= deadline:
-                return False
-            self.page.pump(0.05)
-        return True
+    def logged(self, line):
+        """Waits until the program has logged `line`; fails when it never does."""
+        return self.page.wait_until(lambda: ("log", line) in self.page.console,
+                                    f"the program to log {line!r}")
+
+    def not_logged(self, line):
+        """Whether `line` is still unlogged once two more frames have read every key and
+        pad sent before."""
+        self.page.wait_frames(2)
+        return ("log", line) not in self.page.console
 
     def test_the_canvas_holds_the_picture_exactly(self):
         w, h, data = self.page.canvas_rgba()
@@ -80,8 +85,8 @@ class ProbePage(unittest.TestCase):
             with self.subTest(key=name):
                 self.page.key(name, "down")
                 self.assertTrue(self.logged(f"key {name} down"))
-                # The program shows the key as a white box while it is down.
-                self.page.pump(0.1)
+                # The program shows the key as a white box while it is down, drawn in the
+                # frame that logs it.
                 self.assertEqual(self.pixel(20 * index + 5, 5), (255, 255, 255, 255))
                 self.page.key(name, "up")
                 self.assertTrue(self.logged(f"key {name} up"))
@@ -95,8 +100,7 @@ class ProbePage(unittest.TestCase):
         self.assertTrue(self.logged("key Left up"))
         # A shortcut's press is the browser's, not the game's.
         self.page.key("Z", "down", modifiers=2)
-        self.page.pump(0.2)
-        self.assertFalse(self.logged("key Z down", timeout=0))
+        self.assertTrue(self.not_logged("key Z down"))
 
     def test_a_press_and_release_between_two_frames_still_counts(self):
         self.page.key("Z", "press")
@@ -105,19 +109,19 @@ class ProbePage(unittest.TestCase):
 
     def test_audio_starts_with_the_first_key_and_is_silent_before(self):
         # The probe plays its effect on channel 1 and its tune on channel 0.
-        self.page.pump(0.3)  # the effect is fetched and decoded meanwhile
+        self.page.wait_sounds_loaded()
         self.page.evaluate("maruleHost.audioPlay(1); maruleHost.audioPlay(0)")
         self.assertEqual(self.page.evaluate("maruleHost.audioState"), "none")
         self.assertEqual(self.page.evaluate("maruleHost.stats.plays.length"), 0)
         self.page.key("Z")
-        self.page.wait_for("maruleHost.stats.plays.length >= 1")
+        self.page.wait_for("maruleHost.stats.plays.length >= 1", "the effect played")
         self.assertEqual(self.page.evaluate("maruleHost.audioState"), "running")
         self.page.key("Space")
         plays = self.page.wait_for(
-            "maruleHost.stats.plays.length >= 2 && maruleHost.stats.plays")
+            "maruleHost.stats.plays.length >= 2 && maruleHost.stats.plays", "the tune played")
         self.assertEqual([p[1] for p in plays], ["snd/seto.wav", "snd/bgm.opus"])
         # The tune decodes and plays in this browser.
-        self.page.wait_for("maruleHost.audioChannel(0).time > 0.1")
+        self.page.wait_for("maruleHost.audioChannel(0).time > 0.1", "the tune to go on")
         self.assertFalse(self.page.evaluate("maruleHost.audioChannel(0).failed"))
 
     def test_f11_and_the_button_toggle_fullscreen(self):
@@ -180,7 +184,7 @@ class ProbePage(unittest.TestCase):
         # A stick leaning inside the dead zone (40 %) presses nothing.
         before = len(self.page.console)
         self.page.evaluate("fakePad.axes[0] = 0.35; fakePad.axes[1] = -0.35")
-        self.page.pump(0.2)
+        self.page.wait_frames(2)
         self.assertEqual(self.page.console[before:], [])
 
     def test_keys_held_when_the_page_loses_focus_are_let_go(self):
@@ -194,20 +198,17 @@ class ProbePage(unittest.TestCase):
         script = self.page.add_init_script("delete window.scheduler;")
         try:
             self.page.load(self.site.url)
-            self.page.wait_for(
-                "typeof maruleHost !== 'undefined' && maruleHost.stats.presents > 1")
+            self.wait_pictures()
             self.assertFalse(self.page.evaluate("'scheduler' in window"))
             waits = self.page.evaluate("maruleHost.stats.waits.length")
-            self.page.pump(1)
-            self.assertGreater(self.page.evaluate("maruleHost.stats.waits.length"), waits + 30)
+            self.page.wait_for(f"maruleHost.stats.waits.length > {waits + 30}",
+                               "30 more frame waits that ended on timers")
         finally:
             self.page.remove_init_script(script)
 
     def test_esc_ends_the_program_with_a_message(self):
         self.page.key("Esc")
-        text = self.page.wait_for("!document.getElementById('message').hidden && "
-                                  "document.getElementById('message').textContent")
-        self.assertIn("ended", text)
+        self.assertIn("ended", self.page.wait_for(MESSAGE, "the page's message"))
 
 
 class MissingData(unittest.TestCase):

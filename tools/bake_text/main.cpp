@@ -1,8 +1,9 @@
 // bake_text: renders every text the game draws with the desktop's fonts into a file of
 // coverage masks (draw/baked), for the browser, which has no font library. The list comes
-// from the game itself: the texts it renders ahead at the title's start and at every match
-// start (each mode, game and level), the figures of the number sizes it uses, and what a
-// start-up draws. A test plays the game against the bake and fails on any text it lacks.
+// from the game itself, in each of its languages: the texts it renders ahead at the
+// title's start and at every match start (each mode, game and level), the figures of the
+// number sizes it uses, and what a start-up draws. A test plays the game against the bake
+// and fails on any text it lacks.
 //
 // usage: bake_text DATA_DIR OUT_FILE   (DATA_DIR holds chara.bmp)
 #include <cstdio>
@@ -55,13 +56,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   TextList list;
-  {
+  for (const Language language : {Language::Japanese, Language::English}) {
     // A start-up and a few title frames: the logo, the menus and all they render ahead.
     HeadlessConfig config;
     config.closeAfterFrames = 3;
     NullMediaDevice media;
     HeadlessPlatform platform(config, media);
-    GameWindow window(platform, argv[1], list);
+    GameWindow window(platform, argv[1], list, language);
     if (window.Run() != 0) return 1;
     // Every match start renders its texts ahead; the backdrop names the level and target.
     MatchContext match = window.MatchScreen();
@@ -76,7 +77,7 @@ int main(int argc, char** argv) {
           BeginMatch(s, match.Io, 0);
           MatchView view = ViewOf(match);
           DrawMatchBackdrop(view);
-          PrewarmMatchTexts(list, mode == MatchMode::Demonstration);
+          PrewarmMatchTexts(list, match.Texts, mode == MatchMode::Demonstration);
         }
   }
 

@@ -1,22 +1,28 @@
 // marule-headless: the very same game on the headless platform, as fast as the machine
 // allows, with scripted keys, a virtual clock, a fixed seed, frame captures, a sound log
-// and a state trace. It is what makes every timing rule of the game checkable.
-#include <SDL.h>
-#include <SDL_image.h>
-
+// and a state trace. It is what makes every timing rule of the game checkable. The same
+// source builds with emscripten into a runner for node (see host.h), which must give the
+// very same runs.
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iostream>
+#include <cstring>
+#include <iterator>
+#include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/game_window.h"
-#include "draw/ttf/font_glyphs.h"
+#include "files/printable.h"
+#include "host.h"
+#include "lang/language.h"
+#include "output_file.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/headless/recording_media.h"
+#include "png.h"
+#include "support/key_script.h"
 #include "support/scripted_player.h"
 #include "trace.h"
 
@@ -29,13 +35,16 @@ constexpr const char* kUsage =
     "                       [--lag N:MS]... [--capture N:FILE.png]... [--sound-log FILE]\n"
     "                       [--trace FILE] [--hashes N:FILE] [--extra-unlocked] [--autoplay "
     "LEVEL[:FRAME]]\n"
-    "                       [--data DIR]\n"
+    "                       [--data DIR] [--lang ja|en] [--help]\n"
     "  keys file lines: FRAME KEY down|up|press, KEY one of Left Up Right Down Z Space Esc,\n"
-    "                   or FRAME Close\n";
+    "                   or FRAME Close\n"
+    "  the texts' language: --lang, else the locale as the game reads it (LANGUAGE, LC_ALL,\n"
+    "                   LC_MESSAGES, LANG; Japanese under C, POSIX or none)\n";
 
 struct Options {
   HeadlessConfig config;
-  std::map<uint32_t, std::string> captures;
+  // Every file asked for a frame's picture; one frame may go to several.
+  std::map<uint32_t, std::vector<std::string>> captures;
   std::string soundLog, trace, data;
   // Every `hashEvery`th frame, a hash of the picture shown then goes to `hashes`.
   uint32_t hashEvery = 0;
@@ -45,7 +54,9 @@ struct Options {
   // A scripted user answers what the game shows: a game at each level in turn, from
   // `autoplayLevel` on (-1: no scripted user).
   int autoplayLevel = -1;
-  uint32_t autoplayFrom = 0;  // the first frame it answers
+  uint32_t autoplayFrom = 0;         // the first frame it answers
+  std::optional<Language> language;  // --lang; else the environment's
+  bool help = false;
 };
 
 template <typename T>
@@ -63,120 +74,84 @@ bool ParsePair(std::string_view text, uint32_t* frame, std::string* rest) {
   return ParseNumber(text.substr(0, colon), frame) && !rest->empty();
 }
 
-std::optional<Key> KeyNamed(std::string_view name) {
-  static constexpr std::pair<const char*, Key> kNames[] = {
-      {"Left", Key::Left}, {"Up", Key::Up},       {"Right", Key::Right}, {"Down", Key::Down},
-      {"Z", Key::Z},       {"Space", Key::Space}, {"Esc", Key::Esc}};
-  for (auto [n, k] : kNames)
-    if (name == n) return k;
-  return std::nullopt;
+bool Fail(std::string* why, std::string reason) {
+  *why = std::move(reason);
+  return false;
 }
 
-bool ReadKeys(const std::string& file, std::vector<KeyEvent>* events, std::string* why) {
-  std::ifstream in(file);
-  if (!in) return *why = "cannot read " + file, false;
-  std::string line;
-  for (int number = 1; std::getline(in, line); ++number) {
-    std::istringstream words(line);
-    std::string frame, key, kind, extra;
-    if (!(words >> frame)) continue;  // blank line
-    if (frame[0] == '#') continue;
-    KeyEvent e;
-    words >> key >> kind >> extra;
-    const std::string where = file + ":" + std::to_string(number) + ": ";
-    if (!ParseNumber(frame, &e.frame) || e.frame == 0)
-      return *why = where + "bad frame number", false;
-    if (key == "Close" && kind.empty()) {
-      e.kind = KeyEventKind::Close;
-    } else {
-      auto k = KeyNamed(key);
-      if (!k) return *why = where + "unknown key '" + key + "'", false;
-      e.key = *k;
-      if (kind == "down")
-        e.kind = KeyEventKind::Down;
-      else if (kind == "up")
-        e.kind = KeyEventKind::Up;
-      else if (kind == "press")
-        e.kind = KeyEventKind::Press;
-      else
-        return *why = where + "expected down, up or press", false;
-    }
-    if (!extra.empty()) return *why = where + "too many words", false;
-    events->push_back(e);
-  }
-  return true;
-}
+// The options that take a value; the others are flags.
+constexpr std::string_view kValueOptions[] = {"--frames",    "--keys",    "--seed",     "--clock",
+                                              "--lag",       "--capture", "--autoplay", "--hashes",
+                                              "--sound-log", "--trace",   "--lang",     "--data"};
 
 bool ParseArgs(int argc, char** argv, Options* o, std::string* why) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    if (arg == "--help") {
+      o->help = true;
+      return true;
+    }
     if (arg == "--extra-unlocked") {
       o->extraUnlocked = true;
       continue;
     }
-    auto value = [&]() -> std::optional<std::string_view> {
-      if (i + 1 >= argc) return std::nullopt;
-      return std::string_view(argv[++i]);
-    };
-    auto v = value();
-    if (!v) return *why = std::string(arg) + " needs a value", false;
+    if (std::find(std::begin(kValueOptions), std::end(kValueOptions), arg) ==
+        std::end(kValueOptions))
+      return Fail(why, "unknown option '" + Printable(arg) + "'");
+    if (i + 1 >= argc) return Fail(why, std::string(arg) + " needs a value");
+    const std::string_view v = argv[++i];
     if (arg == "--frames") {
-      if (!ParseNumber(*v, &o->config.closeAfterFrames) || o->config.closeAfterFrames == 0)
-        return *why = "--frames takes a positive number", false;
+      if (!ParseNumber(v, &o->config.closeAfterFrames) || o->config.closeAfterFrames == 0)
+        return Fail(why, "--frames takes a positive number");
     } else if (arg == "--keys") {
-      if (!ReadKeys(std::string(*v), &o->config.events, why)) return false;
+      if (!ReadKeyFile(std::string(v), &o->config.events, why)) return false;
     } else if (arg == "--seed") {
       int32_t seed;
-      if (!ParseNumber(*v, &seed)) return *why = "--seed takes a 32-bit number", false;
+      if (!ParseNumber(v, &seed)) return Fail(why, "--seed takes a 32-bit number");
       o->config.timeOfDaySeed = static_cast<uint32_t>(seed);
     } else if (arg == "--clock") {
-      if (!ParseNumber(*v, &o->config.clockStartMs))
-        return *why = "--clock takes a number of ms below 2^32", false;
+      if (!ParseNumber(v, &o->config.clockStartMs))
+        return Fail(why, "--clock takes a number of ms below 2^32");
     } else if (arg == "--lag") {
       uint32_t frame, ms;
       std::string rest;
-      if (!ParsePair(*v, &frame, &rest) || !ParseNumber(std::string_view(rest), &ms))
-        return *why = "--lag takes N:MS", false;
-      o->config.lagMs[frame] += ms;
+      if (!ParsePair(v, &frame, &rest) || !ParseNumber(std::string_view(rest), &ms))
+        return Fail(why, "--lag takes N:MS");
+      // Several lags of one frame add up, and must stay a lag the clock can hold.
+      uint32_t& lag = o->config.lagMs[frame];
+      if (ms > UINT32_MAX - lag)
+        return Fail(why, "--lag: the lags of frame " + std::to_string(frame) +
+                             " add up to more than 4294967295 ms");
+      lag += ms;
     } else if (arg == "--capture") {
       uint32_t frame;
       std::string file;
-      if (!ParsePair(*v, &frame, &file)) return *why = "--capture takes N:FILE.png", false;
-      o->captures[frame] = file;
+      if (!ParsePair(v, &frame, &file)) return Fail(why, "--capture takes N:FILE.png");
+      if (frame == 0) return Fail(why, "--capture: frames count from 1, there is no frame 0");
+      o->captures[frame].push_back(file);
     } else if (arg == "--autoplay") {
-      const std::string_view text = *v;
-      const size_t colon = text.find(':');
-      if (!ParseNumber(text.substr(0, colon), &o->autoplayLevel) || o->autoplayLevel < 0 ||
+      const size_t colon = v.find(':');
+      if (!ParseNumber(v.substr(0, colon), &o->autoplayLevel) || o->autoplayLevel < 0 ||
           o->autoplayLevel > 2 ||
-          (colon != std::string_view::npos &&
-           !ParseNumber(text.substr(colon + 1), &o->autoplayFrom)))
-        return *why = "--autoplay takes LEVEL (0 to 2), optionally :FRAME", false;
+          (colon != std::string_view::npos && !ParseNumber(v.substr(colon + 1), &o->autoplayFrom)))
+        return Fail(why, "--autoplay takes LEVEL (0 to 2), optionally :FRAME");
     } else if (arg == "--hashes") {
       std::string rest;
-      if (!ParsePair(*v, &o->hashEvery, &rest) || o->hashEvery == 0)
-        return *why = "--hashes takes N:FILE", false;
+      if (!ParsePair(v, &o->hashEvery, &rest) || o->hashEvery == 0)
+        return Fail(why, "--hashes takes N:FILE");
       o->hashes = rest;
     } else if (arg == "--sound-log") {
-      o->soundLog = *v;
+      o->soundLog = v;
     } else if (arg == "--trace") {
-      o->trace = *v;
-    } else if (arg == "--data") {
-      o->data = *v;
+      o->trace = v;
+    } else if (arg == "--lang") {
+      o->language = LanguageNamed(v);
+      if (!o->language) return Fail(why, "--lang takes ja or en");
     } else {
-      return *why = "unknown option " + std::string(arg), false;
+      o->data = v;
     }
   }
   return true;
-}
-
-bool SavePng(const Surface& picture, const std::string& file) {
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(picture.data()),
-                                                      picture.width(), picture.height(), 32,
-                                                      picture.width() * 4, SDL_PIXELFORMAT_RGB888);
-  if (!s) return false;
-  const bool ok = IMG_SavePNG(s, file.c_str()) == 0;
-  SDL_FreeSurface(s);
-  return ok;
 }
 
 // FNV-1a over the pixels: enough to tell two pictures apart in a golden run.
@@ -193,70 +168,93 @@ uint64_t PictureHash(const Surface& picture) {
   return h;
 }
 
+void Report(const std::string& message) {
+  std::fprintf(stderr, "marule-headless: %s\n", message.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Options options;
   std::string why;
   if (!ParseArgs(argc, argv, &options, &why)) {
-    std::cerr << "marule-headless: " << why << "\n" << kUsage;
+    std::fprintf(stderr, "marule-headless: %s\n%s", why.c_str(), kUsage);
     return 2;
   }
-  std::ofstream soundFile, traceFile, hashFile;
-  if (!options.hashes.empty()) {
-    hashFile.open(options.hashes);
-    if (!hashFile)
-      return std::cerr << "marule-headless: cannot write " << options.hashes << "\n", 2;
+  if (options.help) {
+    if (WriteToStandardOutput(kUsage, &why)) return 0;
+    Report(why);
+    return 1;
   }
-  if (!options.soundLog.empty()) {
-    soundFile.open(options.soundLog);
-    if (!soundFile)
-      return std::cerr << "marule-headless: cannot write " << options.soundLog << "\n", 2;
-  }
-  if (!options.trace.empty()) {
-    traceFile.open(options.trace);
-    if (!traceFile)
-      return std::cerr << "marule-headless: cannot write " << options.trace << "\n", 2;
-  }
+  // Each output is written as the run goes, so a long run keeps none of it in memory.
+  OutputFile soundFile, traceFile, hashFile;
+  const struct {
+    OutputFile* file;
+    const std::string& name;
+    const char* what;
+  } outputs[] = {{&hashFile, options.hashes, "the picture hashes"},
+                 {&soundFile, options.soundLog, "the sound log"},
+                 {&traceFile, options.trace, "the trace"}};
+  for (const auto& out : outputs)
+    if (!out.name.empty() && !out.file->Open(out.name, out.what, &why)) return Report(why), 2;
   std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  const std::filesystem::path data = options.data.empty()
-                                         ? FindDataDir(exe, std::filesystem::current_path(ec))
-                                         : std::filesystem::path(options.data);
+  const std::filesystem::path data =
+      options.data.empty() ? FindDataDir(RunnerExecutable(), std::filesystem::current_path(ec))
+                           : std::filesystem::path(options.data);
+  const std::unique_ptr<TextRenderer> text = OpenRunnerText(data, &why);
+  if (!text) return Report(why), 2;
 
   RecordingMediaDevice media;
+  // Each line: the last frame wait before the command, then the command.
+  media.Stream([&](const RecordingMediaDevice::Entry& entry) {
+    if (soundFile.is_open())
+      soundFile.Write(std::to_string(entry.frame) + ' ' + entry.command + '\n');
+  });
   HeadlessPlatform platform(options.config, media);
   platform.onFrameBegin = [&](uint32_t frame) { media.SetFrame(frame); };
   int code;
+  bool outputFailed = false;
   {
-    FontText text;
-    GameWindow window(platform, data, text);
+    GameWindow window(platform, data, *text,
+                      options.language.value_or(ChooseLanguage(LocaleVariablesFromEnvironment())));
     if (options.extraUnlocked) window.UnlockExtraGame();
     ScriptedPlayer player(window, 14, options.autoplayLevel < 0 ? 0 : options.autoplayLevel);
-    bool captureFailed = false;
     platform.onFrameEnd = [&](uint32_t frame) {
-      if (traceFile.is_open()) traceFile << TraceLine(window, frame) << '\n';
+      if (traceFile.is_open()) traceFile.Write(TraceLine(window, frame) + '\n');
       if (hashFile.is_open() && frame % options.hashEvery == 0) {
-        char hex[17];
-        std::snprintf(hex, sizeof hex, "%016llx",
+        char line[32];
+        std::snprintf(line, sizeof line, "%u %016llx\n", frame,
                       static_cast<unsigned long long>(PictureHash(platform.shown())));
-        hashFile << frame << ' ' << hex << '\n';
+        hashFile.Write(line);
       }
       if (options.autoplayLevel >= 0 && frame >= options.autoplayFrom)
         player.OnFrameEnd(platform, frame);
-      if (auto it = options.captures.find(frame); it != options.captures.end())
-        if (!SavePng(platform.shown(), it->second)) {
-          std::cerr << "marule-headless: cannot write " << it->second << "\n";
-          captureFailed = true;
-        }
+      const auto it = options.captures.find(frame);
+      if (it == options.captures.end()) return;
+      const std::vector<uint8_t> png = EncodePng(platform.shown());
+      const std::string what = "the capture of frame " + std::to_string(frame);
+      for (const std::string& file : it->second) {
+        std::string failure;
+        if (WriteWholeFile(file, what, png, &failure)) continue;
+        Report(failure);
+        outputFailed = true;
+      }
     };
     code = window.Run();
     platform.Finish();
-    // Each line: the last frame wait before the command, then the command.
-    for (const auto& entry : media.Entries())
-      if (soundFile.is_open()) soundFile << entry.frame << ' ' << entry.command << '\n';
-    if (captureFailed && code == 0) code = 2;
   }
-  SDL_Quit();
-  return code;
+  // A capture of a frame the run never reached writes nothing: that is no success either.
+  for (auto it = options.captures.upper_bound(platform.frame()); it != options.captures.end(); ++it)
+    for (const std::string& file : it->second) {
+      Report("--capture " + std::to_string(it->first) + ":" + Printable(file) +
+             ": the run ended after frame " + std::to_string(platform.frame()) +
+             ", so nothing was written");
+      outputFailed = true;
+    }
+  for (const auto& out : outputs)
+    if (!out.file->Close(&why)) {
+      Report(why);
+      outputFailed = true;
+    }
+  return outputFailed && code == 0 ? 2 : code;
 }

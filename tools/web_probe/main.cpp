@@ -21,7 +21,6 @@ constexpr int kWidth = 480;
 constexpr int kHeight = 360;
 constexpr MediaChannel kTune{0, "BGM"};
 constexpr MediaChannel kEffect{1, "SetO"};
-constexpr const char* kKeyNames[kKeyCount] = {"Left", "Up", "Right", "Down", "Z", "Space", "Esc"};
 
 // Every pixel different from its neighbours in every channel: a picture that shows any
 // scaling, shift, swapped channel or lost bit.
@@ -44,7 +43,7 @@ class Probe final : public WindowEvents {
 
   int Run() {
     std::string why;
-    if (!CheckSheet("/data/chara.bmp", &why)) {
+    if (!CheckSheet(std::string(kWebDataFolder) + "/chara.bmp", &why)) {
       platform_.ShowFatalError("marule: cannot load the sprite sheet chara.bmp: " + why);
       return 1;
     }
@@ -62,7 +61,11 @@ class Probe final : public WindowEvents {
         for (int x = 0; x < kWidth; ++x) picture_.Set(x, y, TestColour(x, y));
       for (int k = 0; k < kKeyCount; ++k) {
         const bool down = platform_.KeyDown(static_cast<Key>(k));
-        if (down != wasDown[k]) std::printf("key %s %s\n", kKeyNames[k], down ? "down" : "up");
+        if (down != wasDown[k]) {
+          const std::string_view name = kKeyNames[static_cast<size_t>(k)];
+          std::printf("key %.*s %s\n", static_cast<int>(name.size()), name.data(),
+                      down ? "down" : "up");
+        }
         if (down && !wasDown[k]) Pressed(static_cast<Key>(k));
         wasDown[k] = down;
         if (down) FillBox(picture_, 20 * k, 0, 20 * k + 15, 15, RGB(255, 255, 255));
@@ -93,7 +96,7 @@ class Probe final : public WindowEvents {
     if (key == Key::Esc) platform_.CloseWindow();
   }
 
-  static bool CheckSheet(const char* file, std::string* why) {
+  static bool CheckSheet(const std::string& file, std::string* why) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return *why = "cannot be opened", false;
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});

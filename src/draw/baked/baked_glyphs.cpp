@@ -1,7 +1,11 @@
 #include "draw/baked/baked_glyphs.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <optional>
+
+#include "files/data_file.h"
 
 namespace marule {
 
@@ -200,6 +204,19 @@ bool BakedGlyphs::Load(std::span<const uint8_t> bytes, std::string* why) {
   strings_ = std::move(strings);
   figures_ = std::move(figures);
   return true;
+}
+
+bool BakedGlyphs::LoadFile(const std::filesystem::path& folder, const std::filesystem::path& file,
+                           std::string* why) {
+  // The bake of every text the game draws, in both languages, is some 300 KB.
+  constexpr size_t kMaxBakeBytes = 16u << 20;
+  const std::optional<std::vector<uint8_t>> bytes = ReadDataFile(folder, file, kMaxBakeBytes, why);
+  return bytes && Load(*bytes, why);
+}
+
+void BakedGlyphs::WarnMissing(std::string_view text, int size) {
+  std::fprintf(stderr, "marule: no baked text for \"%.*s\" at %d points\n",
+               static_cast<int>(text.size()), text.data(), size);
 }
 
 TextMask BakedGlyphs::RenderString(std::string_view text, int size) {

@@ -47,6 +47,14 @@ std::string MatchFont(FcConfig* config, const char* pattern, bool* japanese,
   return file;
 }
 
+// The file of the regular face of `family`; empty when fontconfig offers another family.
+std::string FamilyFile(FcConfig* config, const char* family) {
+  bool unused;
+  std::string found;
+  std::string file = MatchFont(config, family, &unused, &found);
+  return found == family ? file : std::string();
+}
+
 }  // namespace
 
 FontGlyphs::FontGlyphs() {
@@ -71,22 +79,30 @@ FontGlyphs::FontGlyphs() {
     // text's, and narrow enough for six of them and their tremble right of the board.
     // IPA Gothic's half-width figures (slashed zeros, lighter) where that face is missing.
     for (const char* face : {"Roboto Condensed", "IPAGothic"}) {
-      bool unused;
-      std::string family;
-      std::string file = MatchFont(config, face, &unused, &family);
-      if (family != face) continue;
-      digitFontFile_ = std::move(file);
-      break;
+      if (std::string file = FamilyFile(config, face); !file.empty()) {
+        digitFontFile_ = std::move(file);
+        break;
+      }
     }
     if (digitFontFile_.empty()) digitFontFile_ = fontFile_;
+    // The English texts: Roboto, of the figures' family, as open and as heavy as the
+    // Japanese face at the menus' sizes and narrow enough for the narration's lines.
+    latinFontFile_ = FamilyFile(config, "Roboto");
     FcConfigDestroy(config);
   }
-  if (!coversJapanese_)
+  // Without any font nothing at all is drawn, not a menu text nor a score: say so.
+  if (fontFile_.empty())
+    std::fprintf(stderr,
+                 "marule: no font found at all (install fonts-ipafont-gothic, and "
+                 "fonts-roboto-unhinted for the scores); no text can be drawn\n");
+  else if (!coversJapanese_)
     std::fprintf(stderr,
                  "marule: no Japanese font found (install fonts-ipafont-gothic); "
                  "menu texts will not show properly\n");
   ttfReady_ = TTF_Init() == 0;
-  if (!ttfReady_) std::fprintf(stderr, "marule: cannot start SDL_ttf: %s\n", TTF_GetError());
+  if (!ttfReady_)
+    std::fprintf(stderr, "marule: cannot start SDL_ttf: %s; no text can be drawn\n",
+                 TTF_GetError());
 }
 
 FontGlyphs::~FontGlyphs() {
@@ -95,11 +111,21 @@ FontGlyphs::~FontGlyphs() {
   if (ttfReady_) TTF_Quit();
 }
 
-TTF_Font* FontGlyphs::Font(int size, bool digits) {
-  auto it = fonts_.find({size, digits});
+TTF_Font* FontGlyphs::Font(int size, Face face) {
+  auto it = fonts_.find({size, face});
   if (it != fonts_.end()) return it->second;
   TTF_Font* font = nullptr;
-  const std::string& file = digits ? digitFontFile_ : fontFile_;
+  if (face == Face::Latin && latinFontFile_.empty()) {
+    if (!latinWarned_)
+      std::fprintf(stderr,
+                   "marule: the English texts' font Roboto is missing (install "
+                   "fonts-roboto-unhinted); they are set in %s\n",
+                   fontFile_.c_str());
+    latinWarned_ = true;
+  }
+  const std::string& file = face == Face::Figures                            ? digitFontFile_
+                            : face == Face::Latin && !latinFontFile_.empty() ? latinFontFile_
+                                                                             : fontFile_;
   if (ttfReady_ && !file.empty() && size > 0) {
     font = TTF_OpenFontDPI(file.c_str(), size, 96, 96);
     if (!font)
@@ -107,13 +133,13 @@ TTF_Font* FontGlyphs::Font(int size, bool digits) {
     else
       TTF_SetFontKerning(font, 0);  // text is set glyph after glyph, without pair kerning
   }
-  fonts_[{size, digits}] = font;
+  fonts_[{size, face}] = font;
   return font;
 }
 
-TextMask FontGlyphs::Render(std::string_view text, int size, bool digits) {
+TextMask FontGlyphs::Render(std::string_view text, int size, Face face) {
   TextMask mask;
-  TTF_Font* font = Font(size, digits);
+  TTF_Font* font = Font(size, face);
   if (!font || text.empty()) return mask;
   const std::string str(text);
   SDL_Surface* rendered = TTF_RenderUTF8_Blended(font, str.c_str(), SDL_Color{255, 255, 255, 255});
@@ -134,18 +160,29 @@ TextMask FontGlyphs::Render(std::string_view text, int size, bool digits) {
   mask = TextMask::FromCoverage(coverage.data(), argb->w, argb->h);
   SDL_UnlockSurface(argb);
   SDL_FreeSurface(argb);
+  // A translation stands on the line its Japanese stands on: the Latin face's taller
+  // ascent would otherwise set it lower, past the bottom of the screen for the Esc hint.
+  if (TTF_Font* japanese = face == Face::Latin ? Font(size, Face::Text) : nullptr)
+    mask.top += TTF_FontAscent(japanese) - TTF_FontAscent(font);
   return mask;
 }
 
 TextMask FontGlyphs::RenderString(std::string_view text, int size) {
-  return Render(text, size, false);
+  if (text.find(kLatinFaceMark) == std::string_view::npos) return Render(text, size, Face::Text);
+  std::string latin;
+  for (size_t at = 0; at < text.size();) {
+    const size_t mark = std::min(text.find(kLatinFaceMark, at), text.size());
+    latin.append(text.substr(at, mark - at));
+    at = mark + kLatinFaceMark.size();
+  }
+  return Render(latin, size, Face::Latin);
 }
 
 Glyph FontGlyphs::RenderFigure(char c, int size) {
   Glyph glyph;
-  glyph.mask = Render(std::string_view(&c, 1), size, true);
+  glyph.mask = Render(std::string_view(&c, 1), size, Face::Figures);
   int minx, maxx, miny, maxy, advance = 0;
-  if (TTF_Font* font = Font(size, true);
+  if (TTF_Font* font = Font(size, Face::Figures);
       font && TTF_GlyphMetrics32(font, static_cast<unsigned char>(c), &minx, &maxx, &miny, &maxy,
                                  &advance) == 0)
     glyph.advance = advance;

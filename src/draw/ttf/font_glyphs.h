@@ -1,9 +1,11 @@
 // The desktop's text: a Japanese-capable font found through fontconfig, rendered with
-// SDL_ttf. Figures come from a face of their own (see FontGlyphs::digitFontFile).
+// SDL_ttf. Figures come from a face of their own (see FontGlyphs::digitFontFile), and so
+// do the translations (texts holding kLatinFaceMark, see FontGlyphs::latinFontFile).
 //
 // src/draw/ttf/ includes the drawing layer only, and links fontconfig and SDL_ttf.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -28,38 +30,26 @@ class FontGlyphs final : public GlyphSource {
 
   const std::string& fontFile() const { return fontFile_; }
   const std::string& digitFontFile() const { return digitFontFile_; }
+  const std::string& latinFontFile() const { return latinFontFile_; }
   bool coversJapanese() const { return coversJapanese_; }
 
  private:
-  TTF_Font* Font(int size, bool digits);
-  TextMask Render(std::string_view text, int size, bool digits);
+  enum class Face : uint8_t { Text, Figures, Latin };
+  TTF_Font* Font(int size, Face face);
+  TextMask Render(std::string_view text, int size, Face face);
 
   std::string fontFile_;
   bool coversJapanese_ = false;
   bool ttfReady_ = false;
   // Figures come from a face of their own (see the constructor).
   std::string digitFontFile_;
-  std::map<std::pair<int, bool>, TTF_Font*> fonts_;
+  // The translations' face; the text face where it is missing, said once when first used.
+  std::string latinFontFile_;
+  bool latinWarned_ = false;
+  std::map<std::pair<int, Face>, TTF_Font*> fonts_;
 };
 
 // The text renderer of the desktop: the fonts, and the cache over them.
-class FontText final : public TextRenderer {
- public:
-  FontText() : cache_(glyphs_) {}
-  void Draw(Surface& surface, std::string_view text, int x, int y, Rgb colour, int size) override {
-    cache_.Draw(surface, text, x, y, colour, size);
-  }
-  void Prewarm(std::string_view text, int size) override { cache_.Prewarm(text, size); }
-  TextMetrics Measure(std::string_view text, int size) override {
-    return cache_.Measure(text, size);
-  }
-
-  FontGlyphs& glyphs() { return glyphs_; }
-  CachedText& cache() { return cache_; }
-
- private:
-  FontGlyphs glyphs_;
-  CachedText cache_;
-};
+using FontText = SourcedText<FontGlyphs>;
 
 }  // namespace marule

@@ -1,11 +1,19 @@
 #include "platform/headless/headless_platform.h"
 
+#include <algorithm>
 #include <cstdio>
+
+#include "platform/clock.h"
 
 namespace marule {
 
 HeadlessPlatform::HeadlessPlatform(HeadlessConfig config, MediaDevice& media)
-    : config_(std::move(config)), media_(media), clock_(config_.clockStartMs) {}
+    : config_(std::move(config)), media_(media), clock_(config_.clockStartMs) {
+  // In frame order, so each frame takes its own events from the front instead of looking
+  // through all of them (a script may hold millions); a frame's events keep their order.
+  std::stable_sort(config_.events.begin(), config_.events.end(),
+                   [](const KeyEvent& a, const KeyEvent& b) { return a.frame < b.frame; });
+}
 
 bool HeadlessPlatform::OpenWindow(const char*, int width, int height, std::string*) {
   windowOpen_ = true;
@@ -49,8 +57,11 @@ void HeadlessPlatform::Deliver() {
   releaseNext_.clear();
   bool close = config_.closeAfterFrames != 0 && frame_ == config_.closeAfterFrames + 1;
   std::vector<KeyEvent> now;
-  for (const KeyEvent& e : config_.events)
-    if (e.frame == frame_) now.push_back(e);
+  const std::vector<KeyEvent>& events = config_.events;
+  // Events of frames that pumped no messages are dropped, as for scheduled ones.
+  while (nextEvent_ < events.size() && events[nextEvent_].frame < frame_) ++nextEvent_;
+  for (; nextEvent_ < events.size() && events[nextEvent_].frame == frame_; ++nextEvent_)
+    now.push_back(events[nextEvent_]);
   std::erase_if(scheduled_, [&](const KeyEvent& e) {
     if (e.frame == frame_) now.push_back(e);
     return e.frame <= frame_;
@@ -77,7 +88,7 @@ void HeadlessPlatform::Deliver() {
 
 void HeadlessPlatform::WaitForMessagesUntil(uint32_t deadlineMs) {
   // Time passes only here, and exactly to the deadline.
-  if (static_cast<int32_t>(deadlineMs - clock_) > 0) clock_ = deadlineMs;
+  if (MsAhead(deadlineMs, clock_) > 0) clock_ = deadlineMs;
 }
 
 void HeadlessPlatform::Present(const Surface& picture) {

@@ -1,6 +1,11 @@
-// The platform without a display or a sound card: a virtual clock that stands still
-// while the game computes, scripted keys, the presented picture kept for captures, and
+// The platform without a display or a sound card.
+//
+// Implements: a virtual clock that stands still while the game computes and moves only in
+// frame waits, exactly to the deadline (and by the lag a script gives a frame); scripted
+// keys and close requests, delivered frame by frame; the presented picture, kept for
+// captures; fatal messages on standard error; the time of day as the clock plus a seed;
 // whatever media device the owner gives it (a recorder in the runner and the tests).
+// Lacks: a window, gamepads and real time: nothing ever sleeps.
 //
 // src/platform/headless/ includes the platform interface, the drawing layer and the
 // engine's key names only.
@@ -29,7 +34,7 @@ struct KeyEvent {
 
 struct HeadlessConfig {
   uint32_t clockStartMs = 1000000;
-  std::vector<KeyEvent> events;
+  std::vector<KeyEvent> events;  // in any order
   // Frame n's iteration takes this many ms of virtual time.
   std::map<uint32_t, uint32_t> lagMs;
   // After this many frame waits the window is asked to close, as by its close box.
@@ -81,6 +86,7 @@ class HeadlessPlatform final : public Platform {
   uint32_t clock_;
   uint32_t frame_ = 0;
   uint32_t deliveredFrame_ = 0;
+  size_t nextEvent_ = 0;  // the first of config_.events not yet delivered or dropped
   bool finished_ = false;
   bool windowOpen_ = false;
   bool everOpened_ = false;

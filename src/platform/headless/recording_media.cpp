@@ -3,7 +3,10 @@
 namespace marule {
 
 void RecordingMediaDevice::Record(std::string line) {
-  entries_.push_back({frame_, std::move(line)});
+  if (sink_)
+    sink_({frame_, std::move(line)});
+  else
+    entries_.push_back({frame_, std::move(line)});
 }
 
 void RecordingMediaDevice::Open(MediaChannel channel, std::string_view file) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,9 @@ class RecordingMediaDevice : public MediaDevice {
 
   // The frame number stamped on the commands that follow.
   void SetFrame(uint32_t frame) { frame_ = frame; }
+  // From now on each entry goes to `sink` as it comes and is not kept: a long run's log
+  // then costs no memory (the runner writes its sound log so).
+  void Stream(std::function<void(const Entry&)> sink) { sink_ = std::move(sink); }
   const std::vector<Entry>& Entries() const { return entries_; }
   // Just the command strings, in the order they came.
   std::vector<std::string> Commands() const;
@@ -41,6 +45,7 @@ class RecordingMediaDevice : public MediaDevice {
   void Record(std::string line);
 
   MediaDevice* inner_;
+  std::function<void(const Entry&)> sink_;
   uint32_t frame_ = 0;
   std::vector<Entry> entries_;
 };

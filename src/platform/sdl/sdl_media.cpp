@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "files/data_file.h"
 #include "platform/media_check.h"
 #include "platform/sdl/tune_synth.h"
 
@@ -21,16 +22,6 @@ namespace {
 // without one it falls back to Timidity, which finds the freepats set on its own.
 void OfferSoundFontToMixer(const std::vector<std::string>& fonts) {
   if (!std::getenv("SDL_SOUNDFONTS") && !fonts.empty()) Mix_SetSoundFonts(fonts.front().c_str());
-}
-
-// A file handed to Open, under the data folder: relative, and never stepping out of it.
-std::optional<std::filesystem::path> UnderDataFolder(const std::filesystem::path& folder,
-                                                     std::string_view file) {
-  const std::filesystem::path relative = std::filesystem::path(file).lexically_normal();
-  if (file.empty() || relative.is_absolute() || relative.has_root_name()) return std::nullopt;
-  for (const auto& part : relative)
-    if (part == "..") return std::nullopt;
-  return folder / relative;
 }
 
 bool IsTune(std::string_view file) {
@@ -83,7 +74,7 @@ SdlMediaDevice::SdlMediaDevice(std::filesystem::path dataFolder)
   }
   // A mixer channel per channel, so a sound restarts itself but never cuts another off.
   Mix_AllocateChannels(kMediaChannels);
-  synth_ = TuneSynth::Create(fonts, kOutputRate);
+  synth_ = TuneSynth::Create(fonts, kOutputRate, log_);
 }
 
 SdlMediaDevice::~SdlMediaDevice() {
@@ -106,28 +97,41 @@ void SdlMediaDevice::Open(MediaChannel channel, std::string_view file) {
   if (!slot) return;
   // A reopen replaces this channel's sound and touches no other.
   CloseSlot(channel.index);
-  if (!audioOpen_) return;
-  const std::optional<std::filesystem::path> path = UnderDataFolder(dataFolder_, file);
-  if (!path) return;
-  if (IsTune(file)) {
-    std::optional<std::vector<uint8_t>> bytes = ReadFileCapped(*path, kMaxMidiBytes);
-    if (!bytes || !CheckMidi(*bytes)) return;
-    if (synth_) {
-      slot->tune = true;
-      slot->musicBytes = std::move(*bytes);
-      return;
-    }
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
-    if (!rw) return;
+  if (!audioOpen_ || file.empty()) return;
+  const std::filesystem::path path = dataFolder_ / file;  // as the messages name it
+  const bool tune = IsTune(file);
+  std::string why;
+  // Read only from the data folder, never through a link out of it.
+  std::optional<std::vector<uint8_t>> bytes =
+      ReadDataFile(dataFolder_, file, tune ? kMaxMidiBytes : kMaxWaveBytes, &why);
+  if (!bytes || !(tune ? CheckMidi(*bytes, &why) : CheckWave(*bytes, &why)))
+    return Reject(path, why);
+  if (tune && synth_) {
+    slot->tune = true;
+    slot->musicBytes = std::move(*bytes);
+    return;
+  }
+  SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
+  if (!rw) return Reject(path, SDL_GetError());
+  if (tune) {
     slot->music = Mix_LoadMUSType_RW(rw, MUS_MID, 1);
     if (slot->music) slot->musicBytes = std::move(*bytes);
   } else {
-    const std::optional<std::vector<uint8_t>> bytes = ReadFileCapped(*path, kMaxWaveBytes);
-    if (!bytes || !CheckWave(*bytes)) return;
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
-    if (!rw) return;
     slot->chunk = Mix_LoadWAV_RW(rw, 1);
   }
+  if (!slot->music && !slot->chunk) Reject(path, Mix_GetError());
+}
+
+void SdlMediaDevice::Reject(const std::filesystem::path& path, const std::string& why) {
+  // Without the folder every file in it is missing: one line says so for all of them.
+  const std::filesystem::path folder = path.parent_path();
+  std::error_code error;
+  if (!std::filesystem::exists(folder, error)) {
+    log_.Once("folder " + folder.string(),
+              "no sound folder " + Quoted(folder.string()) + ": the game plays without its sounds");
+    return;
+  }
+  log_.Once("file " + path.string(), "cannot play " + Quoted(path.string()) + ": " + why);
 }
 
 void SdlMediaDevice::Close(MediaChannel channel) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/sdl/sound_log.h"
 #include "platform/sdl/tune_synth.h"
 
 struct Mix_Chunk;
@@ -28,7 +29,8 @@ class SdlMediaDevice : public MediaDevice {
 
   // Opens SDL's audio subsystem and the mixer; the files channels are opened on are read
   // from under `dataFolder`, and only from there. Without an audio device every channel
-  // stays silent, and one line on standard error says so.
+  // stays silent, and one line on standard error says so; so does each sound file or
+  // font that cannot be played, once, and a missing sound folder in one line for all.
   // One device per process at a time: SDL's mixer is a single one.
   explicit SdlMediaDevice(std::filesystem::path dataFolder);
   ~SdlMediaDevice() override;
@@ -61,7 +63,11 @@ class SdlMediaDevice : public MediaDevice {
   Slot* SlotOf(int channel);
   void CloseSlot(int channel);
   void StopMusic();
+  // Says once why `path` stays silent.
+  void Reject(const std::filesystem::path& path, const std::string& why);
 
+  // First, so that it outlives everything that may still log: the synthesiser, the mixer.
+  SoundLog log_;
   std::filesystem::path dataFolder_;
   bool subsystemStarted_ = false;
   bool audioOpen_ = false;

@@ -3,22 +3,26 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <array>
-#include <bitset>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "draw/surface.h"
+#include "files/printable.h"
 #include "platform/clock.h"
+#include "platform/gamepad.h"
 
 // Last: the X11 headers it brings define macros (None, Bool, ...) that nothing above may see.
 #include <SDL_syswm.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sys/prctl.h>
 
 namespace marule {
 
@@ -50,40 +54,44 @@ bool IsFullscreenToggle(const SDL_Keysym& sym) {
   return sym.sym == SDLK_F11 || (enter && (sym.mod & KMOD_ALT));
 }
 
-// What a gamepad does: each entry holds its key while the input is active.
-struct PadBinding {
-  enum Kind { kButton, kStickBelow, kStickAbove } kind;
-  size_t input;  // an SDL_GameControllerButton for kButton, else an SDL_GameControllerAxis
-  Key key;
-};
-constexpr PadBinding kPadBindings[] = {
-    {PadBinding::kButton, SDL_CONTROLLER_BUTTON_DPAD_LEFT, Key::Left},
-    {PadBinding::kButton, SDL_CONTROLLER_BUTTON_DPAD_UP, Key::Up},
-    {PadBinding::kButton, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, Key::Right},
-    {PadBinding::kButton, SDL_CONTROLLER_BUTTON_DPAD_DOWN, Key::Down},
-    {PadBinding::kStickBelow, SDL_CONTROLLER_AXIS_LEFTX, Key::Left},
-    {PadBinding::kStickBelow, SDL_CONTROLLER_AXIS_LEFTY, Key::Up},
-    {PadBinding::kStickAbove, SDL_CONTROLLER_AXIS_LEFTX, Key::Right},
-    {PadBinding::kStickAbove, SDL_CONTROLLER_AXIS_LEFTY, Key::Down},
-    // South and east, as the keyboard's two action keys.
-    {PadBinding::kButton, SDL_CONTROLLER_BUTTON_A, Key::Z},
-    {PadBinding::kButton, SDL_CONTROLLER_BUTTON_B, Key::Space},
-    {PadBinding::kButton, SDL_CONTROLLER_BUTTON_START, Key::Esc},
-    {PadBinding::kButton, SDL_CONTROLLER_BUTTON_BACK, Key::Esc},
-};
+// The standard layout's button for an SDL game controller button, or nothing for those
+// the game does not use.
+std::optional<PadButton> StandardButton(uint8_t button) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_A:
+      return PadButton::South;
+    case SDL_CONTROLLER_BUTTON_B:
+      return PadButton::East;
+    case SDL_CONTROLLER_BUTTON_BACK:
+      return PadButton::Back;
+    case SDL_CONTROLLER_BUTTON_START:
+      return PadButton::Start;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+      return PadButton::DpadUp;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+      return PadButton::DpadDown;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+      return PadButton::DpadLeft;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+      return PadButton::DpadRight;
+    default:
+      return std::nullopt;
+  }
+}
 
 // When X11 cannot be opened SDL looks for a Wayland compositor, and libwayland prints
 // "error: XDG_RUNTIME_DIR is invalid or not set in the environment." on the terminal
 // wherever that variable is missing, because without it (or a socket named by
 // WAYLAND_SOCKET or an absolute WAYLAND_DISPLAY) no compositor can be reached. Then,
 // unless the user chose the drivers, SDL is given every other driver of its own list.
-void LeaveOutUnreachableWayland() {
-  if (SDL_GetHint(SDL_HINT_VIDEODRIVER)) return;  // SDL_VIDEODRIVER: the user's choice
+// True when it left Wayland out.
+bool LeaveOutUnreachableWayland() {
+  if (SDL_GetHint(SDL_HINT_VIDEODRIVER)) return false;  // SDL_VIDEODRIVER: the user's choice
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   const char* display = std::getenv("WAYLAND_DISPLAY");
   if (std::getenv("WAYLAND_SOCKET") || (runtime && runtime[0] == '/') ||
       (display && display[0] == '/'))
-    return;
+    return false;
   std::string drivers;
   for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
     const std::string name = SDL_GetVideoDriver(i);
@@ -91,6 +99,39 @@ void LeaveOutUnreachableWayland() {
     drivers += (drivers.empty() ? "" : ",") + name;
   }
   if (!drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  return !drivers.empty();
+}
+
+// Why no display could be had, naming the ones the environment points to: a player with
+// DISPLAY=:99 must learn that :99 could not be reached, not be asked whether DISPLAY is set.
+std::string NoDisplayReason(bool waylandLeftOut) {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  std::string tried;
+  if (x && *x) tried = "the X display '" + Printable(x) + "' (DISPLAY)";
+  if (wayland && *wayland)
+    tried += (tried.empty() ? "" : " or ") + std::string("the Wayland display '") +
+             Printable(wayland) + "' (WAYLAND_DISPLAY" +
+             (waylandLeftOut ? ", which cannot be found without XDG_RUNTIME_DIR" : "") + ")";
+  if (tried.empty()) return "no display to open it on: neither DISPLAY nor WAYLAND_DISPLAY is set";
+  return "cannot reach " + tried;
+}
+
+// How many characters a line of UTF-8 text shows: every byte but the continuation bytes.
+size_t ShownLength(std::string_view text) {
+  size_t n = 0;
+  for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+// The bytes of the first `count` characters of `text`.
+size_t BytesOf(std::string_view text, size_t count) {
+  size_t at = 0;
+  for (size_t shown = 0; at < text.size(); ++at) {
+    if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) continue;
+    if (shown++ == count) break;
+  }
+  return at;
 }
 
 // Where a picture lands in a window: the largest whole scale at which it fits (never
@@ -144,13 +185,11 @@ void PaintRow(SDL_Surface* fb, const Placement& p, const uint32_t* row, int pict
 
 // One attached gamepad and the inputs it last reported. The state is kept from its
 // events rather than read back from SDL, so a press and release between two pumps
-// still counts as a press.
+// still counts as a press. Its holder number among the keys is its instance id.
 struct SdlPlatform::Gamepad {
   SDL_GameController* controller = nullptr;
   SDL_JoystickID id = -1;
-  std::bitset<SDL_CONTROLLER_BUTTON_MAX> buttons;
-  std::array<int, SDL_CONTROLLER_AXIS_MAX> axes{};
-  KeySet held;
+  PadState state;
 };
 
 SdlPlatform::SdlPlatform(MediaDevice& media) : media_(media) {}
@@ -169,7 +208,7 @@ uint32_t SdlPlatform::TimeOfDayMs() {
 }
 
 bool SdlPlatform::OpenWindow(const char* caption, int width, int height, std::string* error) {
-  LeaveOutUnreachableWayland();
+  const bool waylandLeftOut = LeaveOutUnreachableWayland();
   // SDL turns SIGINT and SIGTERM into a quit event, which arrives as a close request.
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     *error = SDL_GetError();
@@ -181,7 +220,7 @@ bool SdlPlatform::OpenWindow(const char* caption, int width, int height, std::st
   const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
   const char* requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);  // SDL_VIDEODRIVER or the hint
   if ((driver == "offscreen" || driver == "dummy") && !(requested && driver == requested)) {
-    *error = "no display to open it on (is DISPLAY or WAYLAND_DISPLAY set?)";
+    *error = NoDisplayReason(waylandLeftOut);
     return false;
   }
   // A 480 x 360 picture a few dozen times a second is cheapest as a plain copy into the
@@ -241,14 +280,6 @@ void SdlPlatform::ToggleFullscreen() {
   Repaint();
 }
 
-void SdlPlatform::Hold(KeySet& holder, KeySet now) {
-  const KeySet before = holder;
-  holder = now;
-  KeySet heldByAny = keyboardHeld_;
-  for (const auto& pad : gamepads_) heldByAny |= pad->held;
-  keys_.Change(before, now, heldByAny);
-}
-
 SdlPlatform::Gamepad* SdlPlatform::FindGamepad(SDL_JoystickID instanceId) {
   for (const auto& pad : gamepads_)
     if (pad->id == instanceId) return pad.get();
@@ -269,20 +300,14 @@ void SdlPlatform::AttachGamepad(int deviceIndex) {
 void SdlPlatform::DetachGamepad(SDL_JoystickID instanceId) {
   Gamepad* pad = FindGamepad(instanceId);
   if (!pad) return;
-  Hold(pad->held, KeySet{});  // a pad pulled out mid-press leaves no key stuck down
+  keys_.Forget(pad->id);  // a pad pulled out mid-press leaves no key stuck down
   SDL_GameControllerClose(pad->controller);
   std::erase_if(gamepads_, [pad](const auto& p) { return p.get() == pad; });
 }
 
-void SdlPlatform::UpdateGamepadKeys(Gamepad& pad) {
-  KeySet now;
-  for (const PadBinding& b : kPadBindings) {
-    const bool active = b.kind == PadBinding::kButton       ? pad.buttons[b.input]
-                        : b.kind == PadBinding::kStickBelow ? pad.axes[b.input] < -kStickDeadZone
-                                                            : pad.axes[b.input] > kStickDeadZone;
-    if (active) now.set(static_cast<std::size_t>(b.key));
-  }
-  Hold(pad.held, now);
+void SdlPlatform::HoldKeyboardKey(Key key, bool down) {
+  keys_.Hold(HeldKeys::kKeyboard,
+             keys_.HeldBy(HeldKeys::kKeyboard).set(static_cast<std::size_t>(key), down));
 }
 
 void SdlPlatform::Close() {
@@ -339,19 +364,18 @@ void SdlPlatform::PumpMessages() {
         } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
           // Keys released while the window did not see them must not stay down. Pads
           // keep reporting their releases while the window is in the background.
-          Hold(keyboardHeld_, KeySet{});
+          keys_.Hold(HeldKeys::kKeyboard, KeySet{});
         }
         break;
       case SDL_KEYDOWN:
         if (IsFullscreenToggle(e.key.keysym)) {
           if (!e.key.repeat) ToggleFullscreen();
         } else if (auto k = MapKey(e.key.keysym)) {
-          Hold(keyboardHeld_, KeySet(keyboardHeld_).set(static_cast<std::size_t>(*k)));
+          HoldKeyboardKey(*k, true);
         }
         break;
       case SDL_KEYUP:
-        if (auto k = MapKey(e.key.keysym))
-          Hold(keyboardHeld_, KeySet(keyboardHeld_).reset(static_cast<std::size_t>(*k)));
+        if (auto k = MapKey(e.key.keysym)) HoldKeyboardKey(*k, false);
         break;
       case SDL_CONTROLLERDEVICEADDED:
         if (window_) AttachGamepad(e.cdevice.which);
@@ -361,17 +385,18 @@ void SdlPlatform::PumpMessages() {
         break;
       case SDL_CONTROLLERBUTTONDOWN:
       case SDL_CONTROLLERBUTTONUP:
-        if (Gamepad* pad = FindGamepad(e.cbutton.which);
-            pad && e.cbutton.button < SDL_CONTROLLER_BUTTON_MAX) {
-          pad->buttons[e.cbutton.button] = e.cbutton.state == SDL_PRESSED;
-          UpdateGamepadKeys(*pad);
+        if (Gamepad* pad = FindGamepad(e.cbutton.which)) {
+          if (const auto button = StandardButton(e.cbutton.button)) {
+            pad->state.SetButton(*button, e.cbutton.state == SDL_PRESSED);
+            keys_.Hold(pad->id, PadKeys(pad->state));
+          }
         }
         break;
       case SDL_CONTROLLERAXISMOTION:
-        if (Gamepad* pad = FindGamepad(e.caxis.which);
-            pad && e.caxis.axis < SDL_CONTROLLER_AXIS_MAX) {
-          pad->axes[e.caxis.axis] = e.caxis.value;
-          UpdateGamepadKeys(*pad);
+        if (Gamepad* pad = FindGamepad(e.caxis.which)) {
+          if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) pad->state.stickX = e.caxis.value;
+          if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) pad->state.stickY = e.caxis.value;
+          keys_.Hold(pad->id, PadKeys(pad->state));
         }
         break;
       default:
@@ -524,8 +549,61 @@ void SdlPlatform::ShowFatalError(const std::string& message) {
     // while the box waits; the program is ending anyway, so let them end it.
     std::signal(SIGTERM, SIG_DFL);
     std::signal(SIGINT, SIG_DFL);
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "marule", message.c_str(), window_);
+    // SDL shows the box from a process of its own (a fork on X11, zenity on Wayland) and
+    // waits for it: ended meanwhile, the game would leave that process on screen with no
+    // one waiting for it. A fork handler is the one way into SDL's fork: each process
+    // forked from here on ends with the game. The game ends after the box, so the handler
+    // outlives its purpose by moments only.
+    pthread_atfork(nullptr, nullptr, [] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    // The box does not wrap its text: a long path made it wider than the screen.
+    const std::string text = WrappedForMessageBox(message, kMessageBoxColumns);
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "marule", text.c_str(), window_);
   }
+}
+
+std::string WrappedForMessageBox(std::string_view text, size_t columns) {
+  std::vector<std::string> lines;
+  std::string line;
+  size_t length = 0;  // the characters of `line`
+  const auto next = [&] {
+    lines.push_back(std::move(line));
+    line.clear();
+    length = 0;
+  };
+  for (size_t from = 0; from <= text.size();) {
+    const size_t end = std::min(text.find('\n', from), text.size());
+    std::string_view paragraph = text.substr(from, end - from);
+    from = end + 1;
+    while (!paragraph.empty()) {
+      const size_t space = std::min(paragraph.find(' '), paragraph.size());
+      std::string_view word = paragraph.substr(0, space);
+      paragraph.remove_prefix(std::min(space + 1, paragraph.size()));
+      // A word longer than a line (a path) goes on lines of its own, broken after a '/'
+      // where one falls, else where the line is full.
+      while (ShownLength(word) > columns) {
+        if (length > 0) next();
+        size_t cut = BytesOf(word, columns);
+        if (const size_t slash = word.substr(0, cut).rfind('/');
+            slash != std::string_view::npos && slash > 0)
+          cut = slash + 1;
+        line = word.substr(0, cut);
+        next();
+        word.remove_prefix(cut);
+      }
+      if (word.empty()) continue;
+      if (length > 0 && length + 1 + ShownLength(word) > columns) next();
+      if (length > 0) {
+        line += ' ';
+        ++length;
+      }
+      line += word;
+      length += ShownLength(word);
+    }
+    next();
+  }
+  std::string out;
+  for (size_t i = 0; i < lines.size(); ++i) out += (i ? "\n" : "") + lines[i];
+  return out;
 }
 
 }  // namespace marule

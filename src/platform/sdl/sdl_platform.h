@@ -1,13 +1,23 @@
-// The real platform: an SDL2 window, its events and keys, gamepads, presenting straight
-// into the window's own framebuffer (through a texture where the video driver has none),
-// the steady clock.
+// The real platform: an SDL2 window on the desktop.
+//
+// Implements: the steady clock; a resizable window that shows the picture at the largest
+// whole scale that fits, centred on black, presented straight into the window's own
+// framebuffer (through a texture where the video driver has none) and only where rows
+// changed; F11 and Alt+Enter for fullscreen; the keyboard, let go when the window loses
+// focus; gamepads (platform/gamepad.h), plugged in or pulled out at any time; frame waits
+// that sleep to the deadline and end early when a message comes; the close box, SIGINT
+// and SIGTERM as close requests; a message box for fatal errors where a display exists;
+// the time of day.
 //
 // src/platform/sdl/ includes the platform interface, the drawing layer and the engine's
 // key names, and links SDL2, SDL2_mixer, FluidSynth and ALSA.
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "draw/surface.h"
@@ -21,9 +31,11 @@ struct SDL_Surface;
 
 namespace marule {
 
-// How far a gamepad's left stick must lean before it counts as a cursor key, in SDL axis
-// units (full lean is 32767): about 40%, so a stick at rest or slightly worn presses nothing.
-inline constexpr int kStickDeadZone = 13000;
+// The text of a message box, broken into lines of at most `columns` characters at spaces
+// (a longer word, a path, after a '/' where one falls): SDL's box does not wrap, and grows
+// as wide as its longest line, past the screen's edge.
+inline constexpr size_t kMessageBoxColumns = 64;
+std::string WrappedForMessageBox(std::string_view text, size_t columns);
 
 class SdlPlatform final : public Platform {
  public:
@@ -60,13 +72,10 @@ class SdlPlatform final : public Platform {
   bool OpenRenderer(int width, int height);
   void PresentThroughRenderer();
   void ToggleFullscreen();
-  // `holder` (the keyboard or one gamepad) now holds `now`: keys it newly holds are
-  // pressed, keys that nobody holds any more are released.
-  void Hold(KeySet& holder, KeySet now);
+  void HoldKeyboardKey(Key key, bool down);
   void AttachGamepad(int deviceIndex);
   void DetachGamepad(int32_t instanceId);
   Gamepad* FindGamepad(int32_t instanceId);
-  void UpdateGamepadKeys(Gamepad& pad);
 
   MediaDevice& media_;
   WindowEvents* events_ = nullptr;
@@ -92,8 +101,7 @@ class SdlPlatform final : public Platform {
   Damage written_;
   int xConnection_ = -1;  // the X display connection's descriptor, while the window is open
   std::chrono::steady_clock::time_point lastPump_;
-  KeyLatch keys_;
-  KeySet keyboardHeld_;
+  HeldKeys keys_;  // the keyboard and each gamepad (its instance id) as holders
   std::vector<std::unique_ptr<Gamepad>> gamepads_;
 };
 

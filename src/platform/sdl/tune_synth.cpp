@@ -1,5 +1,6 @@
 #include "platform/sdl/tune_synth.h"
 
+#include "platform/sdl/sound_log.h"
 #include "platform/sound_font.h"
 
 #include <SDL_mixer.h>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string_view>
+#include <utility>
 
 namespace marule {
 
@@ -85,7 +87,8 @@ std::vector<std::string> ChooseSoundFonts() {
   return fonts;
 }
 
-std::unique_ptr<TuneSynth> TuneSynth::Create(const std::vector<std::string>& fonts, int rate) {
+std::unique_ptr<TuneSynth> TuneSynth::Create(const std::vector<std::string>& fonts, int rate,
+                                             SoundLog& log) {
   std::unique_ptr<TuneSynth> t(new TuneSynth);
   t->settings_ = new_fluid_settings();
   if (!t->settings_) return nullptr;
@@ -102,15 +105,52 @@ std::unique_ptr<TuneSynth> TuneSynth::Create(const std::vector<std::string>& fon
   fluid_settings_setint(t->settings_, "synth.lock-memory", 0);
   t->synth_ = new_fluid_synth(t->settings_);
   if (!t->synth_) return nullptr;
-  bool loaded = false;
-  for (const std::string& font : fonts) {
-    std::error_code error;
-    // FluidSynth's loader reports a missing file on standard error; look first.
-    if (!std::filesystem::is_regular_file(font, error)) continue;
-    loaded |= fluid_synth_sfload(t->synth_, font.c_str(), 1) != FLUID_FAILED;
+  // Ours is tried before FluidSynth's own loaders, and reads the fonts we hold.
+  fluid_sfloader_t* loader = new_fluid_defsfloader(t->settings_);
+  if (!loader) return nullptr;
+  HeldSoundFont::ReadThrough(loader);
+  fluid_synth_add_sfloader(t->synth_, loader);
+
+  // A file named twice is loaded where it was named last: fonts loaded later take
+  // precedence, so which font plays an instrument stays as it was.
+  std::vector<std::pair<std::string, std::string>> failed;  // the font, and why
+  std::vector<std::unique_ptr<HeldSoundFont>> held;
+  for (auto font = fonts.rbegin(); font != fonts.rend(); ++font) {
+    std::string why;
+    std::unique_ptr<HeldSoundFont> h = HeldSoundFont::Open(*font, log, &why);
+    if (!h) {
+      failed.emplace_back(*font, why);
+    } else if (std::none_of(held.begin(), held.end(),
+                            [&](const auto& later) { return later->SameFileAs(*h); })) {
+      held.push_back(std::move(h));
+    }
   }
-  if (!loaded) return nullptr;
+  std::reverse(failed.begin(), failed.end());  // in the order they were named
+  for (auto h = held.rbegin(); h != held.rend(); ++h) {
+    std::string why;
+    if (!(*h)->ReadTables(&why)) {
+      failed.emplace_back((*h)->Path(), why);
+      continue;
+    }
+    const SoundLog::Quiet quiet(log);
+    if (fluid_synth_sfload(t->synth_, (*h)->LoadName().c_str(), 1) == FLUID_FAILED) {
+      failed.emplace_back((*h)->Path(), quiet.FirstError("FluidSynth cannot read it"));
+      continue;
+    }
+    t->fonts_.push_back(std::move(*h));
+  }
+  for (const auto& [font, why] : failed) {
+    log.Once("font " + font, "cannot load the sound font " + Quoted(font) + ": " + why +
+                                 (t->fonts_.empty() ? "; the tune plays through Timidity" : ""));
+  }
+  if (t->fonts_.empty()) return nullptr;
   return t;
+}
+
+std::vector<std::string> TuneSynth::LoadedFonts() const {
+  std::vector<std::string> paths;
+  for (const auto& font : fonts_) paths.push_back(font->Path());
+  return paths;
 }
 
 TuneSynth::~TuneSynth() {

@@ -12,12 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/sdl/held_sound_font.h"
+
 typedef struct _fluid_hashtable_t fluid_settings_t;
 typedef struct _fluid_synth_t fluid_synth_t;
 typedef struct _fluid_player_t fluid_player_t;
 typedef struct _fluid_voice_t fluid_voice_t;
 
 namespace marule {
+
+class SoundLog;
 
 // The General MIDI sound fonts the tune is played with, in the mixer's own convention:
 // the paths in SDL_SOUNDFONTS (separated by ':' or ';') when the player names any there,
@@ -61,8 +65,11 @@ class TuneSynth {
  public:
   // A synthesiser on the mixer's open output (signed 16-bit stereo at `rate`) with the
   // given sound fonts, the last one loaded taking precedence as in the mixer; null when
-  // none of them loads.
-  static std::unique_ptr<TuneSynth> Create(const std::vector<std::string>& fonts, int rate);
+  // none of them loads. A file named more than once is loaded once. Each font that does
+  // not load gets a line in `log`, which must outlive the synthesiser, as must anything
+  // it says about the fonts later.
+  static std::unique_ptr<TuneSynth> Create(const std::vector<std::string>& fonts, int rate,
+                                           SoundLog& log);
   ~TuneSynth();
   TuneSynth(const TuneSynth&) = delete;
   TuneSynth& operator=(const TuneSynth&) = delete;
@@ -77,6 +84,9 @@ class TuneSynth {
   // What the mixer's music hook does with its buffer (signed 16-bit stereo): public so
   // the tune can be rendered without an audio device, as bench/tune_synth_bench.cpp does.
   void Fill(uint8_t* stream, int bytes);
+  // The fonts loaded, as they were named, in the order they were loaded (the last takes
+  // precedence): for tests.
+  std::vector<std::string> LoadedFonts() const;
 
  private:
   TuneSynth() = default;
@@ -88,6 +98,8 @@ class TuneSynth {
   void Detach();
   void DropPlayer();
 
+  // Held for as long as the synthesiser reads them: declared first, so they go last.
+  std::vector<std::unique_ptr<HeldSoundFont>> fonts_;
   fluid_settings_t* settings_ = nullptr;
   fluid_synth_t* synth_ = nullptr;
   fluid_player_t* player_ = nullptr;

@@ -1,5 +1,6 @@
 // What the page offers the web backend: the functions of web/library.js, which hand over
-// to web/page.js. Only the backend's own files call these.
+// to web/page.js. Only the backend's own files call these; natively, a test fakes them
+// (tests/web_platform_test.cpp).
 #pragma once
 
 #include <cstdint>
@@ -13,14 +14,19 @@ double marule_host_now();
 // Shows a picture of width x height pixels, 4 bytes each: red, green, blue, 255.
 void marule_host_present(const uint8_t* rgba, int width, int height);
 // The next keyboard event since the last call, or -1: (key << 1) | 1 for a press,
-// (key << 1) for a release, kWebLetGo when the page lost the keyboard.
+// (key << 1) for a release, with the game's key numbers (match/keys.h); kWebLetGo when
+// the page lost the keyboard.
 int marule_host_next_input();
-// Fills 4 values per gamepad slot: connected (0/1), the pressed buttons of the standard
-// layout as bits, the left stick's x and y in -32767..32767.
+// Fills kWebPadValues values per gamepad slot: connected (0/1), the pressed buttons of
+// the standard layout as bits (platform/gamepad.h), the left stick's x and y in
+// -kStickFullLean..kStickFullLean.
 void marule_host_poll_pads(int32_t* state, int slots);
 // Returns once the page's monotonic clock (ms since the page began) reaches `deadline`.
 // The game's stack is kept by asyncify meanwhile.
 void marule_host_sleep_until(double deadline);
+// Frame wait number `frame` (1, 2, ...) begins. Returns at once unless a test holds the
+// game there (the stack is kept by asyncify meanwhile).
+void marule_host_frame_begins(uint32_t frame);
 // The game has ended: the page says so in place of the picture.
 void marule_host_close();
 // The game cannot go on: the page shows `text` in place of the picture.
@@ -36,7 +42,15 @@ void marule_host_audio_close(int channel);
 
 namespace marule {
 
+// The numbers the page shares with the backend. The page's copy (constants.js) is written
+// at build time (tools/web_constants) from these, the game's key numbers, the stick's
+// full lean, the picture's size and the data folder, so each is set in one place.
+//
 // marule_host_next_input's event for "every key the keyboard held is let go".
 inline constexpr int kWebLetGo = 100;
+// Gamepad slots marule_host_poll_pads fills; the Gamepad API itself offers four.
+inline constexpr int kWebPadSlots = 4;
+// Values per slot: connected, buttons, stick x, stick y.
+inline constexpr int kWebPadValues = 4;
 
 }  // namespace marule

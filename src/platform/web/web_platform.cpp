@@ -1,55 +1,27 @@
 #include "platform/web/web_platform.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 
 #include "draw/surface.h"
 #include "platform/clock.h"
+#include "platform/gamepad.h"
 #include "platform/web/web_host.h"
 
 namespace marule {
 
 namespace {
 
-// The standard gamepad layout's buttons (w3.org/TR/gamepad, "standard" mapping).
-enum StandardButton {
-  kSouth = 0,
-  kEast = 1,
-  kBack = 8,
-  kStart = 9,
-  kDpadUp = 12,
-  kDpadDown = 13,
-  kDpadLeft = 14,
-  kDpadRight = 15,
-};
-
-// What a gamepad does, as on the desktop: each entry holds its key while it is active.
-struct PadBinding {
-  enum Kind { kButton, kStickXBelow, kStickXAbove, kStickYBelow, kStickYAbove } kind;
-  int button;
-  Key key;
-};
-constexpr PadBinding kPadBindings[] = {
-    {PadBinding::kButton, kDpadLeft, Key::Left},
-    {PadBinding::kButton, kDpadUp, Key::Up},
-    {PadBinding::kButton, kDpadRight, Key::Right},
-    {PadBinding::kButton, kDpadDown, Key::Down},
-    {PadBinding::kStickXBelow, 0, Key::Left},
-    {PadBinding::kStickYBelow, 0, Key::Up},
-    {PadBinding::kStickXAbove, 0, Key::Right},
-    {PadBinding::kStickYAbove, 0, Key::Down},
-    // South and east, as the keyboard's two action keys.
-    {PadBinding::kButton, kSouth, Key::Z},
-    {PadBinding::kButton, kEast, Key::Space},
-    {PadBinding::kButton, kStart, Key::Esc},
-    {PadBinding::kButton, kBack, Key::Esc},
-};
+// The page's clock, ms with a fraction, as the game's wrapping whole-millisecond clock.
+uint32_t WrappedMs(double pageMs) {
+  return static_cast<uint32_t>(static_cast<uint64_t>(std::floor(pageMs)));
+}
 
 }  // namespace
 
 uint32_t WebPlatform::NowMs() {
-  // Whole milliseconds, wrapping at 2^32 as the game's clock does.
-  return static_cast<uint32_t>(static_cast<uint64_t>(std::floor(marule_host_now())));
+  return WrappedMs(marule_host_now());
 }
 
 uint32_t WebPlatform::TimeOfDayMs() {
@@ -71,72 +43,40 @@ void WebPlatform::CloseWindow() {
   marule_host_close();
 }
 
-void WebPlatform::Hold(KeySet& holder, KeySet now) {
-  const KeySet before = holder;
-  holder = now;
-  KeySet heldByAny = keyboardHeld_;
-  for (const KeySet& pad : padHeld_) heldByAny |= pad;
-  keys_.Change(before, now, heldByAny);
+void WebPlatform::BeginFrameWait() {
+  marule_host_frame_begins(++frame_);
 }
 
 void WebPlatform::PumpMessages() {
   for (int event = marule_host_next_input(); event >= 0; event = marule_host_next_input()) {
     if (event == kWebLetGo) {
-      Hold(keyboardHeld_, KeySet{});
+      keys_.Hold(HeldKeys::kKeyboard, KeySet{});
       continue;
     }
     const int key = event >> 1;
     if (key >= kKeyCount) continue;
-    KeySet now = keyboardHeld_;
+    KeySet now = keys_.HeldBy(HeldKeys::kKeyboard);
     now.set(static_cast<size_t>(key), (event & 1) != 0);
-    Hold(keyboardHeld_, now);
+    keys_.Hold(HeldKeys::kKeyboard, now);
   }
   PollGamepads();
 }
 
 void WebPlatform::PollGamepads() {
-  std::array<int32_t, 4 * kWebPadSlots> state{};
+  std::array<int32_t, kWebPadValues * kWebPadSlots> state{};
   marule_host_poll_pads(state.data(), kWebPadSlots);
-  for (size_t slot = 0; slot < kWebPadSlots; ++slot) {
-    const int32_t* pad = &state[4 * slot];
-    KeySet now;
+  for (int slot = 0; slot < kWebPadSlots; ++slot) {
+    const int32_t* values = &state[static_cast<size_t>(kWebPadValues * slot)];
     // A pad pulled out (not connected) lets go of whatever it held.
-    if (pad[0]) {
-      const uint32_t buttons = static_cast<uint32_t>(pad[1]);
-      const int32_t x = pad[2];
-      const int32_t y = pad[3];
-      for (const PadBinding& b : kPadBindings) {
-        bool active = false;
-        switch (b.kind) {
-          case PadBinding::kButton:
-            active = (buttons >> b.button) & 1u;
-            break;
-          case PadBinding::kStickXBelow:
-            active = x < -kWebStickDeadZone;
-            break;
-          case PadBinding::kStickXAbove:
-            active = x > kWebStickDeadZone;
-            break;
-          case PadBinding::kStickYBelow:
-            active = y < -kWebStickDeadZone;
-            break;
-          case PadBinding::kStickYAbove:
-            active = y > kWebStickDeadZone;
-            break;
-        }
-        if (active) now.set(static_cast<size_t>(b.key));
-      }
-    }
-    Hold(padHeld_[slot], now);
+    const PadState pad{static_cast<uint32_t>(values[1]), values[2], values[3]};
+    keys_.Hold(slot, values[0] ? PadKeys(pad) : KeySet{});
   }
 }
 
 void WebPlatform::WaitForMessagesUntil(uint32_t deadlineMs) {
-  // The moment NowMs() reaches the deadline, on the page's clock: the deadline lies at
-  // most 2^31 ms ahead of the whole millisecond now.
+  // The moment NowMs() reaches the deadline, on the page's clock.
   const double now = std::floor(marule_host_now());
-  const int32_t ahead =
-      static_cast<int32_t>(deadlineMs - static_cast<uint32_t>(static_cast<uint64_t>(now)));
+  const int32_t ahead = MsAhead(deadlineMs, WrappedMs(now));
   if (ahead <= 0) return;
   marule_host_sleep_until(now + ahead);
 }

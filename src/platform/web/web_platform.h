@@ -1,9 +1,18 @@
-// The platform in a web page: the page's monotonic clock, its keyboard and gamepads,
-// a canvas for the picture and Web Audio for the sound (through web_host.h). Frame waits
-// sleep through asyncify, so the game's loops run in the page unchanged.
+// The platform in a web page, through the page's functions (web_host.h).
+//
+// Implements: the clock (the page's monotonic clock, in whole ms, wrapping at 2^32); the
+// window as the page's canvas (the caption titles the page; closing leaves the page's
+// message in its place); the keyboard, from the page's key events, let go when the page
+// loses focus; gamepads in the standard layout, polled at every pump (kWebPadSlots of
+// them); presenting the whole picture as RGBA; frame waits that sleep to the deadline
+// through asyncify; the fatal message on the page and standard error; the time of day.
+// Lacks: ending a frame wait early when a message comes (the page has nothing the game
+// must handle before its next frame); sending only the rows that changed; the close box
+// and fullscreen, which are the page's own (web/page.js).
+//
+// It compiles without emscripten too: the native tests build it against a fake page.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,11 +22,8 @@
 
 namespace marule {
 
-// How far a gamepad's left stick must lean before it counts as a cursor key, in the
-// units of marule_host_poll_pads (full lean 32767): about 40%, as on the desktop.
-inline constexpr int kWebStickDeadZone = 13000;
-// Gamepad slots the page reports; the Gamepad API itself offers four.
-inline constexpr size_t kWebPadSlots = 4;
+// Where the page puts the data files before the program starts.
+inline constexpr const char* kWebDataFolder = "/data";
 
 class WebPlatform final : public Platform {
  public:
@@ -28,6 +34,7 @@ class WebPlatform final : public Platform {
   bool OpenWindow(const char* caption, int width, int height, std::string* error) override;
   void SetEventHandler(WindowEvents* events) override { events_ = events; }
   void CloseWindow() override;
+  void BeginFrameWait() override;
   void PumpMessages() override;
   void WaitForMessagesUntil(uint32_t deadlineMs) override;
   void Present(const Surface& picture) override;
@@ -36,18 +43,15 @@ class WebPlatform final : public Platform {
   bool KeyDown(Key key) override { return keys_.Query(key); }
 
  private:
-  // `holder` (the keyboard or one gamepad) now holds `now`: keys it newly holds are
-  // pressed, keys that nobody holds any more are released.
-  void Hold(KeySet& holder, KeySet now);
   void PollGamepads();
 
   MediaDevice& media_;
   WindowEvents* events_ = nullptr;
   bool open_ = false;
   bool closed_ = false;
-  KeyLatch keys_;
-  KeySet keyboardHeld_;
-  std::array<KeySet, kWebPadSlots> padHeld_{};
+  uint32_t frame_ = 0;  // frame waits begun, numbered for the page as the headless runner does
+  // The keyboard and each pad slot (its number) as holders.
+  HeldKeys keys_;
   std::vector<uint8_t> rgba_;  // the picture as the canvas takes it
 };
 
