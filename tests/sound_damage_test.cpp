@@ -85,7 +85,8 @@ class DamagedSoundFile : public testing::TestWithParam<Row> {
   void SetUp() override {
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", (dir_.path() / "out.raw").c_str(), 1);
-    setenv("SDL_DISKAUDIODELAY", "0", 1);
+    // Nobody listens: a millisecond a buffer keeps the file small while the game runs.
+    setenv("SDL_DISKAUDIODELAY", "1", 1);
   }
   void TearDown() override {
     unsetenv("SDL_AUDIODRIVER");

@@ -45,8 +45,10 @@ class DiskAudio : public testing::Test {
     out_ = fs::path(testing::TempDir()) / ("marule_disk_" + std::to_string(::getpid()) + ".raw");
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", out_.c_str(), 1);
-    // As fast as the mixer can go, unless a test needs the sound to last in real time.
-    setenv("SDL_DISKAUDIODELAY", "0", 1);
+    // A millisecond a buffer of 1024 frames: some twenty times real time, unless a test
+    // needs the sound to last in real time. Not as fast as the mixer can go: a test
+    // stalled on a loaded machine would have it write gigabytes of silence meanwhile.
+    setenv("SDL_DISKAUDIODELAY", "1", 1);
   }
   void TearDown() override {
     unsetenv("SDL_AUDIODRIVER");
@@ -108,10 +110,12 @@ class DiskAudio : public testing::Test {
   // Looks through what was written past *scanned for the first sample clearly away from
   // silence; true, with its stereo frame's offset in *onset, once there is one.
   bool FindOnset(uintmax_t* scanned, uintmax_t* onset) const {
+    // A piece at a time: the file grows while it is read.
     std::ifstream in(out_, std::ios::binary);
     in.seekg(static_cast<std::streamoff>(*scanned));
-    const std::vector<char> raw((std::istreambuf_iterator<char>(in)),
-                                std::istreambuf_iterator<char>());
+    std::vector<char> raw(1 << 20);
+    in.read(raw.data(), static_cast<std::streamsize>(raw.size()));
+    raw.resize(static_cast<size_t>(in.gcount()));
     for (size_t i = 0; i + 2 <= raw.size(); i += 2) {
       int16_t v;
       std::memcpy(&v, raw.data() + i, 2);
