@@ -13,6 +13,13 @@ SANITIZE_BUILD ?= build-sanitize
 WEB_BUILD ?= build-web
 WEB_PORT ?= 8000
 JOBS ?= $(shell nproc)
+# A new build folder is generated for Ninja when it is installed (scripts/install-deps
+# installs it): it schedules the same build with less overhead than make. A folder
+# keeps the generator it was first made with, because CMake cannot switch one: an older
+# folder made for make goes on building with make, and `make clean` lets the next build
+# use Ninja. CMAKE_GENERATOR in the environment, as CMake reads it, chooses otherwise.
+cmake_generator = $$(test -n "$${CMAKE_GENERATOR-}" || test -e "$(1)/CMakeCache.txt" || \
+  ! command -v ninja >/dev/null || echo -G Ninja)
 CMAKE_FLAGS ?=
 ifeq ($(CI),true)
 CMAKE_FLAGS += -DMARULE_WERROR=ON
@@ -39,7 +46,7 @@ deps-deb:
 	@scripts/install-deps deb
 
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	@cmake -S . -B $(BUILD) $(call cmake_generator,$(BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DMARULE_WEB_BUILD=$(CURDIR)/$(WEB_BUILD) $(CMAKE_FLAGS) >/dev/null
 
 build: configure
@@ -49,8 +56,9 @@ run: build
 	$(BUILD)/marule
 
 fuzz-build: deps
-	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-	  -DMARULE_FUZZ=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(FUZZ_BUILD) $(call cmake_generator,$(FUZZ_BUILD)) \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DMARULE_FUZZ=ON \
+	  $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
 # The suite (with the page in a browser), then the fuzzers' short runs, verbose so their
@@ -66,8 +74,8 @@ test-stress:
 	@N=$(N) JOBS=$(JOBS) BUILD=$(BUILD) FUZZ_BUILD=$(FUZZ_BUILD) scripts/test-stress
 
 test-sanitize: deps
-	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARULE_SANITIZE=ON \
-	  $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(SANITIZE_BUILD) $(call cmake_generator,$(SANITIZE_BUILD)) \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARULE_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS)
 
@@ -82,8 +90,8 @@ web-deps:
 
 # The page takes its data (sprite sheet, sounds, icons) from the native build.
 web: build web-deps
-	@$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
-	  -DMARULE_NATIVE_BUILD=$(CURDIR)/$(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) $(call cmake_generator,$(WEB_BUILD)) \
+	  -DCMAKE_BUILD_TYPE=Release -DMARULE_NATIVE_BUILD=$(CURDIR)/$(BUILD) $(CMAKE_FLAGS) >/dev/null
 	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
 
 web-run: web

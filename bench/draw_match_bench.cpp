@@ -38,7 +38,7 @@ struct Screen {
     DrawMatchBackdrop(v);
     PrewarmMatchTexts(text, texts, false);
   }
-  MatchView view() { return {pics, text, state, state.rng, display, 30, texts}; }
+  MatchView view() { return {pics, text, state, state.Random, display, 30, texts}; }
   Surfaces pics;
   FontText text;
   Texts texts{Language::Japanese};

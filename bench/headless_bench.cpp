@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -37,14 +36,15 @@ void BM_Demonstration(benchmark::State& bench) {
     uint32_t firstMs = 0, lastMs = 0, frames = 0;
     std::chrono::steady_clock::time_point start, end;
     platform.onFrameEnd = [&](uint32_t frame) {
-      if (window.Loop != LoopKind::Match || window.State.Mode != MatchMode::Demonstration) return;
+      if (window.loop() != LoopKind::Match || window.state().Mode != MatchMode::Demonstration)
+        return;
       if (frames++ == 0) {
         start = std::chrono::steady_clock::now();
-        firstMs = window.Cadence.LastFrameTime;
+        firstMs = window.cadence().LastFrameTime;
       }
       end = std::chrono::steady_clock::now();
-      lastMs = window.Cadence.LastFrameTime;
-      if (window.State.MatchClock == kDemonstrationFrames)
+      lastMs = window.cadence().LastFrameTime;
+      if (window.state().MatchClock == kDemonstrationFrames)
         platform.Schedule({frame + 1, Key::Esc, KeyEventKind::Close});
     };
     window.Run();
@@ -71,8 +71,8 @@ void BM_ThousandGames(benchmark::State& bench) {
     long residentAtFirst = 0, residentAtTenth = 0;
     LoopKind last = LoopKind::Title;
     platform.onFrameEnd = [&](uint32_t frame) {
-      if (window.Loop == LoopKind::MatchClosing && last == LoopKind::Match) {
-        ++results[static_cast<size_t>(window.State.MatchResult)];
+      if (window.loop() == LoopKind::MatchClosing && last == LoopKind::Match) {
+        ++results[static_cast<size_t>(window.state().MatchResult)];
         ++played;
         if (played == 1) residentAtFirst = ResidentKb();
         if (played == games / 10) residentAtTenth = ResidentKb();
@@ -80,12 +80,12 @@ void BM_ThousandGames(benchmark::State& bench) {
         // The recorder would hold every command of the whole run.
         media.Clear();
       }
-      if (window.Loop == LoopKind::Match) {
+      if (window.loop() == LoopKind::Match) {
         int marker = 0;
         lowest = std::min(lowest, reinterpret_cast<uintptr_t>(&marker));
         highest = std::max(highest, reinterpret_cast<uintptr_t>(&marker));
       }
-      last = window.Loop;
+      last = window.loop();
       player.OnFrameEnd(platform, frame);
     };
     const auto start = std::chrono::steady_clock::now();

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -89,16 +88,16 @@ class ProbePlatform final : public Platform {
       waits.back().cpuAtEnd = lastPumpCpu_;
     }
     // "60 FPS" as the settings would choose it (start-up picks 30): every frame drawn.
-    if (++frame_ == 1) window_->Settings.HalfFrameRate = FrameRate::Fps60;
+    if (++frame_ == 1) window_->MatchScreen().Settings.HalfFrameRate = FrameRate::Fps60;
     pressed_ = player_->KeyAfter(frame_ - 1);
-    if (window_->Loop == LoopKind::Match) sawMatch = true;
-    if (sawMatch && window_->Loop == LoopKind::Title && !closing_) {
+    if (window_->loop() == LoopKind::Match) sawMatch = true;
+    if (sawMatch && window_->loop() == LoopKind::Title && !closing_) {
       closing_ = true;  // back on the title after the game: the player closes the window
       SDL_Event quit{};
       quit.type = SDL_QUIT;
       SDL_PushEvent(&quit);
     }
-    waits.push_back({{}, 0, window_->FramePeriod(), window_->Loop == LoopKind::Match});
+    waits.push_back({{}, 0, window_->FramePeriod(), window_->loop() == LoopKind::Match});
     inner_.BeginFrameWait();
   }
   void PumpMessages() override {
@@ -115,8 +114,6 @@ class ProbePlatform final : public Platform {
     if (!firstFramePresent && frame_ > 0) firstFramePresent = Clock::now();
   }
   MediaDevice& Media() override { return inner_.Media(); }
-  void BeginPeriod(uint32_t ms) override { inner_.BeginPeriod(ms); }
-  void EndPeriod(uint32_t ms) override { inner_.EndPeriod(ms); }
   void ShowFatalError(const std::string& message) override { inner_.ShowFatalError(message); }
   bool KeyDown(Key key) override { return pressed_ == key || inner_.KeyDown(key); }
 

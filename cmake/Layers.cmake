@@ -4,7 +4,9 @@
 # marule_<FOLDER, with _ for /> of src/FOLDER/*.cpp. It compiles against a view of src/
 # holding only FOLDER's own headers and those of the folders it USES, so an include of
 # any other folder's header does not compile. USES names every folder whose headers the
-# layer's code or the headers it includes reach, and they are linked too.
+# layer's code or the headers it includes reach, and they are linked too. Before the
+# layer compiles, check-includes reads its files' includes and names any across a wall
+# ("render may not include title"), where the compiler would only find no such file.
 #
 # marule_sees(TARGET FOLDER...) gives any target such a view.
 
@@ -29,6 +31,19 @@ function(marule_layer folder)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp)
   add_library(${target} STATIC ${sources})
   marule_sees(${target} ${folder} ${LAYER_USES})
+  file(GLOB checked CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp
+    ${CMAKE_SOURCE_DIR}/src/${folder}/*.h)
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/layer-checks)
+  set(stamp ${CMAKE_BINARY_DIR}/layer-checks/${id}.ok)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_SOURCE_DIR}/cmake/check-includes ${CMAKE_SOURCE_DIR}/src ${folder}
+      ${LAYER_USES} -- ${checked}
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${checked} ${CMAKE_SOURCE_DIR}/cmake/check-includes
+    COMMENT "Checking what src/${folder} includes"
+    VERBATIM)
+  add_custom_target(${target}_includes DEPENDS ${stamp})
+  add_dependencies(${target} ${target}_includes)
   foreach(used ${LAYER_USES})
     string(REPLACE "/" "_" used_id ${used})
     target_link_libraries(${target} PUBLIC marule_${used_id})

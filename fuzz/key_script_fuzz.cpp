@@ -123,24 +123,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform.onFrameBegin = [&](uint32_t frame) {
     media.SetFrame(frame);
     // Outside a match the state is what the next match starts from.
-    if (window.Loop != LoopKind::Match) watch.Start(window.State);
+    if (window.loop() != LoopKind::Match) watch.Start(window.state());
   };
   platform.onFrameEnd = [&](uint32_t frame) {
-    if (window.Loop != LoopKind::Match) {
+    if (window.loop() != LoopKind::Match) {
       hasPending = false;
       return;
     }
     if (hasPending && broken.empty() && !watch.Check(pending))
       broken = "frame " + std::to_string(frame - 1) + ": " + watch.Failure();
-    hasPending = !window.QuitRequested;
-    if (hasPending) pending = window.State;
+    hasPending = !window.quitRequested();
+    if (hasPending) pending = window.state();
   };
 
   const int code = window.Run();
   platform.Finish();
   if (code != 0) Fault("the run ended with " + std::to_string(code));
   if (!broken.empty()) Fault("invariant broken in " + broken);
-  if (!window.QuitRequested || !window.unloaded()) Fault("the run ended without a close");
+  if (!window.quitRequested() || !window.unloaded()) Fault("the run ended without a close");
   if (platform.frame() > config.closeAfterFrames + 1)
     Fault("frames went on after the close: " + std::to_string(platform.frame()));
   if (platform.presentedAfterClose()) Fault("a picture presented after the close");

@@ -1,6 +1,6 @@
 // A close request (the close box, SIGTERM) can come at any frame. Whatever the game is
-// doing, it ends at once with exit code 0: every sound channel closed exactly once, the
-// timer period released exactly once, and nothing drawn or played after the close.
+// doing, it ends at once with exit code 0: the window unloaded, every sound channel closed
+// exactly once, and nothing drawn or played after the close.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -31,52 +31,53 @@ KeyEvent Press(uint32_t frame, Key key) {
 }
 
 bool InMatch(const GameWindow& w) {
-  return w.Loop == LoopKind::Match && w.State.Mode == MatchMode::Game;
+  return w.loop() == LoopKind::Match && w.state().Mode == MatchMode::Game;
 }
 bool Running(const GameWindow& w) {
-  return InMatch(w) && w.State.MatchResult == Outcome::Running && w.State.ReadyClock >= 0;
+  return InMatch(w) && w.state().MatchResult == Outcome::Running && w.state().ReadyClock >= 0;
 }
 
 // Z, Z: an easy game against the computer, which wins while the user stands idle.
 const std::vector<KeyEvent> kGame = {Press(10, Key::Z), Press(12, Key::Z)};
 
 const CloseCase kCases[] = {
-    {"title", {}, [](const GameWindow& w) { return w.Loop == LoopKind::Title; }, 20},
+    {"title", {}, [](const GameWindow& w) { return w.loop() == LoopKind::Title; }, 20},
     {"level select",
      {Press(10, Key::Z)},
-     [](const GameWindow& w) { return w.Title.Screen == title::kLevelSelect; },
+     [](const GameWindow& w) { return w.title().Screen == title::kLevelSelect; },
      5},
     {"settings",
      {Press(10, Key::Down), Press(12, Key::Down), Press(14, Key::Z)},
-     [](const GameWindow& w) { return w.Title.Screen == title::kSettings; },
+     [](const GameWindow& w) { return w.title().Screen == title::kSettings; },
      5},
-    {"closing curtain", kGame, [](const GameWindow& w) { return w.Loop == LoopKind::TitleClosing; },
-     20},
+    {"closing curtain", kGame,
+     [](const GameWindow& w) { return w.loop() == LoopKind::TitleClosing; }, 20},
     // Seen at the end of the pause's own frame: the close comes during its one-second wait.
-    {"one-second pause", kGame, [](const GameWindow& w) { return w.Loop == LoopKind::Pause; }, 0},
-    {"match start", kGame, [](const GameWindow& w) { return InMatch(w) && w.State.ReadyClock < 0; },
-     10},
+    {"one-second pause", kGame, [](const GameWindow& w) { return w.loop() == LoopKind::Pause; }, 0},
+    {"match start", kGame,
+     [](const GameWindow& w) { return InMatch(w) && w.state().ReadyClock < 0; }, 10},
     {"Ready...", kGame,
-     [](const GameWindow& w) { return Running(w) && w.State.Countdown > w.State.SetMark(); }, 5},
+     [](const GameWindow& w) { return Running(w) && w.state().Countdown > w.state().SetMark(); },
+     5},
     {"the window", kGame,
      [](const GameWindow& w) {
-       return Running(w) && w.State.Countdown < w.State.SetMark() &&
-              w.State.Countdown > w.State.CloseMark();
+       return Running(w) && w.state().Countdown < w.state().SetMark() &&
+              w.state().Countdown > w.state().CloseMark();
      },
      3},
     {"the result",
      {},
-     [](const GameWindow& w) { return InMatch(w) && w.State.MatchResult != Outcome::Running; },
+     [](const GameWindow& w) { return InMatch(w) && w.state().MatchResult != Outcome::Running; },
      30,
      true},
     {"the match closing",
      {Press(10, Key::Z), Press(12, Key::Z), Press(150, Key::Esc)},
-     [](const GameWindow& w) { return w.Loop == LoopKind::MatchClosing; },
+     [](const GameWindow& w) { return w.loop() == LoopKind::MatchClosing; },
      10},
     {"the demonstration",
      {Press(10, Key::Down), Press(12, Key::Z)},
      [](const GameWindow& w) {
-       return w.Loop == LoopKind::Match && w.State.Mode == MatchMode::Demonstration;
+       return w.loop() == LoopKind::Match && w.state().Mode == MatchMode::Demonstration;
      },
      300},
 };
@@ -134,10 +135,8 @@ TEST_P(CloseAnyTime, EndsAtOnceAndPutsEverythingAway) {
   // The close came where the row says; no frame ran after it.
   EXPECT_TRUE(c.in(h.window)) << "closed in another state than " << c.state;
   EXPECT_EQ(h.platform.frame(), closeAt);
-  EXPECT_EQ(h.window.QuitRequested, 1);
+  EXPECT_EQ(h.window.quitRequested(), 1);
   EXPECT_TRUE(h.window.unloaded());
-  EXPECT_EQ(h.platform.periodsBegun(), 1);
-  EXPECT_EQ(h.platform.periodsEnded(), 1);
   EXPECT_EQ(h.platform.presents(), presentsBefore);
   EXPECT_FALSE(h.platform.presentedAfterClose());
 

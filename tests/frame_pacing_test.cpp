@@ -17,8 +17,8 @@ std::vector<uint32_t> Periods(Headless& h, int frames) {
   uint32_t previous = 0;
   for (int i = 0; i < frames; ++i) {
     w.WaitFrame(w.FramePeriod());
-    if (i > 0) periods.push_back(w.Cadence.LastFrameTime - previous);
-    previous = w.Cadence.LastFrameTime;
+    if (i > 0) periods.push_back(w.cadence().LastFrameTime - previous);
+    previous = w.cadence().LastFrameTime;
     w.AdvanceCadence();
   }
   return periods;
@@ -54,8 +54,8 @@ TEST(FramePacing, DrawnFramesFollowTheFrameRateSetting) {
   for (const int half : {0, 1}) {
     Headless h;
     GameWindow& w = h.window;
-    w.Settings.HalfFrameRate = static_cast<FrameRate>(half);
-    w.Cadence.Fps.StampMs = w.Host.NowMs();
+    h.match().Settings.HalfFrameRate = static_cast<FrameRate>(half);
+    w.StampFpsMeter();
     int drawn = 0;
     for (int i = 0; i < 300; ++i) {  // five seconds
       w.WaitFrame(w.FramePeriod());
@@ -65,21 +65,14 @@ TEST(FramePacing, DrawnFramesFollowTheFrameRateSetting) {
       }
     }
     EXPECT_EQ(drawn, half ? 150 : 300);
-    EXPECT_NEAR(w.Cadence.Fps.LastRate, half ? 30 : 60, 1) << int(half);
+    EXPECT_NEAR(w.cadence().Fps.LastRate, half ? 30 : 60, 1) << int(half);
   }
-}
-
-TEST(FramePacing, ClampHelpers) {
-  EXPECT_EQ(MinSingle(3, 3), 3);
-  EXPECT_EQ(MaxSingle(3, 3), 3);
-  EXPECT_EQ(MinSingle(-1, 2), -1);
-  EXPECT_EQ(MaxSingle(-1, 2), 2);
 }
 
 TEST(Curtain, ImageShadesBothEdgesWithTintedOddColumns) {
   Headless h;
   h.window.OnLoad();
-  const Surface& c = h.window.Pics.PicCurtain;
+  const Surface& c = h.window.pics().PicCurtain;
   struct Probe {
     int x;
     Rgb colour;
@@ -94,20 +87,20 @@ TEST(Curtain, ImageShadesBothEdgesWithTintedOddColumns) {
 
 TEST(Curtain, StripsCoverFromBothSides) {
   Headless h;
-  GameWindow& w = h.window;
-  w.OnLoad();
+  h.window.OnLoad();
+  Surfaces& pics = h.match().Pics;
   struct Case {
     int width;
     int firstBare, lastBare;  // columns that keep the picture, or firstBare > lastBare
   } cases[] = {{0, 0, 479}, {5, 5, 474}, {240, 1, 0}, {245, 1, 0}};
   for (const Case& c : cases) {
-    w.Pics.PicBack.Clear(RGB(1, 2, 3));
-    DrawCurtain(w.Pics, c.width);
+    pics.PicBack.Clear(RGB(1, 2, 3));
+    DrawCurtain(pics, c.width);
     for (int x = 0; x < kScreenWidth; ++x) {
       const bool bare = x >= c.firstBare && x <= c.lastBare;
-      EXPECT_EQ(w.Pics.PicBack.At(x, 100) == RGB(1, 2, 3), bare) << c.width << " at " << x;
+      EXPECT_EQ(pics.PicBack.At(x, 100) == RGB(1, 2, 3), bare) << c.width << " at " << x;
       if (!bare) {
-        EXPECT_EQ(w.Pics.PicBack.At(x, 100), w.Pics.PicCurtain.At(x, 100));
+        EXPECT_EQ(pics.PicBack.At(x, 100), pics.PicCurtain.At(x, 100));
       }
     }
   }
@@ -120,10 +113,9 @@ TEST(StartAndEnd, TheFirstPictureIsTheClosedCurtainAndAClosePutsAllAway) {
   EXPECT_EQ(h.window.Run(), 0);
   EXPECT_GE(h.platform.presents(), 1u);
   for (int x : {0, 1, 200, 479}) {
-    EXPECT_EQ(h.platform.shown().At(x, 10), h.window.Pics.PicCurtain.At(x, 10));
+    EXPECT_EQ(h.platform.shown().At(x, 10), h.window.pics().PicCurtain.At(x, 10));
   }
-  EXPECT_EQ(h.platform.periodsBegun(), 1);
-  EXPECT_EQ(h.platform.periodsEnded(), 1);
+  EXPECT_TRUE(h.window.unloaded());
   EXPECT_FALSE(h.platform.presentedAfterClose());
   ASSERT_FALSE(h.media.Entries().empty());
   EXPECT_EQ(h.media.Entries().back().command, "close BGM");

@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "test_support.h"
@@ -28,8 +27,20 @@ int RunSplit(const std::string& command, std::string* out, std::string* err) {
 
 // The front door's `make build` on a one-target stand-in project (its source folder is the
 // working directory, as the Makefile expects): the build's progress and its warnings reach
-// the terminal, the recursive makes' "Entering directory" lines do not.
+// the terminal, the recursive makes' "Entering directory" lines do not. A new build
+// folder is made for Ninja (scripts/install-deps installs it); one made for make before
+// goes on building with make.
 TEST(FrontDoor, MakeShowsTheBuildButNotWhichFolderItEnters) {
+  struct Case {
+    const char* folder;
+    const char* madeBefore;  // the generator the folder was made with, or null: a new one
+    const char* generator;   // the one it builds with
+    const char* progress;    // what the build's progress says of the target
+  };
+  const Case cases[] = {
+      {"new", nullptr, "Ninja", "[1/1] "},
+      {"made-for-make", "Unix Makefiles", "Unix Makefiles", "Built target probe"},
+  };
   test::TempDir root;
   const fs::path project = root.path() / "project";
   fs::create_directories(project / "scripts");
@@ -40,17 +51,32 @@ TEST(FrontDoor, MakeShowsTheBuildButNotWhichFolderItEnters) {
   std::ofstream(project / "scripts/install-deps") << "#!/bin/sh\n";
   fs::permissions(project / "scripts/install-deps", fs::perms::owner_all);
 
-  // A make run of our own, not a sub-make of whatever runs the suite.
-  const std::string command = "cd " + Quoted(project) +
-                              " && env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make -f " +
-                              Quoted(fs::path(MARULE_SOURCE_DIR) / "Makefile") +
-                              " build BUILD=" + Quoted(root.path() / "build") + " JOBS=2 2>&1";
-  std::string out, err;
-  ASSERT_EQ(RunSplit(command, &out, &err), 0) << out << err;
-  EXPECT_NE(out.find("Built target probe"), std::string::npos) << out;
-  EXPECT_NE(out.find("warning: kept"), std::string::npos) << out;
-  for (const char* noise : {"Entering directory", "Leaving directory"})
-    EXPECT_EQ(out.find(noise), std::string::npos) << out;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const fs::path build = root.path() / c.folder;
+    std::string out, err;
+    // Without the suite's own environment: a make run of our own, not a sub-make of
+    // whatever runs the suite, and no generator chosen from outside.
+    const std::string clean = "env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL -u CMAKE_GENERATOR ";
+    if (c.madeBefore) {
+      ASSERT_EQ(RunSplit(clean + "cmake -S " + Quoted(project) + " -B " + Quoted(build) + " -G " +
+                             Quoted(c.madeBefore),
+                         &out, &err),
+                0)
+          << out << err;
+    }
+    const std::string command = "cd " + Quoted(project) + " && " + clean + "make -f " +
+                                Quoted(fs::path(MARULE_SOURCE_DIR) / "Makefile") +
+                                " build BUILD=" + Quoted(build) + " JOBS=2 2>&1";
+    ASSERT_EQ(RunSplit(command, &out, &err), 0) << out << err;
+    EXPECT_NE(ReadText(build / "CMakeCache.txt")
+                  .find(std::string("CMAKE_GENERATOR:INTERNAL=") + c.generator + "\n"),
+              std::string::npos);
+    EXPECT_NE(out.find(c.progress), std::string::npos) << out;
+    EXPECT_NE(out.find("warning: kept"), std::string::npos) << out;
+    for (const char* noise : {"Entering directory", "Leaving directory"})
+      EXPECT_EQ(out.find(noise), std::string::npos) << out;
+  }
 }
 
 std::string Game() {

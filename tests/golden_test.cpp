@@ -11,7 +11,6 @@
 // its text drawn from the bake: the same recordings must come out of both.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>

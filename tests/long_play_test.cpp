@@ -35,18 +35,18 @@ TEST(LongPlay, WholeGamesAgainstTheComputerEndWithResultsOnAFlatStack) {
   LoopKind last = LoopKind::Title;
   h.platform.onFrameEnd = [&](uint32_t frame) {
     const GameWindow& w = h.window;
-    if (w.Loop == LoopKind::MatchClosing && last == LoopKind::Match) {
-      ++results[static_cast<size_t>(w.State.MatchResult)];
-      ++levels[w.State.MatchChoice[1]];
+    if (w.loop() == LoopKind::MatchClosing && last == LoopKind::Match) {
+      ++results[static_cast<size_t>(w.state().MatchResult)];
+      ++levels[w.state().MatchChoice[1]];
       if (++games == 1) residentAfterFirst = ResidentKb();
       if (games == kGames) h.platform.Schedule({frame + 1, Key::Esc, KeyEventKind::Close});
     }
-    if (w.Loop == LoopKind::Match) {
+    if (w.loop() == LoopKind::Match) {
       int marker = 0;  // how deep the match's frame sits on the stack
       lowest = std::min(lowest, reinterpret_cast<uintptr_t>(&marker));
       highest = std::max(highest, reinterpret_cast<uintptr_t>(&marker));
     }
-    last = w.Loop;
+    last = w.loop();
     player.OnFrameEnd(h.platform, frame);
   };
   EXPECT_EQ(h.window.Run(), 0);
@@ -77,7 +77,7 @@ TEST(LongPlay, AMatchOfTenMinutesKeepsCountingPlayingAndScoring) {
   test::Headless h(config);
   ScriptedPlayer player(h.window);
   GameWindow& w = h.window;
-  MatchState& s = w.State;
+  MatchState& s = h.match().State;
   uint32_t matchFrames = 0;
   int32_t lastClock = 0;
   struct Snapshot {
@@ -86,7 +86,7 @@ TEST(LongPlay, AMatchOfTenMinutesKeepsCountingPlayingAndScoring) {
   } atNine{}, atTen{};
   bool decided = false, backOnTitle = false;
   h.platform.onFrameEnd = [&](uint32_t frame) {
-    if (w.Loop == LoopKind::Match && !decided) {
+    if (w.loop() == LoopKind::Match && !decided) {
       if (++matchFrames == 1) s.TargetScore = 100000000;
       EXPECT_EQ(s.MatchClock, lastClock + 1) << "match frame " << matchFrames;
       lastClock = s.MatchClock;
@@ -98,7 +98,7 @@ TEST(LongPlay, AMatchOfTenMinutesKeepsCountingPlayingAndScoring) {
         decided = true;
       }
     }
-    if (decided && w.Loop == LoopKind::Title && !backOnTitle) {
+    if (decided && w.loop() == LoopKind::Title && !backOnTitle) {
       backOnTitle = true;
       h.platform.Schedule({frame + 1, Key::Esc, KeyEventKind::Close});
     }
@@ -137,12 +137,12 @@ TEST(LongPlay, TheClockWrapsInTheMiddleOfAMatch) {
   std::map<uint32_t, uint32_t> clockOf;  // frame -> the clock when its wait ended
   bool wrapped = false;
   h.platform.onFrameEnd = [&](uint32_t frame) {
-    clockOf[frame] = w.Cadence.LastFrameTime;
+    clockOf[frame] = w.cadence().LastFrameTime;
     // The frame the close comes in is not played: it is left out.
-    if (w.Loop == LoopKind::Match && match.size() < kMatchFrames) {
-      if (match.empty()) w.State.TargetScore = 100000000;  // nobody wins: a long match
-      match.push_back({w.Cadence.LastFrameTime, w.Cadence.Fps.LastRate});
-      wrapped = wrapped || w.Cadence.LastFrameTime < kStart;
+    if (w.loop() == LoopKind::Match && match.size() < kMatchFrames) {
+      if (match.empty()) h.match().State.TargetScore = 100000000;  // nobody wins: a long match
+      match.push_back({w.cadence().LastFrameTime, w.cadence().Fps.LastRate});
+      wrapped = wrapped || w.cadence().LastFrameTime < kStart;
       if (match.size() == kMatchFrames)
         h.platform.Schedule({frame + 1, Key::Esc, KeyEventKind::Close});
     }
@@ -152,7 +152,7 @@ TEST(LongPlay, TheClockWrapsInTheMiddleOfAMatch) {
   h.platform.Finish();
   ASSERT_EQ(match.size(), kMatchFrames);
   ASSERT_TRUE(wrapped);
-  const uint32_t matchStart = static_cast<uint32_t>(w.State.MatchStartTime);
+  const uint32_t matchStart = static_cast<uint32_t>(w.state().MatchStartTime);
   EXPECT_GT(matchStart, kStart) << "the match started before the wrap";
 
   // Every period 16 or 17 ms, 50 ms in every three; none stalled or cut short at the wrap.

@@ -21,7 +21,7 @@ TEST(MusicRestart, OncePerPeriodOfMatchTimeAlsoAcrossTheClockWrap) {
     SCOPED_TRACE(start);
     MatchState s;
     s.MatchStartTime = static_cast<int32_t>(start);
-    s.MusicLatch = 1;  // the match start played the tune
+    s.MusicLatch = true;  // the match start played the tune
     RecordingSink sink;
     std::vector<uint32_t> at;
     uint32_t phase = 0;
@@ -51,13 +51,13 @@ struct LoopRun {
   explicit LoopRun(HeadlessConfig config = {}) : screen(std::move(config)) {
     screen.platform.onFrameEnd = [this](uint32_t) {
       if (inject) inject(*this);
-      const MatchState& s = screen.window->State;
+      const MatchState& s = screen.window->state();
       frames.push_back(
-          {screen.window->Loop, s.ResultClock, s.MatchClock, screen.platform.presents()});
+          {screen.window->loop(), s.ResultClock, s.MatchClock, screen.platform.presents()});
     };
   }
   void Game(int level) {
-    MatchState& s = screen.window->State;
+    MatchState& s = screen.state();
     s.Mode = MatchMode::Game;
     s.ExtraGame = 0;
     s.IsComputer[0] = 0;
@@ -65,14 +65,15 @@ struct LoopRun {
     s.MatchChoice[1] = static_cast<uint8_t>(level);
   }
   void Demo() {
-    MatchState& s = screen.window->State;
+    MatchState& s = screen.state();
     s.Mode = MatchMode::Demonstration;
     s.ExtraGame = 0;
     s.IsComputer[0] = s.IsComputer[1] = 1;
     s.MatchChoice[0] = s.MatchChoice[1] = 1;
   }
   void Run() {
-    RunMatch(*screen.window);
+    MatchContext match = screen.match();
+    RunMatch(match);
     screen.platform.Finish();
   }
   int Count(LoopKind kind) const {
@@ -101,11 +102,10 @@ TEST(MatchLoop, ResultShowsFor240FramesThenTheCurtainCloses) {
     SCOPED_TRACE(::testing::Message() << "HalfFrameRate " << +half);
     LoopRun run;
     run.Game(0);
-    run.screen.window->Settings.HalfFrameRate = static_cast<FrameRate>(half);
+    run.screen.match().Settings.HalfFrameRate = static_cast<FrameRate>(half);
     // The user reaches the target on the 100th frame.
     run.inject = [](LoopRun& r) {
-      if (r.frames.size() == 100)
-        r.screen.window->State.Score[0] = r.screen.window->State.TargetScore;
+      if (r.frames.size() == 100) r.screen.state().Score[0] = r.screen.state().TargetScore;
     };
     run.Run();
     size_t decided = 0;
@@ -118,7 +118,7 @@ TEST(MatchLoop, ResultShowsFor240FramesThenTheCurtainCloses) {
     EXPECT_EQ(run.frames[decided + 239].resultClock, 240);
     EXPECT_EQ(run.Count(LoopKind::MatchClosing), 50);
     EXPECT_EQ(run.ClosingPresents(), half ? 25u : 50u);
-    EXPECT_EQ(run.screen.window->State.MatchResult, Outcome::Player0Won);
+    EXPECT_EQ(run.screen.window->state().MatchResult, Outcome::Player0Won);
   }
 }
 
@@ -132,9 +132,9 @@ TEST(MatchLoop, TheResultJinglePlaysOnceAtEitherFrameRateWhicheverFrameDecides) 
                                           << decideAfter << ", winner " << winner);
         LoopRun run;
         run.Game(0);
-        run.screen.window->Settings.HalfFrameRate = static_cast<FrameRate>(half);
+        run.screen.match().Settings.HalfFrameRate = static_cast<FrameRate>(half);
         run.inject = [&](LoopRun& r) {
-          MatchState& s = r.screen.window->State;
+          MatchState& s = r.screen.state();
           if (r.frames.size() == decideAfter) s.Score[winner] = s.TargetScore;
         };
         run.Run();
@@ -157,7 +157,7 @@ TEST(MatchLoop, EscLeavesThroughTheClosingAndACloseLeavesAtOnce) {
     EXPECT_EQ(run.Count(LoopKind::MatchClosing), 50);
     // The curtain closes over the last match frame: fully shut at the end.
     EXPECT_EQ(run.screen.platform.shown().At(240, 180),
-              run.screen.window->Pics.PicCurtain.At(240, 180));
+              run.screen.window->pics().PicCurtain.At(240, 180));
   }
   {
     HeadlessConfig config;
@@ -175,22 +175,22 @@ TEST(MatchLoop, AMatchEnteredAfterACloseOnlyResets) {
   LoopRun run;
   run.Game(1);
   GameWindow& w = *run.screen.window;
-  w.State.Score[0] = 300;
-  w.QuitRequested = 1;
+  run.screen.state().Score[0] = 300;
+  w.OnCloseRequest();
   const uint32_t presents = run.screen.platform.presents();
   const uint32_t frame = run.screen.platform.frame();
-  const Surface wall = w.Pics.PicWall;
-  RunMatch(w);
-  EXPECT_EQ(w.State.Score[0], 0);
+  const Surface wall = w.pics().PicWall;
+  run.Run();
+  EXPECT_EQ(w.state().Score[0], 0);
   EXPECT_EQ(run.screen.platform.presents(), presents);
   EXPECT_EQ(run.screen.platform.frame(), frame);
-  EXPECT_EQ(w.Pics.PicWall.At(240, 180), wall.At(240, 180));
+  EXPECT_EQ(w.pics().PicWall.At(240, 180), wall.At(240, 180));
 }
 
 TEST(MatchLoop, DemonstrationEndsWhenItsClockReaches8000) {
   LoopRun run;
   run.Demo();
-  run.screen.window->Settings.HalfFrameRate = FrameRate::Fps30;
+  run.screen.match().Settings.HalfFrameRate = FrameRate::Fps30;
   run.Run();
   int last = 0, lastClock = 0;
   for (const auto& f : run.frames)
@@ -204,7 +204,7 @@ TEST(MatchLoop, UnreadableSpriteSheetAtTheMatchStartIsFatal) {
   LoopRun run;
   run.Game(0);
   std::ofstream(run.screen.dir / "chara.bmp", std::ios::trunc) << "not a bitmap";
-  EXPECT_THROW(RunMatch(*run.screen.window), FatalError);
+  EXPECT_THROW(run.Run(), FatalError);
 }
 
 TEST(MatchLoop, MusicRestartsAt192And384SecondsOfMatchTime) {
@@ -213,7 +213,7 @@ TEST(MatchLoop, MusicRestartsAt192And384SecondsOfMatchTime) {
   LoopRun run(config);
   // Nobody scores: both players on the keyboard, nobody presses.
   run.Game(0);
-  run.screen.window->State.IsComputer[1] = 0;
+  run.screen.state().IsComputer[1] = 0;
   run.screen.media.Clear();
   run.Run();
   EXPECT_EQ(run.Count(LoopKind::MatchClosing), 0);

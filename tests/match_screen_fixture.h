@@ -76,7 +76,7 @@ struct MatchScreen {
   // A quiet frame of a running match: "Ready..." phase of a later round, nothing pressed,
   // the board empty, the reveal over, the curtain open.
   void Quiet() {
-    MatchState& s = window->State;
+    MatchState& s = state();
     s.Mode = MatchMode::Game;
     s.ExtraGame = 0;
     s.MatchChoice[1] = 1;
@@ -96,21 +96,27 @@ struct MatchScreen {
     s.RoundNumber = 3;
     s.MatchResult = Outcome::Running;
     s.ResultClock = 0;
-    MatchView view = window->MatchScreen();
-    DrawMatchBackdrop(view);
+    MatchView v = view();
+    DrawMatchBackdrop(v);
   }
 
   // One drawn frame as the match loop shows it: the result's moments, the picture, shown.
   void Draw() {
-    ResultJingle(window->State, window->Sound);
-    UnlockExtraGame(window->State, window->Settings);
-    MatchView view = window->MatchScreen();
-    DrawMatch(view);
+    MatchContext m = match();
+    ResultJingle(m.State, m.Sound);
+    UnlockExtraGame(m.State, m.Settings);
+    MatchView v = ViewOf(m);
+    DrawMatch(v);
     window->Present();
   }
-  MatchState& state() { return window->State; }
-  const Surface& back() const { return window->Pics.PicBack; }
-  const Surface& wall() const { return window->Pics.PicWall; }
+  // What the match loop is handed, to set a frame up, and the parts tests change most.
+  MatchContext match() { return window->MatchScreen(); }
+  MatchView view() { return ViewOf(match()); }
+  MatchState& state() { return match().State; }
+  Surfaces& pics() { return match().Pics; }
+  MatchDisplay& display() { return match().Display; }
+  const Surface& back() const { return window->pics().PicBack; }
+  const Surface& wall() const { return window->pics().PicWall; }
 
   std::filesystem::path dir;
   RecordingMediaDevice media;

@@ -37,7 +37,7 @@ TEST(NoAudioDevice, TheGamePlaysAMatchSilently) {
       GameWindow window(platform, test::BuildDir(), text);
       EXPECT_EQ(window.Run(), 0);
       platform.Finish();
-      EXPECT_EQ(window.Loop, LoopKind::Match);
+      EXPECT_EQ(window.loop(), LoopKind::Match);
       EXPECT_GT(media.Count("play Crs notify from 0"), 0) << "the rounds ran";
       if (!device.HasAudio()) {
         for (int i = 0; i < kAliasCount; ++i) EXPECT_FALSE(device.IsLoaded(i));

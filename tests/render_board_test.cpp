@@ -31,7 +31,7 @@ class BoardDrawing : public ::testing::Test {
   BoardCell& cell(int n) { return state().Cell(n); }
   const Surface& back() { return screen_.back(); }
   // What the match's frames are recorded into, with its pen.
-  const DisplayList& frame() { return screen_.window->Display.Frame; }
+  const DisplayList& frame() { return screen_.display().Frame; }
   Rgb At(int x, int y) { return back().At(x, y); }
 
   // The bounding box of a colour inside a cell's 80 x 80 area grown by `margin`.
@@ -218,20 +218,20 @@ TEST_F(BoardDrawing, ShakesStayWithinTheirRanges) {
 
 TEST_F(BoardDrawing, EveryDrawnPieceTakesFourRandomNumbersShakeOrNot) {
   // The drawing shares the generator with the logic: it must stay in step.
-  state().rng.Seed(1234);
+  state().Random.Seed(1234);
   screen_.Draw();
-  const float quiet = state().rng.Next();
+  const float quiet = state().Random.Next();
   for (int n : {0, 1, 4}) cell(n).Owner = kPieceX;
   cell(2).Owner = kPieceO;
   cell(2).Age = 9;
   state().Countdown = 200;  // the blinking piece is out this frame: no numbers for it
-  state().rng.Seed(1234);
+  state().Random.Seed(1234);
   screen_.Draw();
   Rng expected;
   expected.Seed(1234);
   // Two per score, four per drawn piece.
   for (int i = 0; i < 4 + 3 * 4; ++i) expected.Next();
-  EXPECT_EQ(state().rng.Next(), expected.Next());
+  EXPECT_EQ(state().Random.Next(), expected.Next());
   EXPECT_NE(quiet, expected.Next());
 }
 
@@ -272,8 +272,8 @@ TEST_F(BoardDrawing, RemovedPieceLeavesShrinkingSquaresOverTheUnusableCell) {
   EXPECT_GT(ink, 0);
   EXPECT_LT(ink, 30);
   // Effects leave the pen as they found it: it persists into the next frame.
-  EXPECT_EQ(frame().penWidth, 1);
-  EXPECT_FALSE(frame().fillSolid);
+  EXPECT_EQ(frame().PenWidth, 1);
+  EXPECT_FALSE(frame().FillSolid);
 }
 
 TEST_F(BoardDrawing, LineEffectDrawsItsStarWithAWidePen) {
@@ -287,7 +287,7 @@ TEST_F(BoardDrawing, LineEffectDrawsItsStarWithAWidePen) {
   // degrees less 135: their corners lie 38 pixels from the centre.
   const Box area{240 - 45, 180 - 45, 240 + 45, 180 + 45};
   EXPECT_GT(CountInk(back(), area, blue), 200);
-  EXPECT_EQ(frame().penWidth, 1);
+  EXPECT_EQ(frame().PenWidth, 1);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ class HudDrawing : public ::testing::Test {
  protected:
   void SetUp() override { screen_.Quiet(); }
   MatchState& state() { return screen_.state(); }
-  GameWindow& window() { return *screen_.window; }
+  const GameWindow& window() { return *screen_.window; }
   const Surface& back() { return screen_.back(); }
 
   // Draws `text` the way the screen should have, over the backdrop and board panel, and
@@ -34,7 +34,7 @@ class HudDrawing : public ::testing::Test {
     EXPECT_LE(wrong, ink / 25) << "of " << ink << " ink pixels";
   }
   void ExpectText(Box box, Rgb colour, std::string_view text, int x, int y, int size) {
-    ExpectText(box, colour, [&](Surface& s) { window().Text.Draw(s, text, x, y, colour, size); });
+    ExpectText(box, colour, [&](Surface& s) { screen_.text.Draw(s, text, x, y, colour, size); });
   }
 
   MatchScreen screen_;
@@ -65,15 +65,15 @@ TEST_F(HudDrawing, ReadyFliesInAndSetStandsStillOnceDecided) {
   state().ReadyClock = 30;  // arrived: the copies rest 2 pixels apart
   screen_.Draw();
   ExpectText(band, RGB(100, 110, 100), [&](Surface& s) {
-    window().Text.Draw(s, "Ready...", 146, 296, RGB(80, 90, 80), 48);
-    window().Text.Draw(s, "Ready...", 148, 296, RGB(100, 110, 100), 48);
+    screen_.text.Draw(s, "Ready...", 146, 296, RGB(80, 90, 80), 48);
+    screen_.text.Draw(s, "Ready...", 148, 296, RGB(100, 110, 100), 48);
   });
 
   state().ReadyClock = 5;  // 15 frames out: 225 pixels off each side
   screen_.Draw();
   ExpectText(band, RGB(75, 85, 75), [&](Surface& s) {
-    window().Text.Draw(s, "Ready...", 146 - 225, 296, RGB(55, 65, 55), 48);
-    window().Text.Draw(s, "Ready...", 148 + 225, 296, RGB(75, 85, 75), 48);
+    screen_.text.Draw(s, "Ready...", 146 - 225, 296, RGB(55, 65, 55), 48);
+    screen_.text.Draw(s, "Ready...", 148 + 225, 296, RGB(75, 85, 75), 48);
   });
 
   // "SET!!" from the SetMark itself; at rest once the match is decided.
@@ -105,7 +105,7 @@ TEST_F(HudDrawing, ScoresAreSixDigitsAndTrembleOnlyWhileCounting) {
     moved += InkMask(back(), {0, 0, 300, 110}, blue) != [&] {
       Surface ref = screen_.wall();
       FillBox(ref, 110, 0, 370, 360, kPanel);
-      window().Text.Draw(ref, "001000", 10, 10, blue, 36);
+      screen_.text.Draw(ref, "001000", 10, 10, blue, 36);
       return InkMask(ref, {0, 0, 300, 110}, blue);
     }();
   }
@@ -198,11 +198,11 @@ TEST_F(HudDrawing, LegendsFollowTheRoundAndTheCellUnderTheBlueCursor) {
     state().PiecesOnBoard[1] = c.pieces;
     screen_.Draw();
     ExpectText(actions, c.set, [&](Surface& s) {
-      window().Text.Draw(s, ": 設置", 65, 275, c.set, 10);
-      window().Text.Draw(s, ": 設置", 66, 275, c.set, 10);
+      screen_.text.Draw(s, ": 設置", 65, 275, c.set, 10);
+      screen_.text.Draw(s, ": 設置", 66, 275, c.set, 10);
       if (c.remove) {
-        window().Text.Draw(s, ": 撤去", 65, 290, *c.remove, 10);
-        window().Text.Draw(s, ": 撤去", 66, 290, *c.remove, 10);
+        screen_.text.Draw(s, ": 撤去", 65, 290, *c.remove, 10);
+        screen_.text.Draw(s, ": 撤去", 66, 290, *c.remove, 10);
       }
     });
     const Box removeRow{0, 294, 109, 310};  // below the ink of ": 設置"
@@ -233,28 +233,28 @@ TEST_F(HudDrawing, ResultShakesForFiftyNineFramesAndItsTextsComeToRest) {
   for (const int clock : {1, 45, 60, 200}) {
     SCOPED_TRACE(clock);
     state().ResultClock = static_cast<int16_t>(clock);
-    state().rng.Seed(7);
+    state().Random.Seed(7);
     screen_.Draw();
     EXPECT_EQ(outsideBandEquals(back(), still), clock >= 60);
     if (clock >= 30) {
       ExpectText(band, RGB(60, 80, 180), [&](Surface& s) {
-        window().Text.Draw(s, "YOU WIN!", 63, 135, RGB(100, 120, 220), 64);
-        window().Text.Draw(s, "YOU WIN!", 67, 135, RGB(60, 80, 180), 64);
+        screen_.text.Draw(s, "YOU WIN!", 63, 135, RGB(100, 120, 220), 64);
+        screen_.text.Draw(s, "YOU WIN!", 67, 135, RGB(60, 80, 180), 64);
       });
     }
   }
   state().MatchResult = Outcome::Player1Won;
   screen_.Draw();
   ExpectText(band, RGB(180, 80, 60), [&](Surface& s) {
-    window().Text.Draw(s, "YOU LOSE", 38, 135, RGB(220, 120, 100), 64);
-    window().Text.Draw(s, "YOU LOSE", 42, 135, RGB(180, 80, 60), 64);
+    screen_.text.Draw(s, "YOU LOSE", 38, 135, RGB(220, 120, 100), 64);
+    screen_.text.Draw(s, "YOU LOSE", 42, 135, RGB(180, 80, 60), 64);
   });
   state().MatchResult = Outcome::Draw;
   state().ResultClock = 25;  // still sliding in: 100 pixels out
   screen_.Draw();
   ExpectText(band, RGB(60, 80, 60), [&](Surface& s) {
-    window().Text.Draw(s, "DRAW", 126 - 100, 135, RGB(100, 120, 100), 64);
-    window().Text.Draw(s, "DRAW", 130 + 100, 135, RGB(60, 80, 60), 64);
+    screen_.text.Draw(s, "DRAW", 126 - 100, 135, RGB(100, 120, 100), 64);
+    screen_.text.Draw(s, "DRAW", 130 + 100, 135, RGB(60, 80, 60), 64);
   });
 }
 
@@ -270,7 +270,7 @@ TEST_F(HudDrawing, ResultSoundOnDrawnFrameTwelveAndTheUnlock) {
                {3, 2, nullptr, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "result " << +c.result << " level " << +c.level);
-    window().Settings.ExtraUnlocked = 0;
+    screen_.match().Settings.ExtraUnlocked = 0;
     state().MatchResult = static_cast<Outcome>(c.result);
     state().MatchChoice[1] = c.level;
     screen_.media.Clear();
@@ -278,7 +278,7 @@ TEST_F(HudDrawing, ResultSoundOnDrawnFrameTwelveAndTheUnlock) {
       state().ResultClock = static_cast<int16_t>(clock);
       screen_.Draw();
     }
-    EXPECT_EQ(window().Settings.ExtraUnlocked, c.unlocked ? 1 : 0);
+    EXPECT_EQ(window().settings().ExtraUnlocked, c.unlocked ? 1 : 0);
     for (const char* s : {"play WinO notify from 0", "play WinX notify from 0"})
       EXPECT_EQ(screen_.media.Count(s), c.sound && std::string_view(s) == c.sound ? 1 : 0) << s;
   }
@@ -286,7 +286,7 @@ TEST_F(HudDrawing, ResultSoundOnDrawnFrameTwelveAndTheUnlock) {
 
 TEST_F(HudDrawing, OpeningCurtainNarrowsFiveAPixelsAFrame) {
   const Rgb curtain = RGB(255, 0, 255);
-  window().Pics.PicCurtain.Clear(curtain);
+  screen_.pics().PicCurtain.Clear(curtain);
   const struct { int readyClock, strip; } cases[] = {{-48, 240}, {-1, 5}, {0, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.readyClock);

@@ -19,7 +19,6 @@ class Narration : public ::testing::Test {
     state().Mode = MatchMode::Demonstration;
   }
   MatchState& state() { return screen_.state(); }
-  GameWindow& window() { return *screen_.window; }
   const Surface& back() { return screen_.back(); }
 
   // One drawn frame of the narration alone, at clock t.
@@ -30,11 +29,11 @@ class Narration : public ::testing::Test {
   // What `draw` records for PicBack, drawn on a white PicBack.
   template <typename Draw>
   void Drawn(Draw draw) {
-    Surface& picture = window().Pics.PicBack;
+    Surface& picture = screen_.pics().PicBack;
     picture.Clear(RGB(255, 255, 255));
-    DisplayList& frame = window().Display.Frame;
+    DisplayList& frame = screen_.display().Frame;
     frame.Begin(picture);
-    MatchView view = window().MatchScreen();
+    MatchView view = screen_.view();
     draw(view);
     frame.PlayAll(picture);
   }
@@ -69,17 +68,17 @@ TEST_F(Narration, WidthAndTextsAtTheMarks) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.clock);
-    window().Display.NarrationWidth = static_cast<int16_t>(c.before);
+    screen_.display().NarrationWidth = static_cast<int16_t>(c.before);
     DrawAt(c.clock);
     EXPECT_EQ(DrawnHalfWidth(), std::min(c.drawn, 240));
-    EXPECT_EQ(window().Display.NarrationWidth, c.after);
+    EXPECT_EQ(screen_.display().NarrationWidth, c.after);
     EXPECT_EQ(CountInk(back(), kSlot1, kLineInk) > 0, c.slot1);
     EXPECT_EQ(CountInk(back(), kSlot2, kLineInk) > 0, c.slot2);
     // The Esc hint is drawn on every frame.
     EXPECT_GT(CountInk(back(), {330, 346, 479, 359}, RGB(60, 60, 60)), 0);
   }
   // The full panel is striped on its odd rows, edge to edge.
-  window().Display.NarrationWidth = 240;
+  screen_.display().NarrationWidth = 240;
   DrawAt(95);
   EXPECT_EQ(back().At(0, 281), kStripeInk);
   EXPECT_EQ(back().At(479, 348), kPanelInk);
@@ -98,9 +97,9 @@ TEST_F(Narration, EveryOtherClockMissesTheLastStepOfASlide) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.first << ".." << c.last << " by " << c.step);
-    window().Display.NarrationWidth = static_cast<int16_t>(c.first < 1000 ? 0 : 240);
+    screen_.display().NarrationWidth = static_cast<int16_t>(c.first < 1000 ? 0 : 240);
     for (int t = c.first; t <= c.last; t += c.step) DrawAt(t);
-    EXPECT_EQ(window().Display.NarrationWidth, c.width);
+    EXPECT_EQ(screen_.display().NarrationWidth, c.width);
   }
 }
 

@@ -20,14 +20,15 @@ uint64_t PictureHash(const Surface& s) {
 // One match from its start to the title, the presented picture's hash after every frame.
 std::vector<uint64_t> Play(bool demonstration, bool halfRate, bool wholeGround) {
   MatchScreen screen;
-  GameWindow& w = *screen.window;
-  MatchState& s = w.State;
+  const GameWindow& w = *screen.window;
+  MatchContext match = screen.match();
+  MatchState& s = match.State;
   s.Mode = demonstration ? MatchMode::Demonstration : MatchMode::Game;
   s.ExtraGame = 0;
   s.IsComputer[0] = demonstration ? 1 : 0;
   s.IsComputer[1] = 1;
   s.MatchChoice[0] = s.MatchChoice[1] = 1;
-  w.Settings.HalfFrameRate = halfRate ? FrameRate::Fps30 : FrameRate::Fps60;
+  match.Settings.HalfFrameRate = halfRate ? FrameRate::Fps30 : FrameRate::Fps60;
   std::vector<uint64_t> hashes;
   uint32_t presents = 0;
   screen.platform.onFrameBegin = [&](uint32_t frame) {
@@ -38,13 +39,13 @@ std::vector<uint64_t> Play(bool demonstration, bool halfRate, bool wholeGround) 
     if (screen.platform.presents() == presents) return;
     presents = screen.platform.presents();
     // The closing curtain draws over the match's last picture: the match's own end here.
-    if (w.Loop != LoopKind::Match) return;
+    if (w.loop() != LoopKind::Match) return;
     hashes.push_back(PictureHash(screen.platform.shown()));
     // Paint over the picture just shown: the next frame is then drawn whole, and
     // anything it failed to draw shows up.
-    if (wholeGround) w.Pics.PicBack.Clear(RGB(255, 0, 255));
+    if (wholeGround) match.Pics.PicBack.Clear(RGB(255, 0, 255));
   };
-  RunMatch(w);
+  RunMatch(match);
   screen.platform.Finish();
   return hashes;
 }

@@ -42,21 +42,21 @@ TEST(SoundChannels, StartUpSettingFlipsAndShutdownSendTheirCommandsInOrder) {
   RecordingMediaDevice media;
   SoundChannels channels(media);
 
-  channels.ApplyMusicSetting(0);
-  channels.ApplySoundSetting(0);
+  channels.ApplyMusicSetting(OnOff::On);
+  channels.ApplySoundSetting(OnOff::On);
   EXPECT_EQ(media.Commands(),
             Join({{"close BGM", "open snd/bgm.mid alias BGM"}, kCloseEffects, kOpenEffects}));
 
   struct Flip {
     bool music;
-    uint8_t value;
+    OnOff value;
     Commands expected;
   };
   const Flip flips[] = {
-      {true, 1, {"close BGM", "open null alias BGM"}},
-      {true, 0, {"close BGM", "open snd/bgm.mid alias BGM"}},
-      {false, 1, Join({kCloseEffects, kOpenEffectsNull})},
-      {false, 0, Join({kCloseEffects, kOpenEffects})},
+      {true, OnOff::Off, {"close BGM", "open null alias BGM"}},
+      {true, OnOff::On, {"close BGM", "open snd/bgm.mid alias BGM"}},
+      {false, OnOff::Off, Join({kCloseEffects, kOpenEffectsNull})},
+      {false, OnOff::On, Join({kCloseEffects, kOpenEffects})},
   };
   for (const Flip& f : flips) {
     media.Clear();
@@ -65,7 +65,8 @@ TEST(SoundChannels, StartUpSettingFlipsAndShutdownSendTheirCommandsInOrder) {
     } else {
       channels.ApplySoundSetting(f.value);
     }
-    EXPECT_EQ(media.Commands(), f.expected) << (f.music ? "music " : "effects ") << int(f.value);
+    EXPECT_EQ(media.Commands(), f.expected)
+        << (f.music ? "music " : "effects ") << (f.value == OnOff::On ? "on" : "off");
   }
 
   media.Clear();
@@ -109,7 +110,7 @@ TEST(RecordingMediaDevice, StampsTheFrameAndPassesEveryCommandOn) {
   channels.Play(Alias::Ready);
   media.SetFrame(8);
   channels.Play(Alias::Crs);
-  channels.ApplyMusicSetting(1);
+  channels.ApplyMusicSetting(OnOff::Off);
   channels.StopMusic();
   using Entry = RecordingMediaDevice::Entry;
   EXPECT_EQ(media.Entries(), (std::vector<Entry>{{7, "play Ready notify from 0"},

@@ -118,7 +118,7 @@ TEST_P(DamagedSoundFile, SilencesOnlyItsChannelAndGameRuns) {
   platform.onFrameEnd = [&](uint32_t frame) {
     if (frame != 600) return;
     checked = true;
-    EXPECT_EQ(window.Loop, LoopKind::Match);
+    EXPECT_EQ(window.loop(), LoopKind::Match);
     for (int i = 0; i < kAliasCount; ++i) {
       const auto alias = static_cast<Alias>(i);
       EXPECT_EQ(device.IsLoaded(i), alias != row.alias) << AliasName(alias);

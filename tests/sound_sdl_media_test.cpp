@@ -154,8 +154,8 @@ TEST_F(DiskAudio, AnEffectSoundsWhenOnAndIsSilentWhenOpenedOnNull) {
   const auto on = Record(
       kBuild, 0.5,
       [](SdlMediaDevice& device, SoundChannels& channels) {
-        channels.ApplyMusicSetting(0);
-        channels.ApplySoundSetting(0);
+        channels.ApplyMusicSetting(OnOff::On);
+        channels.ApplySoundSetting(OnOff::On);
         for (int i = 0; i < kAliasCount; ++i) {
           const auto alias = static_cast<Alias>(i);
           EXPECT_TRUE(device.IsLoaded(Ch(alias))) << AliasName(alias);
@@ -167,8 +167,8 @@ TEST_F(DiskAudio, AnEffectSoundsWhenOnAndIsSilentWhenOpenedOnNull) {
   const auto off = Record(
       kBuild, 0.5,
       [](SdlMediaDevice& device, SoundChannels& channels) {
-        channels.ApplySoundSetting(0);
-        channels.ApplySoundSetting(1);
+        channels.ApplySoundSetting(OnOff::On);
+        channels.ApplySoundSetting(OnOff::Off);
         EXPECT_FALSE(device.IsLoaded(Ch(Alias::SetO)));
       },
       [](SdlMediaDevice&, SoundChannels& channels) {
@@ -183,7 +183,7 @@ TEST_F(DiskAudio, TheTunePlaysAndStops) {
   const auto music = Record(
       kBuild, 3.0,
       [](SdlMediaDevice& device, SoundChannels& channels) {
-        channels.ApplyMusicSetting(0);
+        channels.ApplyMusicSetting(OnOff::On);
         EXPECT_TRUE(device.IsLoaded(Ch(Alias::BGM)));
       },
       [](SdlMediaDevice& device, SoundChannels& channels) {
@@ -197,11 +197,11 @@ TEST_F(DiskAudio, TheTunePlaysAndStops) {
   EXPECT_GT(loud, music.size() / 10) << "peak " << Peak(music);
 
   Record(kBuild, 0, [](SdlMediaDevice& device, SoundChannels& channels) {
-    channels.ApplyMusicSetting(0);
+    channels.ApplyMusicSetting(OnOff::On);
     channels.Play(Alias::BGM);
     channels.StopMusic();
     EXPECT_FALSE(device.MusicPlaying());
-    channels.ApplyMusicSetting(1);
+    channels.ApplyMusicSetting(OnOff::Off);
     channels.Play(Alias::BGM);
     EXPECT_FALSE(device.MusicPlaying());
   });
@@ -212,7 +212,7 @@ TEST_F(DiskAudio, APlayRestartsItsOwnChannelAndLeavesOthersSounding) {
   // loaded machine between the plays below.
   setenv("SDL_DISKAUDIODELAY", "230", 1);
   Record(kBuild, 0, [this](SdlMediaDevice& device, SoundChannels& channels) {
-    channels.ApplySoundSetting(0);
+    channels.ApplySoundSetting(OnOff::On);
     channels.Play(Alias::WinO);
     // Two buffers mixed after the play: WinO is sounding (the first may have been mixed
     // just before it).
@@ -262,8 +262,8 @@ class DamagedFolder : public DiskAudio {
 
 TEST_F(DamagedFolder, OnlyTheDamagedAliasesFallSilent) {
   const Step setup = [this](SdlMediaDevice& device, SoundChannels& channels) {
-    channels.ApplyMusicSetting(0);
-    channels.ApplySoundSetting(0);
+    channels.ApplyMusicSetting(OnOff::On);
+    channels.ApplySoundSetting(OnOff::On);
     // Nothing is opened from outside the data folder, nor on a channel that does not exist.
     const fs::path outside = data_ / "stray.wav";
     for (const std::string& odd : {std::string("../stray.wav"), std::string("snd/../../stray.wav"),
@@ -288,7 +288,7 @@ TEST_F(DamagedFolder, OnlyTheDamagedAliasesFallSilent) {
     EXPECT_FALSE(device.MusicPlaying());
     channels.CloseAll();
     channels.CloseAll();  // closing what is closed does nothing
-    channels.ApplySoundSetting(0);
+    channels.ApplySoundSetting(OnOff::On);
   };
   const auto samples =
       Record(data_, 0.3, setup, [](SdlMediaDevice&, SoundChannels& c) { c.Play(Alias::Dec); });
@@ -299,13 +299,13 @@ TEST_F(DamagedFolder, OnlyTheDamagedAliasesFallSilent) {
 TEST_F(DamagedFolder, EachSilentFileIsNamedOnceWithWhy) {
   testing::internal::CaptureStderr();
   Record(data_, 0, [](SdlMediaDevice&, SoundChannels& channels) {
-    channels.ApplyMusicSetting(0);
-    channels.ApplySoundSetting(0);
+    channels.ApplyMusicSetting(OnOff::On);
+    channels.ApplySoundSetting(OnOff::On);
     // The settings screen reopens them.
-    channels.ApplyMusicSetting(1);
-    channels.ApplyMusicSetting(0);
-    channels.ApplySoundSetting(1);
-    channels.ApplySoundSetting(0);
+    channels.ApplyMusicSetting(OnOff::Off);
+    channels.ApplyMusicSetting(OnOff::On);
+    channels.ApplySoundSetting(OnOff::Off);
+    channels.ApplySoundSetting(OnOff::On);
   });
   const std::string said = testing::internal::GetCapturedStderr();
   const std::pair<std::string, std::string> silent[] = {
@@ -334,9 +334,9 @@ TEST_F(DiskAudio, WithoutTheSoundFolderOneLineSaysSo) {
   fs::create_directories(data);
   testing::internal::CaptureStderr();
   Record(data, 0, [](SdlMediaDevice&, SoundChannels& channels) {
-    channels.ApplyMusicSetting(0);
-    channels.ApplySoundSetting(0);
-    channels.ApplySoundSetting(0);
+    channels.ApplyMusicSetting(OnOff::On);
+    channels.ApplySoundSetting(OnOff::On);
+    channels.ApplySoundSetting(OnOff::On);
   });
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(test::Occurrences(said, "marule: no sound folder '" + (data / "snd").string() +
@@ -367,7 +367,8 @@ TEST_F(DiskAudio, AHostileTuneCannotFloodTheTerminal) {
       .write(reinterpret_cast<const char*>(midi.data()), static_cast<std::streamsize>(midi.size()));
   testing::internal::CaptureStderr();
   Record(
-      data, 1, [](SdlMediaDevice&, SoundChannels& channels) { channels.ApplyMusicSetting(0); },
+      data, 1,
+      [](SdlMediaDevice&, SoundChannels& channels) { channels.ApplyMusicSetting(OnOff::On); },
       [](SdlMediaDevice&, SoundChannels& channels) { channels.Play(Alias::BGM); });
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_GT(test::Occurrences(said, "marule: FluidSynth"), 0u) << said;
@@ -381,8 +382,8 @@ TEST_F(DiskAudio, WithoutAnAudioDeviceEveryAliasIsSilent) {
   SdlMediaDevice device(kBuild);
   EXPECT_FALSE(device.HasAudio());
   SoundChannels channels(device);
-  channels.ApplyMusicSetting(0);
-  channels.ApplySoundSetting(0);
+  channels.ApplyMusicSetting(OnOff::On);
+  channels.ApplySoundSetting(OnOff::On);
   channels.Play(Alias::SetO);
   channels.Play(Alias::BGM);
   EXPECT_FALSE(device.IsLoaded(Ch(Alias::SetO)));
@@ -485,7 +486,8 @@ TEST_F(DiskAudio, TheTuneSoundsAsTheMixersOwnPlayerHasItLessTheReverb) {
   }
   constexpr double kSeconds = 8;
   const auto ours = Record(
-      kBuild, kSeconds + 1, [](SdlMediaDevice&, SoundChannels& c) { c.ApplyMusicSetting(0); },
+      kBuild, kSeconds + 1,
+      [](SdlMediaDevice&, SoundChannels& c) { c.ApplyMusicSetting(OnOff::On); },
       [](SdlMediaDevice&, SoundChannels& c) { c.Play(Alias::BGM); }, {}, From::Onset);
   Mix_Music* theirs = nullptr;
   const auto mixer = Record(
@@ -565,7 +567,7 @@ TEST_F(DiskAudio, TheFontNamedInSdlSoundfontsIsTheOneHeard) {
         Record(
             kBuild, 3,
             [](SdlMediaDevice& device, SoundChannels& c) {
-              c.ApplyMusicSetting(0);
+              c.ApplyMusicSetting(OnOff::On);
               EXPECT_TRUE(device.IsLoaded(Ch(Alias::BGM)));
             },
             [](SdlMediaDevice&, SoundChannels& c) { c.Play(Alias::BGM); }, {}, From::Onset),
@@ -598,7 +600,7 @@ TEST_F(DiskAudio, WithoutAUsableSoundFontTheTuneStillPlays) {
   test::ScopedEnv env("SDL_SOUNDFONTS", named);
   testing::internal::CaptureStderr();
   const auto music = Record(
-      kBuild, 3, [](SdlMediaDevice&, SoundChannels& c) { c.ApplyMusicSetting(0); },
+      kBuild, 3, [](SdlMediaDevice&, SoundChannels& c) { c.ApplyMusicSetting(OnOff::On); },
       [](SdlMediaDevice& device, SoundChannels& c) {
         c.Play(Alias::BGM);
         EXPECT_TRUE(device.MusicPlaying());
@@ -655,7 +657,7 @@ TEST_F(DiskAudio, TheTunePlaysOnWhateverBecomesOfItsSoundFont) {
     const auto music = Record(
         kBuild, 2,
         [&](SdlMediaDevice&, SoundChannels& channels) {
-          channels.ApplyMusicSetting(0);
+          channels.ApplyMusicSetting(OnOff::On);
           c.change(font);
         },
         [](SdlMediaDevice&, SoundChannels& channels) { channels.Play(Alias::BGM); },

@@ -156,7 +156,7 @@ TEST_P(SpriteSheetFile, EndsWithOneClearMessageOrRuns) {
   h.platform.Finish();
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_FALSE(h.platform.presentedAfterClose());
-  EXPECT_EQ(h.platform.periodsEnded(), 1);
+  EXPECT_TRUE(h.window.unloaded());  // the shutdown ran, also after the fatal error
 
   if (c.reason) {
     EXPECT_EQ(code, 1);
@@ -168,7 +168,7 @@ TEST_P(SpriteSheetFile, EndsWithOneClearMessageOrRuns) {
   }
   EXPECT_EQ(code, 0) << err;
   EXPECT_EQ(h.platform.frame(), 121u);
-  EXPECT_EQ(h.window.Loop, LoopKind::Match);  // the game got as far as the match
+  EXPECT_EQ(h.window.loop(), LoopKind::Match);  // the game got as far as the match
   Surface sheet;
   std::string why;
   ASSERT_TRUE(LoadSpriteSheet(dir.path(), "chara.bmp", sheet, &why)) << why;

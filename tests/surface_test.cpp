@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -104,10 +103,10 @@ TEST(Drawing, ColourComponentsClampAt255) {
 
 TEST(Drawing, PolygonFillsInsideAndOutlinesWithThePen) {
   Surface s(20, 20);
-  s.fillSolid = true;
-  s.fillColour = RGB(0, 200, 0);
-  s.penColour = RGB(200, 0, 0);
-  s.penWidth = 1;
+  s.FillSolid = true;
+  s.FillColour = RGB(0, 200, 0);
+  s.PenColour = RGB(200, 0, 0);
+  s.PenWidth = 1;
   const Point square[4] = {{4, 4}, {15, 4}, {15, 15}, {4, 15}};
   Polygon(s, square, 4);
   EXPECT_EQ(s.At(9, 9), RGB(0, 200, 0));
@@ -116,8 +115,8 @@ TEST(Drawing, PolygonFillsInsideAndOutlinesWithThePen) {
   EXPECT_EQ(s.At(2, 9), RGB(0, 0, 0));
 
   Surface thick(20, 20);
-  thick.penColour = RGB(0, 0, 200);
-  thick.penWidth = 2;
+  thick.PenColour = RGB(0, 0, 200);
+  thick.PenWidth = 2;
   Polygon(thick, square, 4);  // no fill: the inside stays
   EXPECT_EQ(thick.At(9, 9), RGB(0, 0, 0));
   int width = 0;
@@ -161,10 +160,10 @@ TEST(Damage, EveryWriteMarksTheTilesItChangedWithinTheClip) {
       {"clear", [](Surface& s) { s.Clear(RGB(9, 9, 9)); }},
       {"polygon",
        [&](Surface& s) {
-         s.fillSolid = true;
-         s.fillColour = RGB(9, 9, 9);
-         s.penColour = RGB(99, 9, 9);
-         s.penWidth = 3;
+         s.FillSolid = true;
+         s.FillColour = RGB(9, 9, 9);
+         s.PenColour = RGB(99, 9, 9);
+         s.PenWidth = 3;
          Polygon(s, star, 5);
        }},
       {"text", [&](Surface& s) { BlendMask(s, ink, 12, 8, RGB(200, 9, 9)); }},

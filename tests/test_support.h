@@ -1,4 +1,4 @@
-// Shared by the game's tests: a headless window on the generated data, with a media
+// Shared by the game's tests: a headless game on the generated data, with a media
 // device that records what it is told and in which frame.
 #pragma once
 
@@ -10,9 +10,9 @@
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "app/game_window.h"
+#include "app/match_loop.h"
 #include "draw/ttf/font_glyphs.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/headless/recording_media.h"
@@ -47,12 +47,21 @@ inline std::filesystem::path BuildDir() {
   return MARULE_BUILD_DIR;
 }
 
-// A headless platform and a window on it, not yet started.
+// A headless game, not yet started: the platform (scripted keys, virtual clock, the
+// picture shown), a media device that records every command with its frame, the text,
+// and the window. Tests read the game as the trace does, through the window's const
+// accessors (window.state(), window.loop(), ...), and set one up through the contexts the
+// window hands its loops, before the run or between frames.
 struct Headless {
   explicit Headless(HeadlessConfig config = {}, std::filesystem::path data = BuildDir())
       : platform(std::move(config), media), window(platform, std::move(data), text) {
     platform.onFrameBegin = [this](uint32_t frame) { media.SetFrame(frame); };
   }
+  // What the match loop is handed: its state, settings, surfaces, display, sound.
+  MatchContext match() { return window.MatchScreen(); }
+  // What the title loop is handed.
+  TitleContext title() { return window.TitleScreen(); }
+
   RecordingMediaDevice media;
   HeadlessPlatform platform;
   FontText text;

@@ -100,9 +100,9 @@ void PlaySessions(Language language, TextLog& log) {
     // changed since the frame before.
     platform.onFrameBegin = [&](uint32_t) {
       log.NextFrame();
-      window.Pics.PicBack.TouchAll();
+      window.MatchScreen().Pics.PicBack.TouchAll();
     };
-    if (session.extraUnlocked) window.Settings.ExtraUnlocked = 1;
+    if (session.extraUnlocked) window.UnlockExtraGame();
     EXPECT_EQ(window.Run(), 0) << session.name;
     log.NextFrame();
   }
@@ -115,15 +115,16 @@ void DrawSetUpStates(Language language, TextLog& log) {
   HeadlessPlatform platform(HeadlessConfig{}, media);
   GameWindow w(platform, BuildDir(), log, language);
   w.OnLoad();
-  MatchState& s = w.State;
+  MatchContext match = w.MatchScreen();
+  MatchState& s = match.State;
   for (MatchMode mode : {MatchMode::Game, MatchMode::Demonstration})
     for (uint8_t extra = 0; extra <= 1; ++extra) {
       s.Mode = mode;
       s.ExtraGame = extra;
       ResetMatch(s);
-      BeginMatch(s, w.Io, 0);
+      BeginMatch(s, match.Io, 0);
       log.NextFrame();
-      MatchView view = w.MatchScreen();
+      MatchView view = ViewOf(match);
       DrawMatchBackdrop(view);
       s.ReadyClock = 100;
       s.MatchClock = 1000;
@@ -140,8 +141,8 @@ void DrawSetUpStates(Language language, TextLog& log) {
               s.Score[k] = s.ShownScore[k] = 123456 * k;
             }
             s.PiecesOnBoard[1] = 3;
-            MatchView frame = w.MatchScreen();
-            w.Pics.PicBack.TouchAll();  // drawn whole, as above
+            MatchView frame = ViewOf(match);
+            match.Pics.PicBack.TouchAll();  // drawn whole, as above
             DrawMatch(frame);
             log.NextFrame();
           }

@@ -36,7 +36,7 @@ TEST(TitleCurtain, OpensInFiftyLogicFramesAtBothFrameRates) {
       const Surface& shown = run.platform.shown();
       for (int x : columns) {
         const bool strip = x < width || x >= kScreenWidth - width;
-        const Rgb want = strip ? run.window.Pics.PicCurtain.At(x, y) : kBar;
+        const Rgb want = strip ? run.window.pics().PicCurtain.At(x, y) : kBar;
         if (shown.At(x, y) != want) {
           ADD_FAILURE() << "frame " << frame << ", x " << x << ": curtain " << width;
           return;
@@ -44,9 +44,11 @@ TEST(TitleCurtain, OpensInFiftyLogicFramesAtBothFrameRates) {
       }
       ++checked;
     };
-    run.RunOnce([&](GameWindow& w) {
-      w.Settings.HalfFrameRate = static_cast<FrameRate>(half);
-      w.Cadence.DrawPhase = 1;  // as a match may leave it
+    run.RunOnce([&](TitleContext& t) {
+      // As a match at "30 FPS" may leave the cadence: one frame short of a drawn one.
+      t.Settings.HalfFrameRate = FrameRate::Fps30;
+      t.Host.AdvanceCadence();
+      t.Settings.HalfFrameRate = static_cast<FrameRate>(half);
     });
     EXPECT_EQ(checked, 60);
   }
@@ -59,17 +61,17 @@ constexpr uint32_t kChosen = 12, kClosingEnd = 62, kPause = 63;
 TEST(TitleHandOver, CurtainClosesOverTheLastMenuFrameThenPausesOneSecond) {
   TitleRun run({Press(10, Key::Z), Press(kChosen, Key::Z)}, 400);
   std::map<uint32_t, uint32_t> clock;
-  run.onFrame = [&](uint32_t frame) { clock[frame] = run.window.Cadence.LastFrameTime; };
+  run.onFrame = [&](uint32_t frame) { clock[frame] = run.window.cadence().LastFrameTime; };
   run.RunOnce();
   ASSERT_GT(run.media.Entries().size(), run.startupCommands);
   EXPECT_EQ(run.media.Entries()[run.startupCommands].command, "stop BGM");  // on entry
-  EXPECT_EQ(run.window.QuitRequested, 0);
+  EXPECT_EQ(run.window.quitRequested(), 0);
   EXPECT_EQ(run.platform.frame(), kPause);
   EXPECT_EQ(run.At(kChosen + 1).loop, LoopKind::TitleClosing);
   EXPECT_EQ(run.At(kClosingEnd - 1).loop, LoopKind::TitleClosing);
-  EXPECT_EQ(run.window.Cadence.LastFrameTime - clock.at(kClosingEnd), 1000u);
+  EXPECT_EQ(run.window.cadence().LastFrameTime - clock.at(kClosingEnd), 1000u);
   // Closed: the whole picture is the curtain image.
-  EXPECT_FALSE(InkIn(run.platform.shown(), run.window.Pics.PicCurtain, 0, 0, 479, 359));
+  EXPECT_FALSE(InkIn(run.platform.shown(), run.window.pics().PicCurtain, 0, 0, 479, 359));
 }
 
 TEST(TitleHandOver, CloseRequestInTheMenusTheClosingCurtainOrThePauseStartsNoMatch) {
@@ -91,7 +93,7 @@ TEST(TitleHandOver, CloseRequestInTheMenusTheClosingCurtainOrThePauseStartsNoMat
     };
     EXPECT_EQ(window.Run(), 0);
     platform.Finish();
-    EXPECT_EQ(window.QuitRequested, 1);
+    EXPECT_EQ(window.quitRequested(), 1);
     // Nothing after the close: no further frame, no picture, no sound.
     EXPECT_EQ(platform.frame(), closeAt);
     EXPECT_EQ(platform.presents(), presentsAtClose);
@@ -129,13 +131,13 @@ TEST(TitleHandOver, AThousandTitleAndMatchTurnsKeepTheStackFlatAndMemorySteady) 
     // How deep the title's frame wait sits on the stack.
     int marker = 0;
     const auto depth = reinterpret_cast<uintptr_t>(&marker);
-    if (window.Loop == LoopKind::Title) {
+    if (window.loop() == LoopKind::Title) {
       lowest = std::min(lowest, depth);
       highest = std::max(highest, depth);
     }
-    if (window.Loop == LoopKind::TitleClosing && last == LoopKind::Title) ++closings;
-    if (window.Loop == LoopKind::Match && last != LoopKind::Match) ++matches;
-    last = window.Loop;
+    if (window.loop() == LoopKind::TitleClosing && last == LoopKind::Title) ++closings;
+    if (window.loop() == LoopKind::Match && last != LoopKind::Match) ++matches;
+    last = window.loop();
     if (frame == kTurn * 100) residentEarly = ResidentKb();
   };
   EXPECT_EQ(window.Run(), 0);

@@ -71,18 +71,19 @@ class TitleRun {
       : platform(Config(std::move(events), stopAfter), media), window(platform, data.path(), text) {
     platform.onFrameBegin = [this](uint32_t frame) { media.SetFrame(frame); };
     platform.onFrameEnd = [this](uint32_t frame) {
-      records[frame] = {window.Loop, window.Title.Screen, window.Title.Cursor,
-                        window.State.KeyDelay[0], platform.presents()};
+      records[frame] = {window.loop(), window.title().Screen, window.title().Cursor,
+                        window.state().KeyDelay[0], platform.presents()};
       if (onFrame) onFrame(frame);
     };
   }
 
-  // Start-up, then `setup`, then one title run (until a match would start or the end).
-  void RunOnce(const std::function<void(GameWindow&)>& setup = {}) {
+  // Start-up, then `setup` on what the title is handed, then one title run (until a match
+  // would start or the end).
+  void RunOnce(const std::function<void(TitleContext&)>& setup = {}) {
     window.OnLoad();
     startupCommands = media.Entries().size();
-    if (setup) setup(window);
     TitleContext title = window.TitleScreen();
+    if (setup) setup(title);
     RunTitle(title);
     platform.Finish();
   }

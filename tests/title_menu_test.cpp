@@ -32,7 +32,7 @@ TEST(TitleMainMenu, RowsCursorAndWrapAroundWithAndWithoutTheExtraGame) {
     run.onFrame = [&](uint32_t frame) {
       if (frame == 55) menu = run.platform.shown();
     };
-    run.RunOnce([&](GameWindow& w) { w.Settings.ExtraUnlocked = c.unlocked; });
+    run.RunOnce([&](TitleContext& t) { t.Settings.ExtraUnlocked = c.unlocked; });
 
     EXPECT_EQ(run.At(1).cursor, c.start);
     EXPECT_EQ(run.At(59).cursor, c.start);
@@ -43,8 +43,8 @@ TEST(TitleMainMenu, RowsCursorAndWrapAroundWithAndWithoutTheExtraGame) {
 
     // One bar, under the cursor's item; "エクストラゲーム" shows only once unlocked.
     for (int row = 0; row <= 3; ++row) EXPECT_EQ(BarUnderRow(menu, row), row == c.start) << row;
-    EXPECT_EQ(InkIn(menu, run.window.Pics.PicWall, 140, 150, 300, 165), c.unlocked == 1);
-    EXPECT_TRUE(InkIn(menu, run.window.Pics.PicWall, 140, 198, 300, 213));
+    EXPECT_EQ(InkIn(menu, run.window.pics().PicWall, 140, 150, 300, 165), c.unlocked == 1);
+    EXPECT_TRUE(InkIn(menu, run.window.pics().PicWall, 140, 198, 300, 213));
   }
 }
 
@@ -96,7 +96,7 @@ TEST(TitleKeys, ConfirmationHoldsOffTheNextKeyForASecondUnlessAllKeysAreLetGo) {
     EXPECT_EQ(run.At(10).cursor, 0);
     EXPECT_EQ(run.At(10).keyDelay, 60);
     EXPECT_EQ(run.LeftMenusAt(), c.levelTakenAt);
-    EXPECT_EQ(run.window.State.MatchChoice[1], 0);
+    EXPECT_EQ(run.window.state().MatchChoice[1], 0);
   }
 }
 
@@ -142,19 +142,19 @@ TEST(TitleLevelSelect, TargetsNoteAndTheMatchParameters) {
     run.onFrame = [&](uint32_t frame) {
       if (frame == shownAt) levels = run.platform.shown();
     };
-    run.RunOnce([&](GameWindow& w) {
-      w.Settings.ExtraUnlocked = c.unlocked;
-      w.State.ExtraGame = 1 - c.extra;
-      w.State.Mode = MatchMode::Demonstration;
-      w.State.MatchChoice[0] = 2;  // the level select leaves it alone
-      w.State.IsComputer[0] = 1;
+    run.RunOnce([&](TitleContext& t) {
+      t.Settings.ExtraUnlocked = c.unlocked;
+      t.State.ExtraGame = 1 - c.extra;
+      t.State.Mode = MatchMode::Demonstration;
+      t.State.MatchChoice[0] = 2;  // the level select leaves it alone
+      t.State.IsComputer[0] = 1;
     });
     ASSERT_EQ(run.At(shownAt).screen, 1);
     EXPECT_EQ(run.At(shownAt + 4).screen, 1);
     EXPECT_EQ(run.At(shownAt + 4).cursor, 0);
     EXPECT_EQ(run.LeftMenusAt(), chosenAt);
 
-    const MatchState& s = run.window.State;
+    const MatchState& s = run.window.state();
     EXPECT_EQ(s.Mode, MatchMode::Game);
     EXPECT_EQ(s.ExtraGame, c.extra);
     EXPECT_EQ(s.MatchChoice[1], c.level);
@@ -163,16 +163,16 @@ TEST(TitleLevelSelect, TargetsNoteAndTheMatchParameters) {
     EXPECT_EQ(s.IsComputer[1], 1);
 
     // The note line is drawn for the extra game only.
-    EXPECT_EQ(InkIn(levels, run.window.Pics.PicWall, 82, 110, 440, 124), c.extra == 1);
+    EXPECT_EQ(InkIn(levels, run.window.pics().PicWall, 82, 110, 440, 124), c.extra == 1);
     // The targets, compared with the expected texts drawn on the ground, above the bars.
-    Surface expected = run.window.Pics.PicWall;
+    Surface expected = run.window.pics().PicWall;
     for (int i = 0; i < 3; ++i) {
-      run.window.Text.Draw(expected, c.targets[i], 240, 202 + 30 * i, RGB(80, 80, 80), 12);
-      run.window.Text.Draw(expected, c.targets[i], 241, 202 + 30 * i, RGB(80, 80, 80), 12);
+      run.text.Draw(expected, c.targets[i], 240, 202 + 30 * i, RGB(80, 80, 80), 12);
+      run.text.Draw(expected, c.targets[i], 241, 202 + 30 * i, RGB(80, 80, 80), 12);
     }
     for (int i = 0; i < 3; ++i)
       EXPECT_FALSE(InkIn(levels, expected, 240, 202 + 30 * i, 479, 212 + 30 * i)) << i;
-    EXPECT_TRUE(InkIn(levels, run.window.Pics.PicWall, 240, 202, 479, 212));
+    EXPECT_TRUE(InkIn(levels, run.window.pics().PicWall, 240, 202, 479, 212));
   }
 }
 
@@ -204,13 +204,13 @@ TEST(TitleLevelSelect, TargetLinesAreTheMatchTargetsOfEachLevelAndGame) {
 TEST(TitleMainMenu, RulesExplanationStartsTheDemonstration) {
   uint32_t f;
   TitleRun run(ChooseMainRow(1, &f), 100);
-  run.RunOnce([](GameWindow& w) {
-    w.State.ExtraGame = 1;
-    w.State.MatchChoice[0] = 0;
-    w.State.MatchChoice[1] = 2;
+  run.RunOnce([](TitleContext& t) {
+    t.State.ExtraGame = 1;
+    t.State.MatchChoice[0] = 0;
+    t.State.MatchChoice[1] = 2;
   });
   EXPECT_EQ(run.LeftMenusAt(), f - 2);
-  const MatchState& s = run.window.State;
+  const MatchState& s = run.window.state();
   EXPECT_EQ(s.Mode, MatchMode::Demonstration);
   EXPECT_EQ(s.ExtraGame, 0);
   EXPECT_EQ(s.MatchChoice[0], 1);
@@ -235,7 +235,7 @@ TEST(TitleMenus, BackAndDoneReturnToTheDefaultRow) {
     keys.push_back(Press(f, Key::Z));
     const uint32_t back = f;
     TitleRun run(keys, back + 5);
-    run.RunOnce([&](GameWindow& w) { w.Settings.ExtraUnlocked = c.unlocked; });
+    run.RunOnce([&](TitleContext& t) { t.Settings.ExtraUnlocked = c.unlocked; });
     EXPECT_EQ(run.At(opened).screen, c.subDowns ? 1 : 2);
     EXPECT_EQ(run.At(back - 1).cursor, 3);
     EXPECT_EQ(run.At(back).screen, 0);
@@ -275,19 +275,19 @@ TEST(TitleSettings, OpensOnDoneAndTheSelectorFollowsTheCursor) {
   EXPECT_EQ(s.run->At(up - 1).cursor, 3);
   EXPECT_EQ(s.run->At(up).cursor, 2);
   // Left and Right on "完了" change nothing.
-  EXPECT_EQ(w.Settings.MusicSetting, OnOff::On);
-  EXPECT_EQ(w.Settings.SoundSetting, OnOff::On);
-  EXPECT_EQ(w.Settings.HalfFrameRate, FrameRate::Fps30);
+  EXPECT_EQ(w.settings().MusicSetting, OnOff::On);
+  EXPECT_EQ(w.settings().SoundSetting, OnOff::On);
+  EXPECT_EQ(w.settings().HalfFrameRate, FrameRate::Fps30);
   EXPECT_EQ(s.run->At(up - 1).screen, 2);
 
   // The selector's "<" before the value of "フレームレート", and the guide for Left and
   // Right, only while a setting is selected. The frames are the last drawn ones.
   const Surface& onDone = shown.at(up - 2);
   const Surface& onRate = shown.at(up + 2);
-  EXPECT_FALSE(InkIn(onDone, w.Pics.PicWall, 322, 262, 337, 271));
-  EXPECT_TRUE(InkIn(onRate, w.Pics.PicWall, 322, 262, 337, 271));
-  EXPECT_FALSE(InkIn(onDone, w.Pics.PicWall, 5, 255, 100, 266));
-  EXPECT_TRUE(InkIn(onRate, w.Pics.PicWall, 5, 255, 100, 266));
+  EXPECT_FALSE(InkIn(onDone, w.pics().PicWall, 322, 262, 337, 271));
+  EXPECT_TRUE(InkIn(onRate, w.pics().PicWall, 322, 262, 337, 271));
+  EXPECT_FALSE(InkIn(onDone, w.pics().PicWall, 5, 255, 100, 266));
+  EXPECT_TRUE(InkIn(onRate, w.pics().PicWall, 5, 255, 100, 266));
   // The bar under the row of the cursor: "完了" (cursor 3), then "フレームレート".
   EXPECT_EQ(onDone.At(425, 215 + 30 * 3), kBar);
   EXPECT_EQ(onRate.At(425, 215 + 30 * 2), kBar);
@@ -307,9 +307,9 @@ TEST(TitleSettings, FlipsReopenTheChannelsBeforeTheirSound) {
       {Key::Up, Key::Up, Key::Right, Key::Left, Key::Up, Key::Z, Key::Down, Key::Down, Key::Right});
   s.run->RunOnce();
   const GameWindow& w = s.run->window;
-  EXPECT_EQ(w.Settings.SoundSetting, OnOff::On);
-  EXPECT_EQ(w.Settings.MusicSetting, OnOff::Off);
-  EXPECT_EQ(w.Settings.HalfFrameRate, FrameRate::Fps60);
+  EXPECT_EQ(w.settings().SoundSetting, OnOff::On);
+  EXPECT_EQ(w.settings().MusicSetting, OnOff::Off);
+  EXPECT_EQ(w.settings().HalfFrameRate, FrameRate::Fps60);
   EXPECT_EQ(s.run->At(s.at[5]).screen, 2);  // Z on a setting flips it and stays
 
   // From the frame-rate change on, every logic frame is drawn.
@@ -353,7 +353,7 @@ TEST(TitleMenus, EscEndsTheProgramAtOnceOnEveryScreen) {
     TitleRun run(keys, 300);
     run.RunOnce();
     EXPECT_EQ(run.At(f - 1).screen, c.downs < 0 ? 0 : c.downs == 0 ? 1 : 2);
-    EXPECT_EQ(run.window.QuitRequested, 1);
+    EXPECT_EQ(run.window.quitRequested(), 1);
     EXPECT_FALSE(run.platform.windowOpen());
     EXPECT_TRUE(run.window.unloaded());
     EXPECT_EQ(run.platform.frame(), f);  // no closing curtain, no pause

@@ -1,14 +1,9 @@
 #include "app/game_window.h"
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <vector>
 
-#include "app/match_loop.h"
 #include "draw/sprite_sheet.h"
 #include "files/printable.h"
-#include "title/title.h"
 
 namespace marule {
 
@@ -19,7 +14,7 @@ GameWindow::GameWindow(Platform& p, std::filesystem::path data, TextRenderer& te
       Text(text),
       Lang(language),
       Sound(p.Media()),
-      Io{p, Sound, *this} {
+      Io{p, Sound, p} {
   Host.SetEventHandler(this);
 }
 
@@ -27,8 +22,8 @@ GameWindow::~GameWindow() {
   Host.SetEventHandler(nullptr);
 }
 
-MatchView GameWindow::MatchScreen() {
-  return {Pics, Text, State, State.rng, Display, Cadence.Fps.LastRate, Lang};
+MatchContext GameWindow::MatchScreen() {
+  return {*this, State, Io, Sound, Pics, Display, Text, Lang, Settings};
 }
 
 TitleContext GameWindow::TitleScreen() {
@@ -49,7 +44,8 @@ int GameWindow::Run() {
       TitleContext title = TitleScreen();
       RunTitle(title);
       if (QuitRequested) break;
-      RunMatch(*this);
+      MatchContext match = MatchScreen();
+      RunMatch(match);
     }
     return 0;
   } catch (const FatalError& e) {
@@ -62,8 +58,7 @@ int GameWindow::Run() {
 }
 
 void GameWindow::OnLoad() {
-  State.rng.SeedFromTimeOfDay(Host.TimeOfDayMs());
-  Host.BeginPeriod(1);
+  State.Random.SeedFromTimeOfDay(Host.TimeOfDayMs());
 
   Pics.PicBack.Resize(kScreenWidth, kScreenHeight);
   Pics.PicWall.Resize(kScreenWidth, kScreenHeight);
@@ -79,8 +74,8 @@ void GameWindow::OnLoad() {
   BlockCopy(Pics.PicBack, 0, 0, kScreenWidth, kScreenHeight, Pics.PicCurtain, 0, 0);
   Present();
 
-  Sound.ApplyMusicSetting(static_cast<uint8_t>(Settings.MusicSetting));
-  Sound.ApplySoundSetting(static_cast<uint8_t>(Settings.SoundSetting));
+  Sound.ApplyMusicSetting(Settings.MusicSetting);
+  Sound.ApplySoundSetting(Settings.SoundSetting);
 
   FillDemoTables(State);
   Settings.HalfFrameRate = FrameRate::Fps30;
@@ -95,7 +90,6 @@ void GameWindow::OnUnload() {
   if (unloaded_) return;
   unloaded_ = true;
   Sound.CloseAll();
-  Host.EndPeriod(1);
 }
 
 void GameWindow::LoadCharaSheet() {
@@ -134,9 +128,11 @@ bool GameWindow::AdvanceCadence() {
 
 void GameWindow::UpdateFpsMeter() {
   FpsMeter& m = Cadence.Fps;
+  // One reading serves both: a second reading for the stamp would drop whatever time
+  // passed between the two from every count.
   const uint32_t now = Host.NowMs();
   m.ElapsedMs += now - m.StampMs;
-  m.StampMs = Host.NowMs();
+  m.StampMs = now;
   m.Frames += 1;
   if (m.ElapsedMs > 1000) {
     m.LastRate = m.Frames;

@@ -1,14 +1,16 @@
 // The one window object: it owns the whole run, every field grouped by what it serves.
 // Start-up, shutdown, the frame clock and cadence, and the flat loop in which the title
-// and the match take turns live here. The app layer sits on top: it may include every
-// other layer of src/.
+// and the match take turns live here. The fields are the window's own: the title and the
+// match are handed contexts of what they may change (TitleContext, MatchContext), and
+// everyone else reads the game through the const accessors below. The app layer sits on
+// top: it may include every other layer of src/.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
-#include <string>
 
+#include "app/match_loop.h"
 #include "draw/text.h"
 #include "lang/texts.h"
 #include "match/engine.h"
@@ -44,7 +46,7 @@ struct FrameCadence {
   FpsMeter Fps;
 };
 
-class GameWindow final : public WindowEvents, public TimeOfDaySource, public TitleHost {
+class GameWindow final : public WindowEvents, public MatchHost {
  public:
   // DataDir is where chara.bmp and snd/ are. The window draws with `text`, which outlives
   // it: runs that follow one another (a fuzzer's) can share the font look-up and the
@@ -63,7 +65,6 @@ class GameWindow final : public WindowEvents, public TimeOfDaySource, public Tit
   void OnLoad();
   void OnCloseRequest() override;
   void OnUnload() override;
-  uint32_t TimeOfDayMs() override { return Host.TimeOfDayMs(); }
 
   // Frame pacing. WaitFrame waits until periodMs have passed since the previous wait
   // ended, pumping messages; a late frame is never caught up.
@@ -73,17 +74,37 @@ class GameWindow final : public WindowEvents, public TimeOfDaySource, public Tit
   bool AdvanceCadence() override;
   void RestartCadence() override { Cadence.DrawPhase = 0; }
   void UpdateFpsMeter() override;
+  void StampFpsMeter() override { Cadence.Fps.StampMs = Host.NowMs(); }
+  uint32_t MeasuredFrameRate() const override { return Cadence.Fps.LastRate; }
+  uint32_t NowMs() override { return Host.NowMs(); }
   void Present() override { Host.Present(Pics.PicBack); }
   bool Ending() const override { return QuitRequested != 0; }
   void RequestQuit() override;
   void SetLoop(LoopKind loop) override { Loop = loop; }
 
   // (Re)loads PicChara from chara.bmp; throws FatalError naming the file and the reason.
-  void LoadCharaSheet();
-  // The narrow views the screens are handed.
-  MatchView MatchScreen();
+  void LoadCharaSheet() override;
+  // What the title and the match are handed, as the flat loop of Run() hands it to them;
+  // a test or a tool that sets a screen up goes through these too.
   TitleContext TitleScreen();
+  MatchContext MatchScreen();
+  // As if the hard level had been beaten in this run (the headless runner's
+  // --extra-unlocked).
+  void UnlockExtraGame() { Settings.ExtraUnlocked = 1; }
 
+  // What the game shows and holds, read-only: for the headless runner's trace, the
+  // scripted user, the benchmarks and the tests.
+  const MatchState& state() const { return State; }
+  const GameSettings& settings() const { return Settings; }
+  const TitleView& title() const { return Title; }
+  const Surfaces& pics() const { return Pics; }
+  const FrameCadence& cadence() const { return Cadence; }
+  LoopKind loop() const { return Loop; }
+  uint8_t quitRequested() const { return QuitRequested; }
+  // True once the window has unloaded.
+  bool unloaded() const { return unloaded_; }
+
+ private:
   // The outside world.
   Platform& Host;
   const std::filesystem::path DataDir;
@@ -104,11 +125,6 @@ class GameWindow final : public WindowEvents, public TimeOfDaySource, public Tit
   GameSettings Settings;
   FrameCadence Cadence;
   uint8_t QuitRequested = 0;  // 1 once the program is to end
-
-  // True once the window has unloaded, for tests.
-  bool unloaded() const { return unloaded_; }
-
- private:
   bool unloaded_ = false;
 };
 

@@ -1,8 +1,5 @@
 #include "app/match_loop.h"
 
-#include "app/game_window.h"
-#include "render/draw_match.h"
-
 namespace marule {
 
 namespace {
@@ -15,11 +12,11 @@ constexpr uint32_t kMusicLatchMs = 2000;
 void RestartMusicIfDue(MatchState& s, SoundSink& sound, uint32_t nowMs) {
   // On the wrapping 32-bit clock: the unsigned difference survives a wrap.
   const uint32_t r = (nowMs - static_cast<uint32_t>(s.MatchStartTime)) % kMusicPeriodMs;
-  if (r < kMusicLatchMs && s.MusicLatch == 0) {
+  if (r < kMusicLatchMs && !s.MusicLatch) {
     sound.Play(Alias::BGM);
-    s.MusicLatch = 1;
-  } else if (r >= kMusicLatchMs && s.MusicLatch == 1) {
-    s.MusicLatch = 0;
+    s.MusicLatch = true;
+  } else if (r >= kMusicLatchMs && s.MusicLatch) {
+    s.MusicLatch = false;
   }
 }
 
@@ -34,50 +31,54 @@ void UnlockExtraGame(const MatchState& s, GameSettings& settings) {
     settings.ExtraUnlocked = 1;
 }
 
-void RunMatch(GameWindow& w) {
-  MatchState& s = w.State;
-  ResetMatch(s);
-  if (w.QuitRequested) return;
+MatchView ViewOf(const MatchContext& m) {
+  return {m.Pics, m.Text, m.State, m.State.Random, m.Display, m.Host.MeasuredFrameRate(), m.Texts};
+}
 
-  BeginMatch(s, w.Io, w.Host.NowMs());
-  w.RestartCadence();
+void RunMatch(MatchContext& m) {
+  MatchState& s = m.State;
+  ResetMatch(s);
+  if (m.Host.Ending()) return;
+
+  BeginMatch(s, m.Io, m.Host.NowMs());
+  m.Host.RestartCadence();
   // The panel of an earlier demonstration must not show through the opening curtain.
-  w.Display.NarrationWidth = 0;
+  m.Display.NarrationWidth = 0;
   {
-    MatchView view = w.MatchScreen();
+    MatchView view = ViewOf(m);
     DrawMatchBackdrop(view);
   }
-  w.LoadCharaSheet();  // the title used PicChara as scratch; a bad file ends the program
-  PrewarmMatchTexts(w.Text, w.Lang, s.Mode == MatchMode::Demonstration);
-  w.Cadence.Fps.StampMs = w.Host.NowMs();
+  m.Host.LoadCharaSheet();  // the title used PicChara as scratch; a bad file ends the program
+  PrewarmMatchTexts(m.Text, m.Texts, s.Mode == MatchMode::Demonstration);
+  m.Host.StampFpsMeter();
   // Sent whatever the music setting: with music off the channel plays nothing.
-  w.Sound.Play(Alias::BGM);
-  s.MusicLatch = 1;
+  m.Sound.Play(Alias::BGM);
+  s.MusicLatch = true;
 
   for (;;) {
-    w.WaitFrame(w.FramePeriod());
-    w.Loop = LoopKind::Match;
-    if (w.QuitRequested) return;  // a close: no curtain, no title
-    if (w.Settings.MusicSetting == OnOff::On) RestartMusicIfDue(s, w.Sound, w.Host.NowMs());
-    if (FrameStep(s, w.Io)) break;  // Esc
+    m.Host.WaitFrame(m.Host.FramePeriod());
+    m.Host.SetLoop(LoopKind::Match);
+    if (m.Host.Ending()) return;  // a close: no curtain, no title
+    if (m.Settings.MusicSetting == OnOff::On) RestartMusicIfDue(s, m.Sound, m.Host.NowMs());
+    if (FrameStep(s, m.Io)) break;  // Esc
     DecideResult(s);
     // On every frame, drawn or not: at "30 FPS" the frame on which ResultClock reaches 12
     // is undrawn in every other match, and the jingle would be lost with it.
-    ResultJingle(s, w.Sound);
-    if (w.AdvanceCadence()) {
-      w.UpdateFpsMeter();
-      UnlockExtraGame(s, w.Settings);
-      MatchView view = w.MatchScreen();
+    ResultJingle(s, m.Sound);
+    if (m.Host.AdvanceCadence()) {
+      m.Host.UpdateFpsMeter();
+      UnlockExtraGame(s, m.Settings);
+      MatchView view = ViewOf(m);
       DrawMatch(view);
-      w.Present();
+      m.Host.Present();
     }
     if (s.ResultClock >= kResultFrames ||
         (s.Mode == MatchMode::Demonstration && s.MatchClock >= kDemonstrationFrames))
       break;
   }
 
-  if (w.QuitRequested) return;
-  CloseCurtain(w, w.Pics, LoopKind::MatchClosing);
+  if (m.Host.Ending()) return;
+  CloseCurtain(m.Host, m.Pics, LoopKind::MatchClosing);
   // The title runs next, from the top-level loop.
 }
 

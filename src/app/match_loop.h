@@ -1,18 +1,55 @@
-// The match loop: start, frames, result, closing curtain.
+// The match loop: start, frames, result, closing curtain. It runs on a context the window
+// hands it, as the title does, and never reaches into the window.
 #pragma once
 
 #include <cstdint>
 
+#include "draw/text.h"
+#include "lang/texts.h"
+#include "match/engine.h"
+#include "match/match_state.h"
+#include "render/draw_match.h"
+#include "render/screen.h"
+#include "sound/channels.h"
+#include "title/settings.h"
+#include "title/title.h"
+
 namespace marule {
 
-class GameWindow;
-class SoundSink;
-struct GameSettings;
-struct MatchState;
+// The window's side of a match: the frame loop the title uses too, and what a match start
+// and its frames need besides.
+class MatchHost : public TitleHost {
+ public:
+  // The millisecond clock: 32 bits, wrapping.
+  virtual uint32_t NowMs() = 0;
+  // Reloads PicChara from chara.bmp, which the title used as scratch; a file that cannot
+  // be read ends the program (FatalError).
+  virtual void LoadCharaSheet() = 0;
+  // The frame-rate meter counts from the clock's reading now.
+  virtual void StampFpsMeter() = 0;
+  // The frame rate the meter last measured, as the match shows it.
+  virtual uint32_t MeasuredFrameRate() const = 0;
+};
+
+// Everything a match reads and changes.
+struct MatchContext {
+  MatchHost& Host;
+  MatchState& State;
+  MatchIo& Io;  // what the frame step polls, plays and reseeds from
+  SoundChannels& Sound;
+  Surfaces& Pics;
+  MatchDisplay& Display;
+  TextRenderer& Text;
+  const marule::Texts& Texts;  // in the player's language
+  GameSettings& Settings;      // the music setting; the extra game's unlocking
+};
+
+// What the match screen is drawn from, this frame.
+MatchView ViewOf(const MatchContext& match);
 
 // Runs one match (or the rules demonstration) with the parameters the title set.
-// Returns after the closing curtain, or at once when QuitRequested is 1.
-void RunMatch(GameWindow& window);
+// Returns after the closing curtain, or at once when the program is to end.
+void RunMatch(MatchContext& match);
 
 // Restarts the tune every 192 s of match time. The latch keeps it to one restart per
 // period: it is set by a (re)start and released once 2 s of the period have passed.

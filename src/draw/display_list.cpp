@@ -120,7 +120,7 @@ void DisplayList::AddCopy(int dx, int dy, int w, int h, const Surface& src, int 
 
 void DisplayList::AddPolygon(const Point* points, int count) {
   if (count < 2) return;
-  const PolygonPen pen{penWidth, penColour, fillColour, fillSolid};
+  const PolygonPen pen{PenWidth, PenColour, FillColour, FillSolid};
   const auto first = static_cast<uint32_t>(points_.size());
   points_.insert(points_.end(), points, points + count);
   Add({.kind = DrawCommand::Kind::Polygon,

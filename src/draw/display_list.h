@@ -65,10 +65,10 @@ class DisplayList {
   void AddText(TextRenderer& text, std::string_view s, int x, int y, Rgb colour, int size);
 
   // Polygon drawing settings, as a surface's.
-  int penWidth = 1;
-  Rgb penColour;
-  Rgb fillColour;
-  bool fillSolid = false;
+  int PenWidth = 1;
+  Rgb PenColour;
+  Rgb FillColour;
+  bool FillSolid = false;
 
  private:
   // Keeps a command whose box reaches the target, its digest finished; drops the rest,

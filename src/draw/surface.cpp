@@ -31,10 +31,10 @@ Surface& Surface::operator=(Surface&& other) noexcept {
 }
 
 void Surface::TakeSettingsOf(const Surface& other) {
-  penWidth = other.penWidth;
-  penColour = other.penColour;
-  fillColour = other.fillColour;
-  fillSolid = other.fillSolid;
+  PenWidth = other.PenWidth;
+  PenColour = other.PenColour;
+  FillColour = other.FillColour;
+  FillSolid = other.FillSolid;
   width_ = other.width_;
   height_ = other.height_;
   ClearClip();

@@ -110,11 +110,11 @@ class Surface {
   uint64_t version() const { return version_; }
 
   // Polygon drawing settings, which persist from call to call.
-  int penWidth = 1;
-  Rgb penColour;
-  Rgb fillColour;
-  bool fillSolid = false;
-  PolygonPen pen() const { return {penWidth, penColour, fillColour, fillSolid}; }
+  int PenWidth = 1;
+  Rgb PenColour;
+  Rgb FillColour;
+  bool FillSolid = false;
+  PolygonPen pen() const { return {PenWidth, PenColour, FillColour, FillSolid}; }
 
  private:
   // Widths and rows are never negative once resized.
@@ -145,8 +145,8 @@ void Line(Surface& s, int x1, int y1, int x2, int y2, Rgb colour);
 // src and dst may be the same surface, also overlapping.
 void BlockCopy(Surface& dst, int dx, int dy, int w, int h, const Surface& src, int sx, int sy,
                Rop rop = Rop::Copy);
-// A closed polygon with the surface's pen (outline, penWidth wide) and, when fillSolid,
-// filled with fillColour; or with a pen of its own.
+// A closed polygon with the surface's pen (outline, PenWidth wide) and, when FillSolid,
+// filled with FillColour; or with a pen of its own.
 void Polygon(Surface& s, const Point* points, int count);
 void Polygon(Surface& s, const PolygonPen& pen, const Point* points, int count);
 // The box a polygon may write on with that pen: its corners, grown by the pen.

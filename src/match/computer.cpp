@@ -21,7 +21,7 @@ void DecidePress(MatchState& s, int p) {
     if (s.Mode == MatchMode::Game) {
       const int d = std::max(s.PiecesOnBoard[p] - s.PiecesOnBoard[o], 0);
       const float m = std::max(static_cast<float>(3000 * (L + 1) - 1500 * d), 50.0f);
-      press = IntOf(s.rng.Next() * m) == 1;
+      press = IntOf(s.Random.Next() * m) == 1;
     } else {
       press = c == s.SetMark() - demoPress;
     }
@@ -38,7 +38,7 @@ void DecidePress(MatchState& s, int p) {
           std::min<int32_t>(std::max<int32_t>(behind, 0) / (2750 * L + 1500), 2));
 
       // The late press is drawn first; its draw happens whatever the Countdown.
-      const bool late = IntOf(s.rng.Next() * 10.0f) == 0;
+      const bool late = IntOf(s.Random.Next() * 10.0f) == 0;
       if (late && c < 18 * L + 72 - 60 * extra) {
         press = true;
       } else {
@@ -46,7 +46,7 @@ void DecidePress(MatchState& s, int p) {
         const float w = std::max(static_cast<float>(c - 30 * extra) -
                                      (static_cast<float>(12 * L + s.Scratch[0] + 68) - q),
                                  0.0f);
-        const bool drawn = IntOf(s.rng.Next() * w) == 0;
+        const bool drawn = IntOf(s.Random.Next() * w) == 0;
         press = drawn && c < 3 * (L + s.Scratch[1]) + 105 - 64 * extra;
       }
     }
@@ -96,7 +96,8 @@ void ComputerStep(MatchState& s, MatchIo& io, int player) {
   // 1. Re-plan while under way, or when a decided press does not stand on a fresh piece,
   // or by chance. The draw is made every frame; its scale is the distance from the normal
   // game's "SET!!" mark, in the extra game too.
-  const int k = RoundHalfEven(s.rng.Next() * static_cast<float>(kSetMarkNormal - s.Countdown)) / 10;
+  const int k =
+      RoundHalfEven(s.Random.Next() * static_cast<float>(kSetMarkNormal - s.Countdown)) / 10;
   if (s.TargetCell[p] != kTargetPress || s.Cell(s.CursorCell[p]).Fresh == 0 || k == 0) {
     PlanTarget(s, io, p);
   }

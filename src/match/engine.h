@@ -6,22 +6,15 @@
 #include "match/keys.h"
 #include "match/match_state.h"
 #include "match/sound_sink.h"
+#include "match/time_of_day.h"
 
 namespace marule {
 
-// The time of day, in ms, that reseeds the random generator; the headless runner
-// answers from its virtual clock.
-class TimeOfDaySource {
- public:
-  virtual ~TimeOfDaySource() = default;
-  virtual uint32_t TimeOfDayMs() = 0;
-};
-
 // What a frame step needs from outside the match state.
 struct MatchIo {
-  KeyInput& keys;          // polled at the moment of each key test
-  SoundSink& sound;        // every event plays its sound here
-  TimeOfDaySource& clock;  // for the reseeds "from the time of day"
+  KeyInput& Keys;          // polled at the moment of each key test
+  SoundSink& Sound;        // every event plays its sound here
+  TimeOfDaySource& Clock;  // for the reseeds "from the time of day"
 };
 
 // Start-up: the demonstration tables and the digit script.

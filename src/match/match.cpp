@@ -56,7 +56,7 @@ void ResetMatch(MatchState& s) {
 int RoundLength(MatchState& s, int scriptRow) {
   if (s.Mode == MatchMode::Game) {
     const int L = s.MatchChoice[1];
-    return IntOf(s.rng.Next() * static_cast<float>(60 * L + 120)) + 240 - 45 * L;
+    return IntOf(s.Random.Next() * static_cast<float>(60 * L + 120)) + 240 - 45 * L;
   }
   return s.DemoDelayTable[scriptRow] + s.SetMark();
 }
@@ -69,7 +69,7 @@ void BeginMatch(MatchState& s, MatchIo& io, uint32_t clockMs) {
   s.Countdown = static_cast<int16_t>(countdown);
 
   s.MatchStartTime = static_cast<int32_t>(clockMs);
-  s.rng.SeedFromTimeOfDay(io.clock.TimeOfDayMs());
+  s.Random.SeedFromTimeOfDay(io.Clock.TimeOfDayMs());
   for (int p = 0; p < kPlayers; ++p) {
     PlanTarget(s, io, p);
     s.HeldKeys[p] = kHeldAction;  // an action key still held from the title counts as held

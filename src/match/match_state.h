@@ -7,7 +7,8 @@
 //
 // src/match/ is the pure engine: the match state, the round cycle, scoring, the target
 // selection and the computer player. It includes nothing of the game outside itself, and
-// does no I/O: keys, sounds and the time of day come through the interfaces in engine.h.
+// does no I/O: keys, sounds and the time of day come through the interfaces engine.h gathers
+// (KeyInput, SoundSink, TimeOfDaySource), which the platform and the sound layer answer.
 // The rules' numbers (the marks of a round, the points, the ages, the lengths of the
 // effects and of a match's phases, the targets) are named once, with their units, in
 // rule_numbers.h; the match screen, the menus and the match loop use those names too.
@@ -128,7 +129,7 @@ struct MatchState {
   uint8_t MoveSoundDelay = 0;  // frames until the Move sound; it plays when this is 1
   int32_t MatchStartTime =
       0;  // millisecond clock, in ms, at match start (music restart, tie-break seed)
-  uint8_t MusicLatch = 0;   // 1 after the tune was (re)started in this 192 s period
+  bool MusicLatch = false;  // the tune was (re)started in this 192 s period
   int16_t Scratch[2] = {};  // temporaries; no meaning between procedures
 
   // Match parameters, set by the title before a match.
@@ -141,7 +142,7 @@ struct MatchState {
   char CpuDigits[kPlayers][kScriptRounds] = {};          // a cell per round, as '0'..'8'
 
   // The one random generator of the program; the match drawing draws from it too.
-  Rng rng;
+  Rng Random;
 
   // The round's marks as Countdown values: "SET!!" and the window's close; the extra game
   // halves them.

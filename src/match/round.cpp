@@ -68,7 +68,7 @@ bool FrameStep(MatchState& s, MatchIo& io) {
     if (s.MatchClock < INT32_MAX) ++s.MatchClock;
     s.Countdown = static_cast<int16_t>(s.Countdown - 1);
     s.ReadyClock = static_cast<int16_t>(std::min(s.ReadyClock + 1, 295));
-    if (s.ReadyClock == 0) io.sound.Play(Alias::Ready);
+    if (s.ReadyClock == 0) io.Sound.Play(Alias::Ready);
   }
 
   // 2. Cell effects, also after the result.
@@ -85,7 +85,7 @@ bool FrameStep(MatchState& s, MatchIo& io) {
   if (running) {
     const int countdown = s.Countdown;
     if (countdown == s.SetMark()) {
-      OpenWindow(s, io.sound);
+      OpenWindow(s, io.Sound);
     } else if (countdown > s.CloseMark() && countdown < s.SetMark()) {
       for (int p = 0; p < kPlayers; ++p) {
         if (s.PressState[p] == PressKind::None) ++s.ReactionFrames[p];
@@ -96,16 +96,16 @@ bool FrameStep(MatchState& s, MatchIo& io) {
       RoundStart(s, io);
       // An extra-game round may start right at the mark, with no "Ready..." frame: its
       // window opens on this frame, or it would never see its "SET!!".
-      if (s.Countdown == s.SetMark()) OpenWindow(s, io.sound);
+      if (s.Countdown == s.SetMark()) OpenWindow(s, io.Sound);
     }
   }
 
   // 4. The move sound, three frames after a move.
-  if (s.MoveSoundDelay == 1) io.sound.Play(Alias::Move);
+  if (s.MoveSoundDelay == 1) io.Sound.Play(Alias::Move);
   s.MoveSoundDelay = LowerToZero(s.MoveSoundDelay);
 
   // 5. Esc, queried every frame, leaves the match unless an action key counts as held.
-  const bool esc = io.keys.KeyDown(Key::Esc);
+  const bool esc = io.Keys.KeyDown(Key::Esc);
   if ((s.HeldKeys[0] & kHeldAction) == 0 && esc) return true;
 
   // 6. Input, also after the result.
@@ -116,7 +116,7 @@ bool FrameStep(MatchState& s, MatchIo& io) {
 
 void WindowClose(MatchState& s, MatchIo& io) {
   for (int p = 0; p < kPlayers; ++p) {
-    for (const auto& line : kLines) EvaluateLine(s, io.sound, line[0], line[1], line[2], p, 1);
+    for (const auto& line : kLines) EvaluateLine(s, io.Sound, line[0], line[1], line[2], p, 1);
   }
   for (int n = 0; n < kCells; ++n) {
     BoardCell& c = s.Cell(n);
@@ -141,7 +141,7 @@ void RoundStart(MatchState& s, MatchIo& io) {
       ++c.Age;
       if (c.Age != kVanishAge) continue;
       if (s.Scratch[0] == 0) {
-        io.sound.Play(Alias::Vanish);
+        io.Sound.Play(Alias::Vanish);
         s.Scratch[0] = 1;
       }
       --s.PiecesOnBoard[c.Owner - 1];
@@ -152,18 +152,18 @@ void RoundStart(MatchState& s, MatchIo& io) {
     }
   }
 
-  io.sound.Play(Alias::Ready);
+  io.Sound.Play(Alias::Ready);
   if (s.RoundNumber < 255) ++s.RoundNumber;
 
   // The new round's length.
   int countdown = RoundLength(s, s.ScriptRow());
   s.ReadyClock = 0;
-  if (s.ExtraGame == 1) countdown = IntOf(s.rng.Next() * 60.0f) + 60;
+  if (s.ExtraGame == 1) countdown = IntOf(s.Random.Next() * 60.0f) + 60;
   s.Countdown = static_cast<int16_t>(countdown);
 
   // New targets: at random, then planned for computer players.
-  s.TargetCell[0] = static_cast<uint8_t>(IntOf(s.rng.Next() * 8.0f));
-  s.TargetCell[1] = static_cast<uint8_t>(IntOf(s.rng.Next() * 8.0f));
+  s.TargetCell[0] = static_cast<uint8_t>(IntOf(s.Random.Next() * 8.0f));
+  s.TargetCell[1] = static_cast<uint8_t>(IntOf(s.Random.Next() * 8.0f));
   for (int p = 0; p < kPlayers; ++p) {
     if (s.IsComputer[p] == 1) PlanTarget(s, io, p);
   }
@@ -182,8 +182,8 @@ void InputStep(MatchState& s, MatchIo& io, int player) {
 
   // Held-key refresh and the choice of the action.
   if (s.IsComputer[p] == 0) {
-    const bool cursorKeysUp = RefreshHeldKeys(s, io.keys, p);
-    s.Action = KeyboardAction(s, io.keys, p);
+    const bool cursorKeysUp = RefreshHeldKeys(s, io.Keys, p);
+    s.Action = KeyboardAction(s, io.Keys, p);
     // A stroke that was recorded but not carried out (it came while KeyDelay was odd)
     // leaves HeldKeys at 0, where the refresh does nothing: without this, that key would
     // stay filtered as "the same action again" until another key is used. With HeldKeys
@@ -239,28 +239,28 @@ void Press(MatchState& s, MatchIo& io, int player) {
 
   if (s.Countdown > s.SetMark() && s.PressState[p] == PressKind::None) {
     // A false start: nothing more for this player in this round.
-    io.sound.Play(Alias::Penalty);
+    io.Sound.Play(Alias::Penalty);
     s.PressState[p] = PressKind::FalseStart;
     return;
   }
   if (s.Countdown <= s.CloseMark() || s.PressState[p] != PressKind::None) return;
 
   if (c.Owner == kEmpty) {
-    io.sound.Play(p == 0 ? Alias::SetO : Alias::SetX);
+    io.Sound.Play(p == 0 ? Alias::SetO : Alias::SetX);
     c.Age = 0;
     c.Owner = static_cast<uint8_t>(p + 1);
     c.Fresh = 1;
     s.PressState[p] = PressKind::Done;
     c.StartEffect(kEffectSet, kSetEffectFrames, p);
     s.Score[p] += kPiecePoints;
-    CheckBingo(s, io.sound, cell);
+    CheckBingo(s, io.Sound, cell);
     ++s.PiecesOnBoard[p];
   } else if (c.Owner == o + 1 && c.Fresh == 1) {
     // Blocked: the player may still set or remove elsewhere in this window.
-    io.sound.Play(Alias::Block);
+    io.Sound.Play(Alias::Block);
     c.BlockFlash = kBlockFlashFrames;
   } else if (c.Owner == o + 1 && s.PiecesOnBoard[o] >= kRemovalFromPieces) {
-    io.sound.Play(Alias::Attack);
+    io.Sound.Play(Alias::Attack);
     c.Owner = kUnusable;  // unusable through the next round
     c.LockRounds = 1;
     s.PressState[p] = PressKind::Done;

@@ -1,6 +1,5 @@
 // Line scoring: the lines a new piece completes, the lines left standing, and the
 // planning weights the target selection reads from the same line counts.
-#include "match/arith.h"
 #include "match/engine.h"
 
 namespace marule {

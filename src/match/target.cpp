@@ -66,10 +66,10 @@ void PlanTarget(MatchState& s, MatchIo& io, int player) {
     return;
   }
 
-  for (const auto& line : kLines) EvaluateLine(s, io.sound, line[0], line[1], line[2], player, 0);
+  for (const auto& line : kLines) EvaluateLine(s, io.Sound, line[0], line[1], line[2], player, 0);
 
-  s.rng.Seed(TieBreakSeed(s, player));
-  const bool laterTiesWin = IntOf(s.rng.Next() * 4.0f) == 1;
+  s.Random.Seed(TieBreakSeed(s, player));
+  const bool laterTiesWin = IntOf(s.Random.Next() * 4.0f) == 1;
 
   int16_t best = 0;
   for (int n = 0; n < kCells; ++n) {
@@ -82,7 +82,7 @@ void PlanTarget(MatchState& s, MatchIo& io, int player) {
   }
 
   // Later draws must not depend on the planning seed.
-  s.rng.SeedFromTimeOfDay(io.clock.TimeOfDayMs());
+  s.Random.SeedFromTimeOfDay(io.Clock.TimeOfDayMs());
 }
 
 }  // namespace marule

@@ -1,15 +1,17 @@
-// Our stand-in for the operating system: the millisecond clock, the window and its
-// messages, the key state, presenting a picture, the media device and the timer
-// resolution calls. The game talks to nothing else; sdl/ (the desktop), headless/ (the
-// runner and the tests) and web/ (a web page) implement it, each header saying what it
-// does and lacks.
+// Our stand-in for the operating system: the millisecond clock and the time of day, the
+// window and its messages, the key state, presenting a picture, the media device. The
+// game talks to nothing else; sdl/ (the desktop), headless/ (the runner and the tests)
+// and web/ (a web page) implement it, each header saying what it does and lacks. (There
+// are no timer resolution calls: on Linux and in a browser the clock and the waits keep
+// to the millisecond without asking.)
 //
 // What every backend shares sits beside this header, free of SDL and of the browser: the
 // key latch and its holders (key_latch.h), the gamepad's buttons, dead zone and keys
 // (gamepad.h), the deadline rule of frame waits (clock.h).
 //
 // src/platform/ includes the drawing layer (the picture it presents) and the engine's
-// key names only; each backend below it adds its own libraries and nothing of the game.
+// keys and time of day only; each backend below it adds its own libraries and nothing of
+// the game.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,7 @@
 #include <string_view>
 
 #include "match/keys.h"
+#include "match/time_of_day.h"
 
 namespace marule {
 
@@ -54,12 +57,13 @@ class WindowEvents {
   virtual void OnUnload() = 0;        // the window is going away; raised once
 };
 
-class Platform : public KeyInput {
+// The keys and the time of day are what the engine asks of the world: the platform
+// answers both itself, so a match's frame step talks to it directly.
+class Platform : public KeyInput, public TimeOfDaySource {
  public:
   // The millisecond clock: 32 bits, wrapping; differences are taken modulo 2^32.
   virtual uint32_t NowMs() = 0;
-  // The time of day in ms, for seeding the random generator.
-  virtual uint32_t TimeOfDayMs() = 0;
+  // TimeOfDayMs(): the time of day in ms, for seeding the random generator.
 
   // Creates and shows the window with its caption and a width x height client area.
   // Returns false with a reason when no window can be had.
@@ -78,10 +82,6 @@ class Platform : public KeyInput {
   virtual void Present(const Surface& picture) = 0;
 
   virtual MediaDevice& Media() = 0;
-
-  // Timer resolution requests. No-ops on Linux, kept where the game makes them.
-  virtual void BeginPeriod(uint32_t ms) = 0;
-  virtual void EndPeriod(uint32_t ms) = 0;
 
   // A message the program cannot go on after: standard error, and a message box where
   // a display exists.

@@ -60,8 +60,8 @@ Rgb DarkColour(int k) {
 // A sprite whose mask (80 pixels below the image) is OR-ed in first, then the image
 // AND-ed over it: white ground in the image leaves what lies beneath.
 void MaskedSprite(MatchView& w, int x, int y, int sourceX) {
-  BlockCopy(w.display.Frame, x, y, kCell, kCell, w.pics.PicChara, sourceX, kCell, Rop::Or);
-  BlockCopy(w.display.Frame, x, y, kCell, kCell, w.pics.PicChara, sourceX, 0, Rop::And);
+  BlockCopy(w.Display.Frame, x, y, kCell, kCell, w.Pics.PicChara, sourceX, kCell, Rop::Or);
+  BlockCopy(w.Display.Frame, x, y, kCell, kCell, w.Pics.PicChara, sourceX, 0, Rop::And);
 }
 
 // A square around the cell centre: corners at distance radius, turned by angle degrees
@@ -92,19 +92,19 @@ void DrawBurst(DisplayList& s, int countdown) {
 }
 
 void DrawCellBackground(MatchView& w, int i, int j) {
-  const BoardCell& cell = w.state.Board[i][j];
+  const BoardCell& cell = w.State.Board[i][j];
   const int x = CellX(i), y = CellY(j);
-  GridBox(w.display.Frame, i, j, 0, kGrid);
+  GridBox(w.Display.Frame, i, j, 0, kGrid);
   const int f = cell.EffectFrame;
   if (cell.EffectKind == kEffectReopen && f != 0) {
     // The free-cell picture closes in over the unusable one from top and bottom.
-    BlockCopy(w.display.Frame, x, y, kCell, kCell, w.pics.PicChara, kCellColumn, kCell);
+    BlockCopy(w.Display.Frame, x, y, kCell, kCell, w.Pics.PicChara, kCellColumn, kCell);
     const int t = 2 * f;
-    BlockCopy(w.display.Frame, x, y, kCell, t, w.pics.PicChara, kCellColumn, 40 - t);
-    BlockCopy(w.display.Frame, x, y + kCell - t, kCell, t, w.pics.PicChara, kCellColumn, 40);
+    BlockCopy(w.Display.Frame, x, y, kCell, t, w.Pics.PicChara, kCellColumn, 40 - t);
+    BlockCopy(w.Display.Frame, x, y + kCell - t, kCell, t, w.Pics.PicChara, kCellColumn, 40);
     return;
   }
-  BlockCopy(w.display.Frame, x, y, kCell, kCell, w.pics.PicChara, kCellColumn,
+  BlockCopy(w.Display.Frame, x, y, kCell, kCell, w.Pics.PicChara, kCellColumn,
             (cell.Owner / 3) * kCell);
 }
 
@@ -121,13 +121,13 @@ void DrawCellEffect(DisplayList& s, const BoardCell& cell, int i, int j) {
     }
     case kEffectLine: {
       const Rgb c = EffectColour(k);
-      s.penColour = c;
-      s.fillSolid = false;
-      s.penWidth = 2;
+      s.PenColour = c;
+      s.FillSolid = false;
+      s.PenWidth = 2;
       Square(s, i, j, Nearest(f * f / 6.0), Nearest(2.5 * f) % 360);
       Square(s, i, j, Nearest(f * f / 6.0), Nearest(2.5 * f + 45) % 360);
       Square(s, i, j, Nearest(f * f / 7.0), (4 * f) % 360);
-      s.penWidth = 1;
+      s.PenWidth = 1;
       Square(s, i, j, 3 * f, Nearest(3.5 * f) % 360);
       Square(s, i, j, Nearest(f * f / 10.0), Nearest(1.7 * f) % 360);
       GridBox(s, i, j, 2 * f, c);
@@ -136,13 +136,13 @@ void DrawCellEffect(DisplayList& s, const BoardCell& cell, int i, int j) {
       break;
     }
     case kEffectVanish: {
-      s.penColour = s.fillColour = LightColour(k);
-      s.fillSolid = true;
+      s.PenColour = s.FillColour = LightColour(k);
+      s.FillSolid = true;
       Square(s, i, j, 60 - 2 * f, Nearest(2.5 * f) % 360);
-      s.fillSolid = false;
-      s.penColour = s.fillColour = DarkColour(k);
+      s.FillSolid = false;
+      s.PenColour = s.FillColour = DarkColour(k);
       Square(s, i, j, 60 - 2 * f, (3 * f) % 360);
-      s.penWidth = 1;
+      s.PenWidth = 1;
       break;
     }
     default:  // the reopening is drawn as the cell's background
@@ -151,15 +151,15 @@ void DrawCellEffect(DisplayList& s, const BoardCell& cell, int i, int j) {
 }
 
 void DrawCellPieceAndEffect(MatchView& w, int i, int j) {
-  const MatchState& s = w.state;
+  const MatchState& s = w.State;
   const BoardCell& cell = s.Board[i][j];
   const int f = cell.EffectFrame;
   const bool hasPiece = cell.Owner == kPieceO || cell.Owner == kPieceX;
   const bool blinkedOut = cell.Age == kVanishAge - 1 && (s.Countdown / 8) % 2 == 1;
   if (hasPiece && !blinkedOut) {
     // Four numbers on every drawn piece, shaking or not, keep the sequence in step.
-    const double r1 = w.rng.Next(), r2 = w.rng.Next();
-    const double r3 = w.rng.Next(), r4 = w.rng.Next();
+    const double r1 = w.Random.Next(), r2 = w.Random.Next();
+    const double r3 = w.Random.Next(), r4 = w.Random.Next();
     int dx = 0, dy = 0;
     if (f != 0 && cell.EffectKind == kEffectLine) {
       dx += 4 - Floor(8 * r2);
@@ -171,43 +171,43 @@ void DrawCellPieceAndEffect(MatchView& w, int i, int j) {
     }
     MaskedSprite(w, CellX(i) + dx, CellY(j) + dy, 80 + 80 * cell.Owner);
   }
-  if (f != 0) DrawCellEffect(w.display.Frame, cell, i, j);
+  if (f != 0) DrawCellEffect(w.Display.Frame, cell, i, j);
 }
 
 // The ground of every frame: the backdrop in the margins, the board panel between x 110
 // and 370, which hides the backdrop there.
 void DrawGround(MatchView& w) {
-  BlockCopy(w.display.Frame, 0, 0, 110, kScreenHeight, w.pics.PicWall, 0, 0);
-  BlockCopy(w.display.Frame, 371, 0, kScreenWidth - 371, kScreenHeight, w.pics.PicWall, 371, 0);
-  FillBox(w.display.Frame, 110, 0, 370, kScreenHeight - 1, kPanel);
+  BlockCopy(w.Display.Frame, 0, 0, 110, kScreenHeight, w.Pics.PicWall, 0, 0);
+  BlockCopy(w.Display.Frame, 371, 0, kScreenWidth - 371, kScreenHeight, w.Pics.PicWall, 371, 0);
+  FillBox(w.Display.Frame, 110, 0, 370, kScreenHeight - 1, kPanel);
 }
 
 void DrawReveal(MatchView& w) {
-  const int t = Nearest(std::min(kMatchOpeningFrames - w.state.MatchClock, 41));
+  const int t = Nearest(std::min(kMatchOpeningFrames - w.State.MatchClock, 41));
   const int side = 2 * t + 1;
   for (int j = 0; j < 3; ++j)
     for (int i = 0; i < 3; ++i) {
       const int x = CentreX(i) - t, y = CentreY(j) - t;
-      BlockCopy(w.display.Frame, x, y, side, side, w.pics.PicWall, x, y);
+      BlockCopy(w.Display.Frame, x, y, side, side, w.Pics.PicWall, x, y);
     }
 }
 
 void DrawReadyOrSet(MatchView& w) {
-  const MatchState& s = w.state;
+  const MatchState& s = w.State;
   if (s.Countdown > s.SetMark()) {
     const int r = s.ReadyClock;
     const int a = std::max(20 - r, 0);
-    DrawText(w.display.Frame, w.text, "Ready...", Nearest(146 - 15 * a), 296,
+    DrawText(w.Display.Frame, w.Text, "Ready...", Nearest(146 - 15 * a), 296,
              RGB(std::min(r + 50, 230), std::min(r + 60, 230), std::min(r + 50, 230)), 48);
-    DrawText(w.display.Frame, w.text, "Ready...", Nearest(148 + 15 * a), 296,
+    DrawText(w.Display.Frame, w.Text, "Ready...", Nearest(148 + 15 * a), 296,
              RGB(std::min(r + 70, 230), std::min(r + 80, 230), std::min(r + 70, 230)), 48);
   } else if (s.Countdown > s.CloseMark()) {
     const int t = s.Countdown - kCloseMarkNormal;
     const int m = s.MatchResult == Outcome::Running ? -1 : 0;
-    const double r1 = w.rng.Next(), r2 = w.rng.Next();
+    const double r1 = w.Random.Next(), r2 = w.Random.Next();
     const int x = Nearest((Floor(t * r1) - t / 2.0) * m + 147);
     const int y = Nearest((Floor(t * r2) - t / 2.0) * m + 273);
-    DrawText(w.display.Frame, w.text, "SET!!", x, y, RGB(80, 90, 80), 64);
+    DrawText(w.Display.Frame, w.Text, "SET!!", x, y, RGB(80, 90, 80), 64);
   }
 }
 
@@ -216,29 +216,29 @@ void FormatTime(char (&out)[16], int frames) {
 }
 
 void DrawPlayerTexts(MatchView& w, int k) {
-  const MatchState& s = w.state;
+  const MatchState& s = w.State;
   const Rgb timeColour = RGB(60 + 100 * k, 60, 160 - 100 * k);
 
   const int32_t d = s.ShownScore[k] - s.Score[k];
   const int m = s.Score[k] != s.ShownScore[k] && s.MatchResult == Outcome::Running ? -1 : 0;
-  const double r1 = w.rng.Next(), r2 = w.rng.Next();
+  const double r1 = w.Random.Next(), r2 = w.Random.Next();
   const int dx = Nearest((Floor(r1 * d / 50.0) - d / 100.0) * m);
   const int dy = Nearest((Floor(r2 * d / 50.0) - d / 100.0) * m);
   char text[16];
   std::snprintf(text, sizeof text, "%06d", static_cast<int>(std::max(s.ShownScore[k], 0)));
-  DrawText(w.display.Frame, w.text, text, 10 + 315 * k + dx, 10 + dy,
+  DrawText(w.Display.Frame, w.Text, text, 10 + 315 * k + dx, 10 + dy,
            RGB(60 + 40 * k, 60, 100 - 40 * k), 36);
 
   if (s.Countdown > s.SetMark()) return;
   const PressKind p = s.PressState[k];
   if (s.Countdown > s.CloseMark() && p == PressKind::None) {
     FormatTime(text, s.ReactionFrames[k]);
-    DrawText(w.display.Frame, w.text, text, 50 + 325 * k, 80, RGB(60, 60, 60), 24);
+    DrawText(w.Display.Frame, w.Text, text, 50 + 325 * k, 80, RGB(60, 60, 60), 24);
   } else if (p == PressKind::Done) {
     FormatTime(text, s.ReactionFrames[k]);
-    DrawText(w.display.Frame, w.text, text, 25 + 350 * k, 70, timeColour, 36);
+    DrawText(w.Display.Frame, w.Text, text, 25 + 350 * k, 70, timeColour, 36);
   } else if (s.Countdown <= s.CloseMark() && p == PressKind::None) {
-    DrawText(w.display.Frame, w.text, "Miss", 45 + 330 * k,
+    DrawText(w.Display.Frame, w.Text, "Miss", 45 + 330 * k,
              (kCloseMarkNormal - s.Countdown) / 2 + 80, timeColour, 24);
   }
 }
@@ -252,58 +252,58 @@ constexpr const char* kRemove = N_(": 撤去");
 
 // The key legend goes into the backdrop, so it stays for the rest of the match.
 void DrawKeyLegend(MatchView& w) {
-  const std::string_view keys = w.texts.tr(kCursorKeys), move = w.texts.tr(kMove);
-  const std::string_view z = w.texts.tr(kZKey);
-  w.text.Draw(w.pics.PicWall, keys, 15, 220, RGB(60, 60, 90), 10);
-  w.text.Draw(w.pics.PicWall, keys, 16, 220, RGB(50, 50, 80), 10);
-  w.text.Draw(w.pics.PicWall, move, 65, 235, RGB(50, 50, 80), 10);
-  w.text.Draw(w.pics.PicWall, move, 66, 235, RGB(50, 50, 80), 10);
-  w.text.Draw(w.pics.PicWall, z, 49, 260, RGB(60, 60, 90), 10);
-  w.text.Draw(w.pics.PicWall, z, 50, 260, RGB(50, 50, 80), 10);
+  const std::string_view keys = w.Texts.tr(kCursorKeys), move = w.Texts.tr(kMove);
+  const std::string_view z = w.Texts.tr(kZKey);
+  w.Text.Draw(w.Pics.PicWall, keys, 15, 220, RGB(60, 60, 90), 10);
+  w.Text.Draw(w.Pics.PicWall, keys, 16, 220, RGB(50, 50, 80), 10);
+  w.Text.Draw(w.Pics.PicWall, move, 65, 235, RGB(50, 50, 80), 10);
+  w.Text.Draw(w.Pics.PicWall, move, 66, 235, RGB(50, 50, 80), 10);
+  w.Text.Draw(w.Pics.PicWall, z, 49, 260, RGB(60, 60, 90), 10);
+  w.Text.Draw(w.Pics.PicWall, z, 50, 260, RGB(50, 50, 80), 10);
 }
 
 // What the action key would do on the blue cursor's cell, greyed where it cannot.
 void DrawActionLegend(MatchView& w) {
-  const MatchState& s = w.state;
+  const MatchState& s = w.State;
   const int owner = s.Cell(s.CursorCell[0]).Owner;
   auto colour = [](bool unavailable) {
     const int u = unavailable ? 1 : 0;
     return RGB(60 + 100 * u, 60 + 100 * u, 90 + 70 * u);
   };
   const Rgb set = colour(owner != kEmpty);
-  DrawText(w.display.Frame, w.text, w.texts.tr(kSet), 65, 275, set, 10);
-  DrawText(w.display.Frame, w.text, w.texts.tr(kSet), 66, 275, set, 10);
+  DrawText(w.Display.Frame, w.Text, w.Texts.tr(kSet), 65, 275, set, 10);
+  DrawText(w.Display.Frame, w.Text, w.Texts.tr(kSet), 66, 275, set, 10);
   if (s.PiecesOnBoard[1] >= kRemovalFromPieces) {
     const Rgb remove = colour(owner != kPieceX);
-    DrawText(w.display.Frame, w.text, w.texts.tr(kRemove), 65, 290, remove, 10);
-    DrawText(w.display.Frame, w.text, w.texts.tr(kRemove), 66, 290, remove, 10);
+    DrawText(w.Display.Frame, w.Text, w.Texts.tr(kRemove), 65, 290, remove, 10);
+    DrawText(w.Display.Frame, w.Text, w.Texts.tr(kRemove), 66, 290, remove, 10);
   }
 }
 
 void DrawResultShake(MatchView& w) {
-  const MatchState& s = w.state;
+  const MatchState& s = w.State;
   const int t = 120 - 2 * s.ResultClock;
-  const double r1 = w.rng.Next(), r2 = w.rng.Next();
+  const double r1 = w.Random.Next(), r2 = w.Random.Next();
   const int x = Nearest(Floor(t * r1) - t / 2.0);
   const int y = Nearest(Floor(t * r2) - t / 2.0);
-  BlockCopy(w.display.Frame, x, y, kScreenWidth, kScreenHeight, w.pics.PicBack, 0, 0);
+  BlockCopy(w.Display.Frame, x, y, kScreenWidth, kScreenHeight, w.Pics.PicBack, 0, 0);
 }
 
 void DrawResult(MatchView& w) {
-  const MatchState& s = w.state;
+  const MatchState& s = w.State;
   const int a = Nearest(std::max(30 - s.ResultClock, 0) * 20);
   switch (s.MatchResult) {
     case Outcome::Player0Won:
-      DrawText(w.display.Frame, w.text, "YOU WIN!", 63 - a, 135, RGB(100, 120, 220), 64);
-      DrawText(w.display.Frame, w.text, "YOU WIN!", 67 + a, 135, RGB(60, 80, 180), 64);
+      DrawText(w.Display.Frame, w.Text, "YOU WIN!", 63 - a, 135, RGB(100, 120, 220), 64);
+      DrawText(w.Display.Frame, w.Text, "YOU WIN!", 67 + a, 135, RGB(60, 80, 180), 64);
       break;
     case Outcome::Player1Won:
-      DrawText(w.display.Frame, w.text, "YOU LOSE", 38 - a, 135, RGB(220, 120, 100), 64);
-      DrawText(w.display.Frame, w.text, "YOU LOSE", 42 + a, 135, RGB(180, 80, 60), 64);
+      DrawText(w.Display.Frame, w.Text, "YOU LOSE", 38 - a, 135, RGB(220, 120, 100), 64);
+      DrawText(w.Display.Frame, w.Text, "YOU LOSE", 42 + a, 135, RGB(180, 80, 60), 64);
       break;
     case Outcome::Draw:
-      DrawText(w.display.Frame, w.text, "DRAW", 126 - a, 135, RGB(100, 120, 100), 64);
-      DrawText(w.display.Frame, w.text, "DRAW", 130 + a, 135, RGB(60, 80, 60), 64);
+      DrawText(w.Display.Frame, w.Text, "DRAW", 126 - a, 135, RGB(100, 120, 100), 64);
+      DrawText(w.Display.Frame, w.Text, "DRAW", 130 + a, 135, RGB(60, 80, 60), 64);
       break;
     default:
       break;
@@ -313,46 +313,46 @@ void DrawResult(MatchView& w) {
 }  // namespace
 
 void DrawMatchBackdrop(MatchView& w) {
-  Surface& wall = w.pics.PicWall;
+  Surface& wall = w.Pics.PicWall;
   DrawShadedEdges(wall);
-  w.display.KeyLegendDrawn = false;
+  w.Display.KeyLegendDrawn = false;
   // "START" shows where the board reveal uncovers the backdrop. Its ink is kept to the
   // board panel's columns: the soft edge of its last letter would reach x 371, beside
   // the panel, and show there through the whole match.
   const Surface plain = wall;
-  w.text.Draw(wall, "START", 110, 120, RGB(60, 80, 60), 64);
+  w.Text.Draw(wall, "START", 110, 120, RGB(60, 80, 60), 64);
   BlockCopy(wall, 0, 0, 110, kScreenHeight, plain, 0, 0);
   BlockCopy(wall, 371, 0, kScreenWidth - 371, kScreenHeight, plain, 371, 0);
-  if (w.state.Mode != MatchMode::Game) return;
+  if (w.State.Mode != MatchMode::Game) return;
 
-  const std::string level = std::string(": ").append(w.texts.tr(LevelName(w.state.MatchChoice[1])));
+  const std::string level = std::string(": ").append(w.Texts.tr(LevelName(w.State.MatchChoice[1])));
   // The target in the scores' figures, the words after it in the text face.
-  const std::string target = std::to_string(w.state.TargetScore);
-  const int afterTarget = 375 + w.text.Measure(target, 10).advance;
+  const std::string target = std::to_string(w.State.TargetScore);
+  const int afterTarget = 375 + w.Text.Measure(target, 10).advance;
   const struct {
     const std::string text;
     int x, y;
-  } lines[] = {{std::string(w.texts.tr(N_("ゲームの難易度"))), 375, 220},
+  } lines[] = {{std::string(w.Texts.tr(N_("ゲームの難易度"))), 375, 220},
                {level, 430, 235},
                {target, 375, 270},
                // TRANSLATORS: follows the target score, in the scores' figures.
-               {std::string(w.texts.tr(N_("点 先取"))), afterTarget, 270}};
+               {std::string(w.Texts.tr(N_("点 先取"))), afterTarget, 270}};
   for (const auto& line : lines) {
-    w.text.Draw(wall, line.text, line.x, line.y, RGB(90, 60, 60), 10);
-    w.text.Draw(wall, line.text, line.x + 1, line.y, RGB(80, 50, 50), 10);
+    w.Text.Draw(wall, line.text, line.x, line.y, RGB(90, 60, 60), 10);
+    w.Text.Draw(wall, line.text, line.x + 1, line.y, RGB(80, 50, 50), 10);
   }
 }
 
 namespace {
 
 void ComposeMatch(MatchView& w) {
-  const MatchState& s = w.state;
+  const MatchState& s = w.State;
 
   // 1-2: backdrop and board panel.
   DrawGround(w);
 
   // 3: the burst behind the board, from the frame after "SET!!" to the window's close.
-  if (s.Countdown / s.CloseMark() == 1) DrawBurst(w.display.Frame, s.Countdown);
+  if (s.Countdown / s.CloseMark() == 1) DrawBurst(w.Display.Frame, s.Countdown);
 
   // 4-5: cells, then pieces with their effects, in reading order.
   for (int j = 0; j < 3; ++j)
@@ -365,7 +365,7 @@ void ComposeMatch(MatchView& w) {
     const int n = s.CursorCell[k];
     MaskedSprite(w, CellX(n % 3), CellY(n / 3), kCursorColumn + 80 * k);
     if (s.PressState[k] == PressKind::FalseStart)
-      DrawText(w.display.Frame, w.text, "Penalty!", 5 + 365 * k, 80,
+      DrawText(w.Display.Frame, w.Text, "Penalty!", 5 + 365 * k, 80,
                RGB(60 + 120 * k, 90, 180 - 120 * k), 24);
   }
 
@@ -378,14 +378,14 @@ void ComposeMatch(MatchView& w) {
   // The key legend goes into the backdrop once the frame is drawn: see DrawMatch.
   DrawActionLegend(w);
   char fps[16];
-  std::snprintf(fps, sizeof fps, "%u", static_cast<unsigned>(w.fps));
-  DrawText(w.display.Frame, w.text, fps, 0, 0, RGB(0, 0, 0), 12);
+  std::snprintf(fps, sizeof fps, "%u", static_cast<unsigned>(w.Fps));
+  DrawText(w.Display.Frame, w.Text, fps, 0, 0, RGB(0, 0, 0), 12);
 
   if (s.ResultClock >= 1 && s.ResultClock <= 59) DrawResultShake(w);
   DrawResult(w);
 
   if (s.Mode == MatchMode::Demonstration) DrawRulesText(w);
-  if (s.ReadyClock < 0) DrawCurtain(w.display.Frame, w.pics.PicCurtain, -5 * s.ReadyClock);
+  if (s.ReadyClock < 0) DrawCurtain(w.Display.Frame, w.Pics.PicCurtain, -5 * s.ReadyClock);
 }
 
 }  // namespace
@@ -395,15 +395,15 @@ void DrawMatch(MatchView& w) {
   // texts that stand still. So the frame is recorded first, drawing nothing and taking
   // its turns (the generator the shakes draw from, what the screen remembers) once, and
   // then drawn on PicBack only where it differs from the last frame (see Compositor).
-  MatchDisplay& d = w.display;
-  d.Frame.Begin(w.pics.PicBack);
+  MatchDisplay& d = w.Display;
+  d.Frame.Begin(w.Pics.PicBack);
   ComposeMatch(w);
-  d.Tiles.Composite(d.Frame, w.pics.PicBack);
+  d.Tiles.Composite(d.Frame, w.Pics.PicBack);
 
   // Once is enough: the backdrop keeps it, and blending the same soft-edged text again
   // and again would thicken it frame by frame. It goes in after the frame is drawn from
   // the backdrop, so it shows from the next frame on.
-  const MatchState& s = w.state;
+  const MatchState& s = w.State;
   if (s.RoundNumber == 0 && s.Countdown > kSetMarkNormal && !d.KeyLegendDrawn) {
     DrawKeyLegend(w);
     d.KeyLegendDrawn = true;

@@ -36,13 +36,13 @@ struct MatchDisplay {
 
 // Everything a match frame is drawn from and onto.
 struct MatchView {
-  Surfaces& pics;
-  TextRenderer& text;
-  const MatchState& state;
-  Rng& rng;  // the match's own generator: the shakes draw from it as the rules do
-  MatchDisplay& display;
-  uint32_t fps;        // the frame rate the meter last measured, shown top left
-  const Texts& texts;  // the legends, the level and the narration in the player's language
+  Surfaces& Pics;
+  TextRenderer& Text;
+  const MatchState& State;
+  Rng& Random;  // the match's own generator: the shakes draw from it as the rules do
+  MatchDisplay& Display;
+  uint32_t Fps;                // the frame rate the meter last measured, shown top left
+  const marule::Texts& Texts;  // the legends, the level and the narration in the player's language
 };
 
 // The match backdrop into PicWall: grey ground with shaded edges, "START", and in a game

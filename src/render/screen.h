@@ -38,12 +38,4 @@ void DrawCurtain(DisplayList& frame, const Surface& curtain, int width);
 // backdrop names the level being played; a value outside reads as the nearest level.
 std::string_view LevelName(int level);
 
-// The clamping helpers of every screen.
-constexpr float MinSingle(float a, float b) {
-  return a <= b ? a : b;
-}
-constexpr float MaxSingle(float a, float b) {
-  return a >= b ? a : b;
-}
-
 }  // namespace marule

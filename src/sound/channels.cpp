@@ -73,14 +73,14 @@ void SoundChannels::Open(Alias alias, bool on) {
   media_.Open(Channel(alias), on ? AliasFile(alias) : std::string_view());
 }
 
-void SoundChannels::ApplyMusicSetting(uint8_t musicSetting) {
+void SoundChannels::ApplyMusicSetting(OnOff musicSetting) {
   Close(Alias::BGM);
-  Open(Alias::BGM, musicSetting == 0);
+  Open(Alias::BGM, musicSetting == OnOff::On);
 }
 
-void SoundChannels::ApplySoundSetting(uint8_t soundSetting) {
+void SoundChannels::ApplySoundSetting(OnOff soundSetting) {
   for (Alias a : kEffectCloseOrder) Close(a);
-  for (Alias a : kEffectOpenOrder) Open(a, soundSetting == 0);
+  for (Alias a : kEffectOpenOrder) Open(a, soundSetting == OnOff::On);
 }
 
 void SoundChannels::Play(Alias alias) {

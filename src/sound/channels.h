@@ -1,6 +1,9 @@
 // The sixteen sound channels: their aliases, their files, and what the game asks of the
 // media device: open each alias on its file or on nothing, play, stop, close.
 //
+// The music and the effects settings are OnOff, declared here because it is the channels
+// they switch.
+//
 // src/sound/ includes the platform's media interface and the engine's sound sink only.
 #pragma once
 
@@ -26,14 +29,18 @@ constexpr bool IsMusic(Alias alias) {
   return alias == Alias::BGM;
 }
 
+// The music and the effects settings: a channel that is off is opened on nothing, so
+// every play on it is silent.
+enum class OnOff : uint8_t { On = 0, Off = 1 };
+
 class SoundChannels : public SoundSink {
  public:
   explicit SoundChannels(MediaDevice& media) : media_(media) {}
 
-  // Reopens `BGM` on its tune (0 = music ON) or on nothing (1 = OFF).
-  void ApplyMusicSetting(uint8_t musicSetting);
-  // Reopens the fifteen effect channels on their files (0 = effects ON) or on nothing.
-  void ApplySoundSetting(uint8_t soundSetting);
+  // Reopens `BGM` on its tune, or on nothing when the music is off.
+  void ApplyMusicSetting(OnOff musicSetting);
+  // Reopens the fifteen effect channels on their files, or on nothing when they are off.
+  void ApplySoundSetting(OnOff soundSetting);
   void Play(Alias alias) override;
   void StopMusic();
   // Closes every channel, the music last.

@@ -57,83 +57,83 @@ constexpr int kGuideSize = 10;
 
 // Bold-looking text: the same text twice, one pixel apart, in the player's language.
 void DrawBold(MenuCanvas& w, std::string_view text, int x, int y, Rgb colour, int size) {
-  const std::string_view shown = w.texts.tr(text);
-  w.text.Draw(w.pics.PicBack, shown, x, y, colour, size);
-  w.text.Draw(w.pics.PicBack, shown, x + 1, y, colour, size);
+  const std::string_view shown = w.Texts.tr(text);
+  w.Text.Draw(w.Pics.PicBack, shown, x, y, colour, size);
+  w.Text.Draw(w.Pics.PicBack, shown, x + 1, y, colour, size);
 }
 
 void BackToMainMenu(TitleContext& w, Menu& m) {
-  m.cursor = DefaultRow(w.settings);
-  m.screen = kMainMenu;
-  w.sound.Play(Alias::Sus);
+  m.Cursor = DefaultRow(w.Settings);
+  m.Screen = kMainMenu;
+  w.Sound.Play(Alias::Sus);
 }
 
 void ConfirmMainMenu(TitleContext& w, Menu& m) {
-  MatchState& s = w.state;
-  switch (m.cursor) {
+  MatchState& s = w.State;
+  switch (m.Cursor) {
     case 0:  // "エクストラゲーム"
     case 1:  // "ゲーム開始"
-      s.ExtraGame = static_cast<uint8_t>(1 - m.cursor);
-      m.screen = kLevelSelect;
-      m.cursor = 0;
-      w.sound.Play(Alias::Dec);
+      s.ExtraGame = static_cast<uint8_t>(1 - m.Cursor);
+      m.Screen = kLevelSelect;
+      m.Cursor = 0;
+      w.Sound.Play(Alias::Dec);
       break;
     case 2:  // "ルール説明": the computer plays both sides
-      w.sound.Play(Alias::Dec);
+      w.Sound.Play(Alias::Dec);
       s.ExtraGame = 0;
       s.Mode = MatchMode::Demonstration;
       s.MatchChoice[0] = 1;
       s.MatchChoice[1] = 1;
       s.IsComputer[0] = 1;
       s.IsComputer[1] = 1;
-      m.startMatch = true;
+      m.StartMatch = true;
       break;
     default:  // "設定", opened on its last row "完了"
-      m.screen = kSettings;
-      w.sound.Play(Alias::Dec);
+      m.Screen = kSettings;
+      w.Sound.Play(Alias::Dec);
       break;
   }
 }
 
 void ConfirmLevel(TitleContext& w, Menu& m) {
-  if (m.cursor == 3) {  // "戻る"
+  if (m.Cursor == 3) {  // "戻る"
     BackToMainMenu(w, m);
     return;
   }
-  MatchState& s = w.state;
-  w.sound.Play(Alias::Dec);
+  MatchState& s = w.State;
+  w.Sound.Play(Alias::Dec);
   s.Mode = MatchMode::Game;
-  s.MatchChoice[1] = static_cast<uint8_t>(m.cursor);
+  s.MatchChoice[1] = static_cast<uint8_t>(m.Cursor);
   s.IsComputer[0] = 0;
   s.IsComputer[1] = 1;
-  m.startMatch = true;
+  m.StartMatch = true;
 }
 
 // Flips the setting under the cursor. The channels are reopened before the sound plays,
 // so switching the effects off silences this very sound and switching them on plays it.
 void FlipSetting(TitleContext& w, const Menu& m) {
-  switch (m.cursor) {
+  switch (m.Cursor) {
     case 0:
-      w.settings.MusicSetting = Flipped(w.settings.MusicSetting);
-      w.sound.ApplyMusicSetting(static_cast<uint8_t>(w.settings.MusicSetting));
+      w.Settings.MusicSetting = Flipped(w.Settings.MusicSetting);
+      w.Sound.ApplyMusicSetting(w.Settings.MusicSetting);
       break;
     case 1:
-      w.settings.SoundSetting = Flipped(w.settings.SoundSetting);
-      w.sound.ApplySoundSetting(static_cast<uint8_t>(w.settings.SoundSetting));
+      w.Settings.SoundSetting = Flipped(w.Settings.SoundSetting);
+      w.Sound.ApplySoundSetting(w.Settings.SoundSetting);
       break;
     case 2:
-      w.settings.HalfFrameRate = Flipped(w.settings.HalfFrameRate);
+      w.Settings.HalfFrameRate = Flipped(w.Settings.HalfFrameRate);
       break;
     default:
       return;
   }
-  w.sound.Play(Alias::Move);
+  w.Sound.Play(Alias::Move);
 }
 
 void DrawMainMenu(MenuCanvas& w, const Menu& m) {
-  for (int i = w.settings.ExtraUnlocked ? 0 : 1; i <= 3; ++i) {
-    if (i == m.cursor) FillBox(w.pics.PicBack, 120, 170 + 48 * i, 340, 175 + 48 * i, kBar);
-    w.text.Draw(w.pics.PicBack, w.texts.tr(kMainItems[i]), 140, 150 + 48 * i, kInk, kMainItemSize);
+  for (int i = w.Settings.ExtraUnlocked ? 0 : 1; i <= 3; ++i) {
+    if (i == m.Cursor) FillBox(w.Pics.PicBack, 120, 170 + 48 * i, 340, 175 + 48 * i, kBar);
+    w.Text.Draw(w.Pics.PicBack, w.Texts.tr(kMainItems[i]), 140, 150 + 48 * i, kInk, kMainItemSize);
   }
 }
 
@@ -155,28 +155,28 @@ std::string_view LevelRow(int i) {
 }
 
 void DrawLevelSelect(MenuCanvas& w, const Menu& m) {
-  const int extra = w.state.ExtraGame ? 1 : 0;
+  const int extra = w.State.ExtraGame ? 1 : 0;
   // Once per frame: our text is anti-aliased, and drawing it again with every row would
   // thicken it beyond the other bold texts.
   if (extra) DrawBold(w, kExtraNote, 82, 110, kNoteInk, kValueSize);
   for (int i = 0; i <= 4; ++i) {
     // The bar of cursor value i lies under row i + 1, the row it selects.
-    if (i == m.cursor)
-      FillBox(w.pics.PicBack, 130, 213 + 30 * i, i == 3 ? 340 : 360, 218 + 30 * i, kBar);
+    if (i == m.Cursor)
+      FillBox(w.Pics.PicBack, 130, 213 + 30 * i, i == 3 ? 340 : 360, 218 + 30 * i, kBar);
     DrawRowText(w, LevelRow(i), i);
     if (i >= 1 && i <= kLevels)
-      DrawBold(w, TargetText(w.texts, i - 1, extra), 240, 202 + 30 * (i - 1), kInk, kValueSize);
+      DrawBold(w, TargetText(w.Texts, i - 1, extra), 240, 202 + 30 * (i - 1), kInk, kValueSize);
   }
   DrawMenuGuide(w);
 }
 
 void DrawSettings(MenuCanvas& w, const Menu& m) {
-  const uint8_t values[3] = {static_cast<uint8_t>(w.settings.MusicSetting),
-                             static_cast<uint8_t>(w.settings.SoundSetting),
-                             static_cast<uint8_t>(w.settings.HalfFrameRate)};
+  const uint8_t values[3] = {static_cast<uint8_t>(w.Settings.MusicSetting),
+                             static_cast<uint8_t>(w.Settings.SoundSetting),
+                             static_cast<uint8_t>(w.Settings.HalfFrameRate)};
   for (int i = 0; i <= 4; ++i) {
-    if (i == m.cursor) {
-      FillBox(w.pics.PicBack, 130, 213 + 30 * i, 430, 218 + 30 * i, kBar);
+    if (i == m.Cursor) {
+      FillBox(w.Pics.PicBack, 130, 213 + 30 * i, 430, 218 + 30 * i, kBar);
       if (i != 3) DrawBold(w, kSelector, 324, 202 + 30 * i, kInk, kValueSize);
     }
     DrawRowText(w, kSettingRows[i], i);
@@ -187,7 +187,7 @@ void DrawSettings(MenuCanvas& w, const Menu& m) {
     }
   }
   // The settings' own key guide, at the left.
-  const bool onSetting = m.cursor != 3;
+  const bool onSetting = m.Cursor != 3;
   if (onSetting) {
     DrawBold(w, kGuideLeftRight, 5, 255, kInk, kGuideSize);
     DrawBold(w, kGuideChange, 50, 270, kInk, kGuideSize);
@@ -213,25 +213,25 @@ int DefaultRow(const GameSettings& settings) {
 }
 
 void MoveCursor(TitleContext& w, Menu& m, int step) {
-  if (m.screen == kMainMenu) {
+  if (m.Screen == kMainMenu) {
     // The available rows are U to 3; both directions wrap around them.
-    const int u = w.settings.ExtraUnlocked ? 1 : 0;
+    const int u = w.Settings.ExtraUnlocked ? 1 : 0;
     if (step < 0)
-      m.cursor = ((m.cursor - u + 4) % (u + 3)) - u + 1;
+      m.Cursor = ((m.Cursor - u + 4) % (u + 3)) - u + 1;
     else
-      m.cursor = ((m.cursor + u) % (u + 3)) - u + 1;
+      m.Cursor = ((m.Cursor + u) % (u + 3)) - u + 1;
   } else {
-    m.cursor = (m.cursor + (step < 0 ? 3 : 1)) % 4;
+    m.Cursor = (m.Cursor + (step < 0 ? 3 : 1)) % 4;
   }
-  w.sound.Play(Alias::Move);
+  w.Sound.Play(Alias::Move);
 }
 
 void ChangeSetting(TitleContext& w, Menu& m) {
-  if (m.screen == kSettings) FlipSetting(w, m);
+  if (m.Screen == kSettings) FlipSetting(w, m);
 }
 
 void Confirm(TitleContext& w, Menu& m) {
-  switch (m.screen) {
+  switch (m.Screen) {
     case kMainMenu:
       ConfirmMainMenu(w, m);
       break;
@@ -239,7 +239,7 @@ void Confirm(TitleContext& w, Menu& m) {
       ConfirmLevel(w, m);
       break;
     default:
-      if (m.cursor == 3)  // "完了"
+      if (m.Cursor == 3)  // "完了"
         BackToMainMenu(w, m);
       else
         FlipSetting(w, m);
@@ -248,7 +248,7 @@ void Confirm(TitleContext& w, Menu& m) {
 }
 
 void DrawMenu(MenuCanvas& w, const Menu& m) {
-  switch (m.screen) {
+  switch (m.Screen) {
     case kMainMenu:
       DrawMainMenu(w, m);
       DrawMenuGuide(w);

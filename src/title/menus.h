@@ -2,7 +2,6 @@
 // are drawn. The title loop picks the key; these functions carry it out.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "title/title.h"
@@ -19,10 +18,10 @@ enum Screen : int {
 
 // The menus' own state, reset every time the title starts.
 struct Menu {
-  int screen = kMainMenu;
-  int cursor = 0;           // the selected row of the current screen, 0..3
-  int opening = 0;          // logic frames since the title started, up to 50: the opening curtain
-  bool startMatch = false;  // a level or the rules demonstration was chosen
+  int Screen = kMainMenu;
+  int Cursor = 0;           // the selected row of the current screen, 0..3
+  int Opening = 0;          // logic frames since the title started, up to 50: the opening curtain
+  bool StartMatch = false;  // a level or the rules demonstration was chosen
 };
 
 // The target line the level select shows beside `level` (0..2) of the normal (0) or the
@@ -43,11 +42,11 @@ void Confirm(TitleContext& title, Menu& m);
 // The rows and the key guide of the current screen, onto PicBack.
 // What drawing a menu screen is handed: where to draw, and what it shows.
 struct MenuCanvas {
-  Surfaces& pics;  // drawn on PicBack
-  TextRenderer& text;
-  const GameSettings& settings;
-  const MatchState& state;  // ExtraGame: which targets the level select announces
-  const Texts& texts;       // in the player's language
+  Surfaces& Pics;  // drawn on PicBack
+  TextRenderer& Text;
+  const GameSettings& Settings;
+  const MatchState& State;     // ExtraGame: which targets the level select announces
+  const marule::Texts& Texts;  // in the player's language
 };
 void DrawMenu(MenuCanvas& canvas, const Menu& m);
 // Renders every menu text, in the player's language, into the cache, so no frame renders

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 
+#include "sound/channels.h"
+
 namespace marule {
 
-enum class OnOff : uint8_t { On = 0, Off = 1 };
+// The music and the effects are OnOff (sound/channels.h), the drawing rate FrameRate.
 enum class FrameRate : uint8_t { Fps60 = 0, Fps30 = 1 };  // 1: every second frame is drawn
 
 // A setting flips as 1 - value.

@@ -36,41 +36,41 @@ constexpr uint8_t kConfirmDelay = 60;  // after a choice no key counts for a sec
 // and size at the same places, so the gradient lands exactly on the letters and the white
 // offset copies around them stay white.
 void BuildLogo(TitleContext& w) {
-  Surface& scratch = w.pics.PicChara;
+  Surface& scratch = w.Pics.PicChara;
   for (int i = 0; i <= 120; ++i)
     FillBox(scratch, 4 * i, 0, 4 * i + 4, kLogoHeight, RGB(2 * i + 80, 80, 320 - 2 * i));
   FillBox(scratch, 0, kLogoHeight, kScreenWidth, kScreenHeight, RGB(0, 0, 0));
   const Rgb white = RGB(255, 255, 255);
-  w.text.Draw(scratch, kLogo, 110, kLogoHeight, white, kLogoSize);
-  w.text.Draw(scratch, kLogo, 105, kLogoHeight - 5, white, kLogoSize);
-  w.text.Draw(scratch, kLogo, 115, kLogoHeight + 5, white, kLogoSize);
+  w.Text.Draw(scratch, kLogo, 110, kLogoHeight, white, kLogoSize);
+  w.Text.Draw(scratch, kLogo, 105, kLogoHeight - 5, white, kLogoSize);
+  w.Text.Draw(scratch, kLogo, 115, kLogoHeight + 5, white, kLogoSize);
   BlockCopy(scratch, 0, 0, kScreenWidth, kLogoHeight, scratch, 0, kLogoHeight, Rop::And);
 
-  w.text.Draw(w.pics.PicBack, kLogo, 105, -5, white, kLogoSize);
-  w.text.Draw(w.pics.PicBack, kLogo, 115, 5, white, kLogoSize);
-  w.text.Draw(w.pics.PicBack, kLogo, 110, 0, RGB(0, 0, 0), kLogoSize);
-  BlockCopy(w.pics.PicBack, 0, 0, kScreenWidth, kLogoHeight, scratch, 0, 0, Rop::Or);
+  w.Text.Draw(w.Pics.PicBack, kLogo, 105, -5, white, kLogoSize);
+  w.Text.Draw(w.Pics.PicBack, kLogo, 115, 5, white, kLogoSize);
+  w.Text.Draw(w.Pics.PicBack, kLogo, 110, 0, RGB(0, 0, 0), kLogoSize);
+  BlockCopy(w.Pics.PicBack, 0, 0, kScreenWidth, kLogoHeight, scratch, 0, 0, Rop::Or);
 }
 
 // The title picture behind every menu screen, then the closed curtain over it.
 void EnterTitle(TitleContext& w) {
-  w.sound.StopMusic();
+  w.Sound.StopMusic();
   // The sprite sheet makes room for the logo's scratch work; the match reloads it.
-  w.pics.PicChara.Resize(kScreenWidth, kScreenHeight);
-  w.host.RestartCadence();
-  title::PrewarmMenuTexts(w.text, w.texts);
-  w.text.Prewarm(kLogo, kLogoSize);
-  BlockCopy(w.pics.PicBack, 0, 0, kScreenWidth, kScreenHeight, w.pics.PicCurtain, 0, 0);
+  w.Pics.PicChara.Resize(kScreenWidth, kScreenHeight);
+  w.Host.RestartCadence();
+  title::PrewarmMenuTexts(w.Text, w.Texts);
+  w.Text.Prewarm(kLogo, kLogoSize);
+  BlockCopy(w.Pics.PicBack, 0, 0, kScreenWidth, kScreenHeight, w.Pics.PicCurtain, 0, 0);
   BuildLogo(w);
-  BlockCopy(w.pics.PicWall, 0, 0, kScreenWidth, kScreenHeight, w.pics.PicBack, 0, 0);
-  DrawCurtain(w.pics, 240);
-  w.host.Present();
+  BlockCopy(w.Pics.PicWall, 0, 0, kScreenWidth, kScreenHeight, w.Pics.PicBack, 0, 0);
+  DrawCurtain(w.Pics, 240);
+  w.Host.Present();
 }
 
 // One key per iteration, in a fixed order. Returns true when the menus are to end.
 bool HandleKeys(TitleContext& w, Menu& m) {
-  KeyInput& keys = w.keys;
-  uint8_t& delay = w.state.KeyDelay[0];
+  KeyInput& keys = w.Keys;
+  uint8_t& delay = w.State.KeyDelay[0];
 
   // Letting go of every key lifts the delay at once.
   bool anyDown = false;
@@ -103,10 +103,10 @@ bool HandleKeys(TitleContext& w, Menu& m) {
   } else if (takenAction()) {
     delay = kConfirmDelay;
     title::Confirm(w, m);
-    return m.startMatch;
+    return m.StartMatch;
   } else if (taken(Key::Esc)) {
     // Ends the program from any screen, without the closing curtain.
-    w.host.RequestQuit();
+    w.Host.RequestQuit();
     return true;
   }
   return false;
@@ -128,28 +128,28 @@ void CloseCurtain(TitleHost& host, Surfaces& pics, LoopKind loop) {
 }
 
 void RunTitle(TitleContext& w) {
-  TitleHost& host = w.host;
+  TitleHost& host = w.Host;
   host.SetLoop(LoopKind::Title);
   EnterTitle(w);
   Menu m;
-  m.cursor = title::DefaultRow(w.settings);
-  w.view = {m.screen, m.cursor};
+  m.Cursor = title::DefaultRow(w.Settings);
+  w.View = {m.Screen, m.Cursor};
 
   while (true) {
     host.WaitFrame(host.FramePeriod());
     if (host.Ending()) return;
-    uint8_t& delay = w.state.KeyDelay[0];
+    uint8_t& delay = w.State.KeyDelay[0];
     delay = delay > 0 ? static_cast<uint8_t>(delay - 1) : 0;
-    m.opening = m.opening < kOpeningFrames ? m.opening + 1 : kOpeningFrames;
+    m.Opening = m.Opening < kOpeningFrames ? m.Opening + 1 : kOpeningFrames;
     const bool leave = HandleKeys(w, m);
-    w.view = {m.screen, m.cursor};
+    w.View = {m.Screen, m.Cursor};
     if (leave) break;
     if (!host.AdvanceCadence()) continue;
     host.UpdateFpsMeter();
-    BlockCopy(w.pics.PicBack, 0, 0, kScreenWidth, kScreenHeight, w.pics.PicWall, 0, 0);
-    title::MenuCanvas canvas{w.pics, w.text, w.settings, w.state, w.texts};
+    BlockCopy(w.Pics.PicBack, 0, 0, kScreenWidth, kScreenHeight, w.Pics.PicWall, 0, 0);
+    title::MenuCanvas canvas{w.Pics, w.Text, w.Settings, w.State, w.Texts};
     title::DrawMenu(canvas, m);
-    DrawCurtain(w.pics, (kOpeningFrames - m.opening) * 5);
+    DrawCurtain(w.Pics, (kOpeningFrames - m.Opening) * 5);
     host.Present();
   }
   if (host.Ending()) return;
@@ -157,7 +157,7 @@ void RunTitle(TitleContext& w) {
   // The curtain closes over the last menu frame, which is not composed again. Named before
   // the first wait, so the trace gives that menu frame to the closing already.
   host.SetLoop(LoopKind::TitleClosing);
-  CloseCurtain(host, w.pics, LoopKind::TitleClosing);
+  CloseCurtain(host, w.Pics, LoopKind::TitleClosing);
   if (host.Ending()) return;
   host.WaitFrame(1000);
   // Named after the wait, like every loop, so the trace line of this frame says "pause".

@@ -49,15 +49,15 @@ struct TitleView {
 
 // Everything the title reads and changes.
 struct TitleContext {
-  TitleHost& host;
-  Surfaces& pics;
-  TextRenderer& text;
-  SoundChannels& sound;
-  KeyInput& keys;
-  MatchState& state;  // the match parameters the menus set, and KeyDelay(0)
-  GameSettings& settings;
-  TitleView& view;
-  const Texts& texts;  // the menus' texts in the player's language
+  TitleHost& Host;
+  Surfaces& Pics;
+  TextRenderer& Text;
+  SoundChannels& Sound;
+  KeyInput& Keys;
+  MatchState& State;  // the match parameters the menus set, and KeyDelay(0)
+  GameSettings& Settings;
+  TitleView& View;
+  const marule::Texts& Texts;  // the menus' texts in the player's language
 };
 
 // Closes the curtain over the picture shown last, in 50 frames; nothing else is drawn and

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "fakes.h"
 #include "support/invariants.h"
@@ -106,7 +105,7 @@ TEST_P(MatchStartTest, TargetFirstRoundAndStartValues) {
     World w;
     w.clock.now = static_cast<uint32_t>(trial * 6151);
     MatchState s;
-    s.rng.Seed(trial);
+    s.Random.Seed(trial);
     if (c.mode == 1) {
       SetDemonstration(s);
     } else {
@@ -374,7 +373,7 @@ TEST(Determinism, ScriptedGameReplaysToItsKnownEnd) {
   World w;
   w.clock.now = 31337;
   MatchState s;
-  s.rng.Seed(99);
+  s.Random.Seed(99);
   SetGame(s, 1);
   StartMatch(s, w, 123456);
   int frames = 0;
@@ -403,7 +402,7 @@ TEST(Determinism, DemonstrationReplaysToItsKnownEnd) {
   World w;
   w.clock.now = 8080;
   MatchState s;
-  s.rng.Seed(7);
+  s.Random.Seed(7);
   SetDemonstration(s);
   StartMatch(s, w, 1000);
   int resultFrame = 0;

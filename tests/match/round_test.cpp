@@ -600,7 +600,7 @@ TEST(RoundStart, ExtraRoundStartingAtTheMarkOpensItsWindowAtOnce) {
     MidRound(s, w, 1, 1);
     s.ExtraGame = 1;
     s.ReactionFrames[0] = s.ReactionFrames[1] = 21;
-    s.rng.Seed(seed);
+    s.Random.Seed(seed);
     w.keys.ReleaseAll();
     w.keys.Hold(Key::Z);
     Frame(s, w);

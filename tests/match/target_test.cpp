@@ -193,7 +193,7 @@ TEST(PlanTarget, ReseedsFromTheTimeOfDayAfterwards) {
   PlanTarget(pl.s, pl.w.io, 1);
   Rng expected;
   expected.SeedFromTimeOfDay(424242);
-  EXPECT_EQ(pl.s.rng.Next(), expected.Next());
+  EXPECT_EQ(pl.s.Random.Next(), expected.Next());
   EXPECT_EQ(pl.w.clock.readings, 1);
 }
 
@@ -266,14 +266,14 @@ TEST_P(DemonstrationScriptTest, GivesTheScriptedTarget) {
   s.MatchClock = c.clock;
   s.RoundNumber = static_cast<uint8_t>(c.round);
   s.TargetCell[c.player] = 0;
-  const Rng before = s.rng;
+  const Rng before = s.Random;
   const int readings = w.clock.readings;
 
   PlanTarget(s, w.io, c.player);
 
   EXPECT_EQ(s.TargetCell[c.player], c.target);
   // No random draw and no reseed.
-  Rng after = s.rng, untouched = before;
+  Rng after = s.Random, untouched = before;
   EXPECT_EQ(after.Next(), untouched.Next());
   EXPECT_EQ(w.clock.readings, readings);
 }

@@ -24,22 +24,22 @@ class ScriptedPlayer {
   // the game shows once that frame is over.
   std::optional<Key> KeyAfter(uint32_t frame) {
     const GameWindow& w = window_;
-    if (w.Loop == LoopKind::Title) {
+    if (w.loop() == LoopKind::Title) {
       // Every other frame, so each press is seen released before the next.
       if (frame % 2 != 0) return std::nullopt;
-      if (w.Title.Screen == title::kMainMenu)
-        return w.Title.Cursor == title::DefaultRow(w.Settings) ? Key::Z : Key::Down;
-      if (w.Title.Screen == title::kLevelSelect) {
-        if (w.Title.Cursor != level_) return Key::Down;
+      if (w.title().Screen == title::kMainMenu)
+        return w.title().Cursor == title::DefaultRow(w.settings()) ? Key::Z : Key::Down;
+      if (w.title().Screen == title::kLevelSelect) {
+        if (w.title().Cursor != level_) return Key::Down;
         level_ = (level_ + 1) % 3;
         return Key::Z;
       }
       return Key::Up;  // back towards "完了", then out
     }
-    if (w.Loop != LoopKind::Match || w.State.Mode != MatchMode::Game ||
-        w.State.MatchResult != Outcome::Running)
+    if (w.loop() != LoopKind::Match || w.state().Mode != MatchMode::Game ||
+        w.state().MatchResult != Outcome::Running)
       return std::nullopt;
-    const MatchState& s = w.State;
+    const MatchState& s = w.state();
     if (s.Countdown > s.SetMark() && s.ReadyClock > 0 && frame % 4 == 0) return StepToFreeCell(s);
     if (s.Countdown == s.SetMark() - reaction_) return Key::Z;
     return std::nullopt;

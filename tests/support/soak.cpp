@@ -93,7 +93,7 @@ SoakReport RunSoak(uint64_t frames, uint32_t seed) {
   MatchIo io{keys, sound, clock};
   MatchState s;
   FillDemoTables(s);
-  s.rng.Seed(static_cast<int32_t>(rng.Next()));
+  s.Random.Seed(static_cast<int32_t>(rng.Next()));
   clock.now = static_cast<uint32_t>(rng.Next());
   InvariantWatch watch;
 

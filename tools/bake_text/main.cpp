@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "app/game_window.h"
+#include "app/match_loop.h"
 #include "draw/baked/baked_glyphs.h"
 #include "draw/ttf/font_glyphs.h"
 #include "match/engine.h"
@@ -64,7 +65,8 @@ int main(int argc, char** argv) {
     GameWindow window(platform, argv[1], list, language);
     if (window.Run() != 0) return 1;
     // Every match start renders its texts ahead; the backdrop names the level and target.
-    MatchState& s = window.State;
+    MatchContext match = window.MatchScreen();
+    MatchState& s = match.State;
     for (MatchMode mode : {MatchMode::Game, MatchMode::Demonstration})
       for (uint8_t extra = 0; extra <= 1; ++extra)
         for (uint8_t level = 0; level <= 2; ++level) {
@@ -72,10 +74,10 @@ int main(int argc, char** argv) {
           s.ExtraGame = extra;
           s.MatchChoice[1] = level;
           ResetMatch(s);
-          BeginMatch(s, window.Io, 0);
-          MatchView view = window.MatchScreen();
+          BeginMatch(s, match.Io, 0);
+          MatchView view = ViewOf(match);
           DrawMatchBackdrop(view);
-          PrewarmMatchTexts(list, window.Lang, mode == MatchMode::Demonstration);
+          PrewarmMatchTexts(list, match.Texts, mode == MatchMode::Demonstration);
         }
   }
 

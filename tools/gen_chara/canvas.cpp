@@ -104,10 +104,10 @@ void Quad(Surface& shape, const double (&xy)[8], Rgb value) {
   for (int i = 0; i < 4; ++i)
     corners[i] = {static_cast<int32_t>(std::lround(xy[2 * i] * kScale)),
                   static_cast<int32_t>(std::lround(xy[2 * i + 1] * kScale))};
-  shape.penWidth = 1;
-  shape.penColour = value;
-  shape.fillColour = value;
-  shape.fillSolid = true;
+  shape.PenWidth = 1;
+  shape.PenColour = value;
+  shape.FillColour = value;
+  shape.FillSolid = true;
   Polygon(shape, corners, 4);
 }
 

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <initializer_list>
-#include <string>
 #include <vector>
 
 #include "gen_sounds/smf.h"

@@ -217,7 +217,7 @@ int main(int argc, char** argv) {
   {
     GameWindow window(platform, data, *text,
                       options.language.value_or(ChooseLanguage(LocaleVariablesFromEnvironment())));
-    if (options.extraUnlocked) window.Settings.ExtraUnlocked = 1;
+    if (options.extraUnlocked) window.UnlockExtraGame();
     ScriptedPlayer player(window, 14, options.autoplayLevel < 0 ? 0 : options.autoplayLevel);
     platform.onFrameEnd = [&](uint32_t frame) {
       if (traceFile.is_open()) traceFile.Write(TraceLine(window, frame) + '\n');

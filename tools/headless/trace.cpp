@@ -80,12 +80,16 @@ class Json {
 }  // namespace
 
 std::string TraceLine(const GameWindow& w, uint32_t frame) {
-  const MatchState& s = w.State;
-  const FpsMeter& m = w.Cadence.Fps;
+  const MatchState& s = w.state();
+  const GameSettings& settings = w.settings();
+  const FpsMeter& m = w.cadence().Fps;
   const uint32_t fps[4] = {m.StampMs, m.ElapsedMs, m.Frames, m.LastRate};
   Json j;
-  j.Field("frame", frame).Field("clock", w.Cadence.LastFrameTime).Text("loop", LoopName(w.Loop));
-  if (w.Loop == LoopKind::Title) j.Field("screen", w.Title.Screen).Field("cursor", w.Title.Cursor);
+  j.Field("frame", frame)
+      .Field("clock", w.cadence().LastFrameTime)
+      .Text("loop", LoopName(w.loop()));
+  if (w.loop() == LoopKind::Title)
+    j.Field("screen", w.title().Screen).Field("cursor", w.title().Cursor);
   j.Field("MatchClock", s.MatchClock)
       .Field("Countdown", s.Countdown)
       .Field("ReadyClock", s.ReadyClock)
@@ -120,11 +124,11 @@ std::string TraceLine(const GameWindow& w, uint32_t frame) {
       .Cells("EffectPlayer", s, [](const BoardCell& c) { return c.EffectPlayer; })
       .Cells("BlockFlash", s, [](const BoardCell& c) { return c.BlockFlash; })
       .Cells("Weight", s, [](const BoardCell& c) { return c.Weight; })
-      .Field("MusicSetting", w.Settings.MusicSetting)
-      .Field("SoundSetting", w.Settings.SoundSetting)
-      .Field("HalfFrameRate", w.Settings.HalfFrameRate)
-      .Field("ExtraUnlocked", w.Settings.ExtraUnlocked)
-      .Field("QuitRequested", w.QuitRequested)
+      .Field("MusicSetting", settings.MusicSetting)
+      .Field("SoundSetting", settings.SoundSetting)
+      .Field("HalfFrameRate", settings.HalfFrameRate)
+      .Field("ExtraUnlocked", settings.ExtraUnlocked)
+      .Field("QuitRequested", w.quitRequested())
       .List("FpsMeter", fps);
   return j.Close();
 }

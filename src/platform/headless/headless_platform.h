@@ -3,9 +3,8 @@
 // Implements: a virtual clock that stands still while the game computes and moves only in
 // frame waits, exactly to the deadline (and by the lag a script gives a frame); scripted
 // keys and close requests, delivered frame by frame; the presented picture, kept for
-// captures; timer resolution requests, counted; fatal messages on standard error; the
-// time of day as the clock plus a seed; whatever media device the owner gives it (a
-// recorder in the runner and the tests).
+// captures; fatal messages on standard error; the time of day as the clock plus a seed;
+// whatever media device the owner gives it (a recorder in the runner and the tests).
 // Lacks: a window, gamepads and real time: nothing ever sleeps.
 //
 // src/platform/headless/ includes the platform interface, the drawing layer and the
@@ -57,8 +56,6 @@ class HeadlessPlatform final : public Platform {
   void WaitForMessagesUntil(uint32_t deadlineMs) override;
   void Present(const Surface& picture) override;
   MediaDevice& Media() override { return media_; }
-  void BeginPeriod(uint32_t) override { ++periodsBegun_; }
-  void EndPeriod(uint32_t) override { ++periodsEnded_; }
   void ShowFatalError(const std::string& message) override;
   bool KeyDown(Key key) override { return keys_.Query(key); }
 
@@ -77,8 +74,6 @@ class HeadlessPlatform final : public Platform {
   bool windowOpen() const { return windowOpen_; }
   const Surface& shown() const { return shown_; }
   uint32_t presents() const { return presents_; }
-  int periodsBegun() const { return periodsBegun_; }
-  int periodsEnded() const { return periodsEnded_; }
   // Set when something was presented after the window had gone: a fault.
   bool presentedAfterClose() const { return presentedAfterClose_; }
 
@@ -101,8 +96,6 @@ class HeadlessPlatform final : public Platform {
   KeyLatch keys_;
   Surface shown_;
   uint32_t presents_ = 0;
-  int periodsBegun_ = 0;
-  int periodsEnded_ = 0;
 };
 
 }  // namespace marule

@@ -4,7 +4,6 @@
 #include <SDL_mixer.h>
 #include <alsa/asoundlib.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>

@@ -8,7 +8,6 @@
 // that sleep to the deadline and end early when a message comes; the close box, SIGINT
 // and SIGTERM as close requests; a message box for fatal errors where a display exists;
 // the time of day.
-// Lacks: timer resolution requests (no-ops: Linux needs none).
 //
 // src/platform/sdl/ includes the platform interface, the drawing layer and the engine's
 // key names, and links SDL2, SDL2_mixer, FluidSynth and ALSA.
@@ -53,8 +52,6 @@ class SdlPlatform final : public Platform {
   void WaitForMessagesUntil(uint32_t deadlineMs) override;
   void Present(const Surface& picture) override;
   MediaDevice& Media() override { return media_; }
-  void BeginPeriod(uint32_t) override {}
-  void EndPeriod(uint32_t) override {}
   void ShowFatalError(const std::string& message) override;
   bool KeyDown(Key key) override { return keys_.Query(key); }
 

@@ -8,8 +8,7 @@
 // through asyncify; the fatal message on the page and standard error; the time of day.
 // Lacks: ending a frame wait early when a message comes (the page has nothing the game
 // must handle before its next frame); sending only the rows that changed; the close box
-// and fullscreen, which are the page's own (web/page.js); timer resolution requests
-// (no-ops).
+// and fullscreen, which are the page's own (web/page.js).
 //
 // It compiles without emscripten too: the native tests build it against a fake page.
 #pragma once
@@ -40,8 +39,6 @@ class WebPlatform final : public Platform {
   void WaitForMessagesUntil(uint32_t deadlineMs) override;
   void Present(const Surface& picture) override;
   MediaDevice& Media() override { return media_; }
-  void BeginPeriod(uint32_t) override {}
-  void EndPeriod(uint32_t) override {}
   void ShowFatalError(const std::string& message) override;
   bool KeyDown(Key key) override { return keys_.Query(key); }
 
