@@ -32,6 +32,13 @@ const maruleHost = (() => {
   const kStickFullLean = maruleConstants.stickFullLean;
   // The data files the game reads at start-up, put into its file system before it runs.
   const kDataFolder = maruleConstants.dataFolder;
+  // Each file's name in the site, which carries its version (chara.bmp ->
+  // chara.0123456789.bmp), so that a server may let browsers keep it for good; the game and
+  // the page name them as they are in the data folder.
+  const kSiteNames = JSON.parse(document.body.dataset.names || '{}');
+  function located(name) {
+    return kSiteNames[name] || name;
+  }
 
   // The page's own words in the game's two languages: the line under the picture and the
   // messages shown in its place.
@@ -43,6 +50,7 @@ const maruleHost = (() => {
       ended: 'marule has ended. Reload the page to play again.',
       internalError: 'marule stopped after an internal error. Reload the page to start again.',
       noProgram: 'marule cannot start: its program (marule.js) could not be loaded.',
+      noCode: 'marule cannot start: its compiled code (marule.wasm) could not be loaded.',
       soundNote: 'Sound starts with a key press, a click or a tap on the page: browsers do ' +
           'not count a gamepad\'s buttons.',
     },
@@ -54,6 +62,8 @@ const maruleHost = (() => {
       internalError: '内部エラーのため marule が停止しました。ページを再読み込みして、' +
           '始め直してください。',
       noProgram: 'marule を開始できません。プログラム（marule.js）を読み込めませんでした。',
+      noCode: 'marule を開始できません。コンパイル済みのコード（marule.wasm）を' +
+          '読み込めませんでした。',
       soundNote: '音は、ページでキーを押すか、クリックかタップをすると鳴り始めます' +
           '（ブラウザはゲームパッドのボタンを数えません）。',
     },
@@ -466,7 +476,7 @@ const maruleHost = (() => {
   function decodedOf(url) {
     if (!decoded.has(url)) {
       if (!decoder) decoder = new OfflineAudioContext(1, 1, 48000);
-      decoded.set(url, fetch(url)
+      decoded.set(url, fetch(located(url))
           .then((response) => response.ok ? response.arrayBuffer() : null)
           .then((bytes) => bytes && decoder.decodeAudioData(bytes))
           .catch(() => null));  // an unreadable file leaves its channel silent
@@ -523,7 +533,7 @@ const maruleHost = (() => {
         channel.element = null;
         channel.failed = true;
       });
-      channel.element.src = url;
+      channel.element.src = located(url);
     } else {
       decodedOf(url).then((buffer) => {
         channel.buffer = buffer;
@@ -592,11 +602,19 @@ const maruleHost = (() => {
 
   // ---- Start-up ----
 
+  // Once the program is in, the service worker caches the rest of the site for play
+  // without a network; not sooner, so it takes no bandwidth from the first picture.
+  function registerWorker() {
+    if (!('serviceWorker' in navigator) || !/^https?:$/.test(location.protocol)) return;
+    navigator.serviceWorker.register('sw.js').catch((error) =>
+      console.warn(`marule plays without a network only once it is loaded: ${error}`));
+  }
+
   // Fetches the data files before the game starts; a file that cannot be had is left
   // out, and the game says in its own words what it misses.
   function loadData(names) {
     return Promise.all(names.map((name) =>
-      fetch(name)
+      fetch(located(name))
           .then((response) => response.ok ? response.arrayBuffer() : null)
           .catch(() => null)
           .then((bytes) => [name, bytes])));
@@ -648,8 +666,30 @@ const maruleHost = (() => {
     });
     layout();
 
+    // The program, its data and the script around it are fetched side by side (the page's
+    // head asked for them already): the compiled code need not wait for the script.
     const data = loadData(dataFiles);
+    const program = fetch(located('marule.wasm'));
+    program.catch(() => {});  // said in the page's message once the program asks for it
     window.Module = {
+      // Compiled as it arrives; where the server names it otherwise than application/wasm,
+      // from its bytes.
+      instantiateWasm: (imports, receive) => {
+        const instantiate = (response) => WebAssembly.instantiateStreaming
+          ? WebAssembly.instantiateStreaming(response.clone(), imports)
+              .catch(() => response.arrayBuffer()
+                  .then((bytes) => WebAssembly.instantiate(bytes, imports)))
+          : response.arrayBuffer().then((bytes) => WebAssembly.instantiate(bytes, imports));
+        program.then((response) => {
+          if (!response.ok) throw new Error(`marule.wasm: ${response.status}`);
+          return instantiate(response);
+        }).then((result) => {
+          receive(result.instance, result.module);
+          registerWorker();
+        }, () => fatal(words.noCode));
+        return {};
+      },
+      locateFile: (name) => located(name),
       arguments: ['--lang', language],
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),
@@ -666,7 +706,7 @@ const maruleHost = (() => {
       onAbort: () => fatal(words.internalError),
     };
     const script = document.createElement('script');
-    script.src = 'marule.js';
+    script.src = located('marule.js');
     script.addEventListener('error', () => fatal(words.noProgram));
     document.body.appendChild(script);
   }

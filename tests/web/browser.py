@@ -7,6 +7,7 @@ and collect every console error and uncaught exception. `PageBase` holds what an
 browser's page offers the tests: the waits on the page's state and the game's frames.
 """
 import base64
+import glob
 import json
 import os
 import re
@@ -27,12 +28,16 @@ SERVE = os.path.join(SOURCE, "web", "serve.py")
 class Site:
     """A static server for `folder`; `url` is its address."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, port=0, plain=False):
+        """`port`: that one (a server started again on its address); `plain`: the files
+        alone, uncompressed and never kept (serve.py --plain)."""
         self.process = subprocess.Popen(
-            ["/usr/bin/python3", SERVE, "--quiet", folder],
+            ["/usr/bin/python3", SERVE, "--quiet", "--port", str(port), folder] +
+            (["--plain"] if plain else []),
             stdout=subprocess.PIPE, text=True)
         self.url = self.process.stdout.readline().strip()
-        if not self.url.startswith("http://127.0.0.1:"):
+        if not self.url.startswith("http://127.0.0.1:") or (
+                port and not self.url.endswith(f":{port}/")):
             self.close()
             raise RuntimeError("the static server did not start")
 
@@ -40,13 +45,43 @@ class Site:
         if self.process.poll() is None:
             self.process.terminate()
             self.process.wait(10)
-        self.process.stdout.close()
+        if not self.process.stdout.closed:
+            self.process.stdout.close()
 
     def __enter__(self):
         return self
 
     def __exit__(self, *exc):
         self.close()
+
+
+def site_file(site, name):
+    """The path in the site folder `site` of the file the page knows as `name`
+    ("chara.bmp", "snd/dec.wav"): its name there carries its version."""
+    stem, extension = os.path.splitext(name)
+    found = glob.glob(os.path.join(glob.escape(site), f"{glob.escape(stem)}.{'[0-9a-f]' * 10}"
+                                   f"{glob.escape(extension)}"))
+    if len(found) != 1:
+        raise FileNotFoundError(f"{name} in {site}: {found}")
+    return found[0]
+
+
+def served_files(site):
+    """Every file of the site folder but the compressed copies beside them (the page loads
+    one of the three), as paths relative to it."""
+    return sorted(os.path.relpath(os.path.join(folder, name), site)
+                  for folder, _, names in os.walk(site) for name in names
+                  if not name.endswith((".br", ".gz")))
+
+
+def change_site_file(site, name, change):
+    """change(path) on the file the page knows as `name`, its compressed copies dropped so
+    that the server hands out the changed file itself."""
+    path = site_file(site, name)
+    for copy in (path + ".br", path + ".gz"):
+        if os.path.exists(copy):
+            os.remove(copy)
+    change(path)
 
 
 # The page's message in place of the picture, once it shows one.
@@ -360,6 +395,7 @@ class Page(PageBase):
         self.errors = []
         self.console = []
         self.loaded = set()  # loader ids whose document has fired its load event
+        self.listeners = []  # functions called with every event the page sends
         self.send("Runtime.enable")
         self.send("Log.enable")
         self.send("Page.enable")
@@ -369,6 +405,8 @@ class Page(PageBase):
         self.ws.close()
 
     def _event(self, message):
+        for listener in self.listeners:
+            listener(message)
         method = message.get("method")
         params = message.get("params", {})
         if method == "Runtime.consoleAPICalled":

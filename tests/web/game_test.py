@@ -20,7 +20,8 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from browser import Browser, Site, message_of_changed_copy  # noqa: E402
+from browser import (Browser, Site, change_site_file, message_of_changed_copy,  # noqa: E402
+                     served_files)
 
 SITE = RUNNER = DATA = None
 COMPARE_JS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "compare.js")
@@ -415,8 +416,7 @@ class Language(unittest.TestCase):
 
 class PageSize(unittest.TestCase):
     def test_the_page_loads_no_more_than_its_6_mb(self):
-        total = sum(os.path.getsize(os.path.join(folder, name))
-                    for folder, _, files in os.walk(SITE) for name in files)
+        total = sum(os.path.getsize(os.path.join(SITE, name)) for name in served_files(SITE))
         self.assertLessEqual(total, 6 * 1000 * 1000)
 
 
@@ -431,16 +431,15 @@ class MissingData(unittest.TestCase):
 
     def test_the_page_names_the_file_that_is_missing_or_broken(self):
         def remove(name):
-            return lambda site: os.remove(os.path.join(site, name))
+            return lambda site: change_site_file(site, name, os.remove)
 
         def damage(name, keep):
-            def change(site):
-                path = os.path.join(site, name)
+            def cut(path):
                 with open(path, "rb") as f:
                     data = f.read()
                 with open(path, "wb") as f:
                     f.write(data[:keep])
-            return change
+            return lambda site: change_site_file(site, name, cut)
 
         cases = [  # the change, what the message names
             (remove("chara.bmp"), "chara.bmp"),

@@ -10,7 +10,8 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from browser import MESSAGE, Browser, Site, message_of_changed_copy  # noqa: E402
+from browser import (MESSAGE, Browser, Site, change_site_file,  # noqa: E402
+                     message_of_changed_copy)
 
 SITE = None
 WIDTH, HEIGHT = 480, 360
@@ -332,7 +333,7 @@ class MissingData(unittest.TestCase):
 
     def run_with(self, change):
         text, hidden, uncaught = message_of_changed_copy(
-            SITE, lambda site: change(os.path.join(site, "chara.bmp")))
+            SITE, lambda site: change_site_file(site, "chara.bmp", change))
         self.assertTrue(hidden)
         self.assertEqual(uncaught, [])
         return text
