@@ -104,6 +104,7 @@ const maruleHost = (() => {
     presentTimes: [],  // the first few presents
     waits: [],         // [began, deadline, woke] of the last frame waits, oldest first
     presentCosts: [],  // ms each of the last pictures took to reach the canvas
+    uncaught: [],      // uncaught errors and rejections, for browsers whose drivers show none
     plays: [],         // [channel, url, time] of the plays that sounded
   };
   const kKeep = 4096;
@@ -628,6 +629,10 @@ const maruleHost = (() => {
     keysLine.textContent = words.keys;
     soundNote.textContent = words.soundNote;
     fullscreenButton.textContent = words.fullscreen;
+    window.addEventListener('error', (event) =>
+      stats.uncaught.push(`${event.message} (${event.filename}:${event.lineno})`));
+    window.addEventListener('unhandledrejection', (event) =>
+      stats.uncaught.push(`unhandled rejection: ${event.reason}`));
     window.addEventListener('keydown', onKey);
     window.addEventListener('keyup', onKey);
     for (const type of ['pointerdown', 'pointerup', 'touchend', 'click']) {
