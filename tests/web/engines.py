@@ -41,6 +41,25 @@ def key_actions(name, kind):
              "actions": [{"type": step, "value": value} for step in steps]}]
 
 
+# The middle of the on-screen control whose label is %s, in CSS px of the viewport.
+CONTROL_MIDDLE = """(() => {
+  const r = document.querySelector('.controls [aria-label=%s]').getBoundingClientRect();
+  return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]; })()"""
+
+
+def finger_actions(finger, kind, at=None):
+    """WebDriver actions of one finger (a touch pointer of its own, so that several stay
+    down together): onto `at` and down, up, or both."""
+    steps = []
+    if kind in ("down", "press"):
+        steps += [{"type": "pointerMove", "x": at[0], "y": at[1], "origin": "viewport"},
+                  {"type": "pointerDown", "button": 0}]
+    if kind in ("up", "press"):
+        steps.append({"type": "pointerUp", "button": 0})
+    return [{"type": "pointer", "id": finger, "parameters": {"pointerType": "touch"},
+             "actions": steps}]
+
+
 def wait_for_file(path, what, process, timeout=60):
     """Waits until `path` exists (written by `process` once it is ready)."""
     deadline = time.monotonic() + timeout
@@ -167,6 +186,18 @@ class FirefoxPage(PageBase):
     def key(self, name, kind="press", modifiers=0):
         self.browser.send("WebDriver:PerformActions", {"actions": key_actions(name, kind)})
 
+    def touch(self, label, kind="press"):
+        """A finger on the on-screen control labelled `label` (Firefox drives touch
+        pointers; the controls show once a finger has touched the page)."""
+        at = (self.evaluate(CONTROL_MIDDLE % json.dumps(label)) if kind != "up" else None)
+        self.browser.send("WebDriver:PerformActions",
+                          {"actions": finger_actions(f"finger {label}", kind, at)})
+
+    def tap(self, x, y):
+        """A finger's tap at (x, y) CSS px of the viewport."""
+        self.browser.send("WebDriver:PerformActions",
+                          {"actions": finger_actions("finger", "press", (x, y))})
+
     def load(self, url, timeout=TIMEOUT):
         self.origin = url.split("?")[0].rstrip("/")
         self.browser.send("WebDriver:Navigate", {"url": url})
@@ -259,6 +290,15 @@ class WebKitPage(PageBase):
 
     def key(self, name, kind="press", modifiers=0):
         self.driver.execute("actions", {"actions": key_actions(name, kind)})
+
+    def click(self, x, y):
+        """A mouse click at (x, y) CSS px of the viewport (WebKitGTK's driver makes a
+        touch pointer a mouse, so it drives no touch screen)."""
+        self.driver.execute("actions", {"actions": [{
+            "type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
+            "actions": [{"type": "pointerMove", "x": x, "y": y, "origin": "viewport"},
+                        {"type": "pointerDown", "button": 0},
+                        {"type": "pointerUp", "button": 0}]}]})
 
     def load(self, url, timeout=TIMEOUT):
         self.driver.get(url)

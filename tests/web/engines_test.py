@@ -1,7 +1,10 @@
 """The page's smoke test in Firefox ESR and in WebKitGTK (tests/web/engines.py), as a new
 player tries it: the title shows the headless runner's picture to the pixel, two presses
 of Z lead through the level select into a match (its first "Ready..." and the board's
-margins as the runner draws them), and the page reports no error on the way.
+margins as the runner draws them), and the page reports no error on the way. Where the
+engine's driver lets a test drive them: in Firefox a first touch shows the on-screen
+controls and fingers on them alone make the same walk; in WebKit a click starts the
+sound (its driver turns a touch into the mouse).
 
 usage: engines_test.py SITE RUNNER DATA   (as game_test.py)
 """
@@ -38,13 +41,16 @@ class Engines(unittest.TestCase):
         cls.site.close()
         shutil.rmtree(cls.folder)
 
-    def walk_into_a_match(self, engine):
+    def walk_into_a_match(self, engine, by_touch=False, before=lambda page: None):
+        """The walk by keys (or, `by_touch`, by fingers on the on-screen controls), after
+        before(page) on the game held before its first frame."""
         with engine() as browser, browser.page() as page:
             # In the game's own language, which the runner's pictures are in: WebKit's
             # follows the environment's locale.
             page.load(self.site.url + "?holdAfter=0&lang=ja")
             page.wait_started()
             page.evaluate(self.compare)
+            before(page)
 
             def same_as(frame, what, inside=()):
                 def check():
@@ -60,15 +66,28 @@ class Engines(unittest.TestCase):
                 LEVEL_FRAME: same_as(LEVEL_FRAME, "the level select"),
                 READY_FIRST: same_as(READY_FIRST, "the match's first Ready...",
                                      MARGINS + [READY_BAND]),
-            })
+            }, by_touch=by_touch)
             self.assertEqual(page.errors, [])
 
     def test_firefox_shows_the_title_and_walks_into_a_match(self):
         self.walk_into_a_match(Firefox)
 
-    def test_webkit_shows_the_title_and_walks_into_a_match(self):
-        self.walk_into_a_match(WebKit)
+    def test_firefox_shows_the_controls_at_a_touch_and_its_fingers_walk_into_a_match(self):
+        def first_touch(page):
+            self.assertTrue(page.evaluate("document.getElementById('pad').hidden"))
+            # A finger on the picture, where no control is: the controls show, the game
+            # takes no key.
+            page.tap(240, 180)
+            page.wait_for("!document.getElementById('pad').hidden", "the controls shown")
+            self.assertEqual(page.evaluate("maruleHost.stats.inputs"), 0)
+        self.walk_into_a_match(Firefox, by_touch=True, before=first_touch)
 
+    def test_webkit_starts_the_sound_at_a_click_shows_the_title_and_walks_into_a_match(self):
+        def click(page):
+            self.assertNotEqual(page.evaluate("maruleHost.audioState"), "running")
+            page.click(240, 180)
+            page.wait_for("maruleHost.audioState === 'running'", "the sound started")
+        self.walk_into_a_match(WebKit, before=click)
 
 if __name__ == "__main__":
     game_test.SITE, game_test.RUNNER, game_test.DATA = (os.path.abspath(a)
