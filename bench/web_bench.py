@@ -9,6 +9,9 @@ costs, and Chromium's processor share for the page (all its processes, from /pro
 The desktop's figures for the same (DrawMatch, the real window's pacing and processor
 share) are printed by draw_match_bench and real_window_bench before this.
 
+Last, the first picture over an emulated slow line (1.6 Mbit/s, 150 ms; Chromium's network
+emulation, a cold browser each time): the site as served beside its files sent whole.
+
 usage: web_bench.py SITE
 """
 import os
@@ -18,9 +21,12 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
                                 "web"))
-from browser import Browser, Site  # noqa: E402
+from browser import Browser, Site, served_files  # noqa: E402
 
 BUDGET_BYTES = 6 * 1000 * 1000
+# A slow mobile line: 1.6 Mbit/s down, 750 kbit/s up, 150 ms each way.
+SLOW_LINE = {"offline": False, "latency": 150, "downloadThroughput": 1.6e6 / 8,
+             "uploadThroughput": 750e3 / 8}
 FRAMES = 600
 
 
@@ -30,15 +36,19 @@ def percentile(values, p):
 
 
 def page_sizes(site):
-    print("what the page loads:")
-    total = 0
-    for folder, _, files in sorted(os.walk(site)):
-        for name in sorted(files):
-            path = os.path.join(folder, name)
-            size = os.path.getsize(path)
-            total += size
-            print(f"  {os.path.relpath(path, site):18} {size / 1000:9.1f} kB")
-    print(f"  {'all':18} {total / 1000:9.1f} kB of the {BUDGET_BYTES / 1e6:.0f} MB budget")
+    """Each file as stored and as it goes out compressed (its brotli copy, where it has
+    one), the copies themselves left out of the sum."""
+    print("what the page loads (as stored, and sent as brotli where it has a copy):")
+    total = sent = 0
+    for name in served_files(site):
+        path = os.path.join(site, name)
+        size = os.path.getsize(path)
+        small = os.path.getsize(path + ".br") if os.path.exists(path + ".br") else size
+        total += size
+        sent += small
+        print(f"  {name:34} {size / 1000:9.1f} kB {small / 1000:9.1f} kB")
+    print(f"  {'all':34} {total / 1000:9.1f} kB {sent / 1000:9.1f} kB, of the "
+          f"{BUDGET_BYTES / 1e6:.0f} MB budget")
 
 
 def first_frames(site_url, loads=5):
@@ -56,6 +66,40 @@ def first_frames(site_url, loads=5):
           f"{statistics.median(firsts):.0f} ms, slowest {max(firsts):.0f} ms")
     print(f"load to the title's first frame: median {statistics.median(titles):.0f} ms, "
           f"slowest {max(titles):.0f} ms")
+
+
+def first_picture_on_a_slow_line(site, rounds=3):
+    """The first picture over the emulated slow line, from a cold browser each time: the
+    site as served (compressed copies, the program fetched beside its script) beside the
+    same files sent whole (serve.py --plain)."""
+    figures = {}
+    for plain in (True, False):
+        with Site(site, plain=plain) as server:
+            times, encodings = [], set()
+            for _ in range(rounds):
+                with Browser() as browser, browser.page() as page:
+                    def watch(message):
+                        if message.get("method") == "Network.responseReceived":
+                            response = message["params"]["response"]
+                            if ".wasm" in response["url"]:
+                                headers = {k.lower(): v
+                                           for k, v in response["headers"].items()}
+                                encodings.add(headers.get("content-encoding", "none"))
+                    page.listeners.append(watch)
+                    page.send("Network.enable")
+                    page.send("Network.emulateNetworkConditions", SLOW_LINE)
+                    page.load(server.url)
+                    times.append(page.wait_for(
+                        "typeof maruleHost !== 'undefined' && "
+                        "maruleHost.stats.presentTimes.length >= 1 && "
+                        "maruleHost.stats.presentTimes[0]",
+                        "the first picture over the slow line", timeout=120))
+            figures[plain] = (statistics.median(times), max(times), sorted(encodings))
+    (whole, whole_max, _), (served, served_max, encoding) = figures[True], figures[False]
+    print(f"first picture over an emulated 1.6 Mbit/s 150 ms line, {rounds} cold loads: "
+          f"files sent whole median {whole:.0f} ms (slowest {whole_max:.0f}); as served "
+          f"(the program as {'/'.join(encoding)}) median {served:.0f} ms (slowest "
+          f"{served_max:.0f}): {whole / served:.1f}x sooner")
 
 
 def press(page, *keys):
@@ -113,6 +157,7 @@ def main():
     with Site(site) as server:
         first_frames(server.url)
         match_figures(server.url)
+    first_picture_on_a_slow_line(site)
     return 0
 
 

@@ -178,6 +178,31 @@ TEST_F(WebBackend, AKeyStaysDownUntilEveryHolderLetsGo) {
   EXPECT_EQ(Down(), "");
 }
 
+TEST_F(WebBackend, TheOnScreenControlsHoldKeysOfTheirOwn) {
+  const auto touch = [](int event) { return kWebTouchInput + event; };
+  // A finger on Z and the keyboard's Z together: either letting go leaves Z down.
+  Pump({touch(PressOf(Key::Z)), PressOf(Key::Z)});
+  EXPECT_EQ(Down(), "Z");
+  Pump({ReleaseOf(Key::Z)});
+  EXPECT_EQ(Down(), "Z") << "the finger still holds it";
+  Pump({PressOf(Key::Z), touch(ReleaseOf(Key::Z))});
+  EXPECT_EQ(Down(), "Z") << "the keyboard still holds it";
+  // The page losing the keyboard leaves the fingers' keys down.
+  Pump({touch(PressOf(Key::Left)), kWebLetGo});
+  EXPECT_EQ(Down(), "Left");
+  Pump({touch(ReleaseOf(Key::Left))});
+  EXPECT_EQ(Down(), "");
+  // Every key through the controls, and numbers past the last key passed over.
+  for (size_t k = 0; k < kKeyNames.size(); ++k) {
+    Pump({touch(PressOf(static_cast<Key>(k)))});
+    EXPECT_EQ(Down(), kKeyNames[k]);
+    Pump({touch(ReleaseOf(static_cast<Key>(k)))});
+    EXPECT_EQ(Down(), "");
+  }
+  Pump({touch((kKeyCount << 1) | 1), touch(2 * 50 + 1)});
+  EXPECT_EQ(Down(), "");
+}
+
 TEST_F(WebBackend, PadsActAsTheirKeysInEverySlot) {
   constexpr int32_t kFull = kStickFullLean, kDead = kStickDeadZone;
   struct Case {

@@ -1,6 +1,7 @@
-// The page around the game: the canvas and its scaling, the keyboard and gamepads, the
-// clock the frame waits sleep on, Web Audio, fullscreen, the message shown when the game
-// cannot start, and the language the game and the page speak. The game's own code
+// The page around the game: the canvas and its scaling, the keyboard, the on-screen
+// controls of a touch screen and gamepads, the clock the frame waits sleep on, Web Audio,
+// fullscreen, the message shown when the game cannot start, and the language the game and
+// the page speak. The game's own code
 // reaches all of this through library.js, which calls into `maruleHost`; nothing here
 // knows the game's rules.
 'use strict';
@@ -15,7 +16,8 @@ const maruleHost = (() => {
     ArrowLeft: K.Left, ArrowUp: K.Up, ArrowRight: K.Right, ArrowDown: K.Down,
     z: K.Z, Z: K.Z, ' ': K.Space, Spacebar: K.Space, Escape: K.Esc, Esc: K.Esc,
   };
-  // Where `key` says nothing useful (an input method composing), the key's place decides.
+  // Where `key` is no Latin letter (a Cyrillic layout's 'я' where Z sits, an input method
+  // composing, a dead key), the key's place decides, as the desktop does.
   const kCodeIndex = {
     ArrowLeft: K.Left, ArrowUp: K.Up, ArrowRight: K.Right, ArrowDown: K.Down, KeyZ: K.Z,
     Space: K.Space, Escape: K.Esc,
@@ -23,11 +25,20 @@ const maruleHost = (() => {
   // Input events queued for the game, as small numbers: (key << 1) | down, or kLetGo when
   // the page lost the keyboard and every key it held must count as released.
   const kLetGo = maruleConstants.letGo;
+  // Added to the events of the on-screen controls, a holder of keys of their own.
+  const kTouchInput = maruleConstants.touchInput;
   // Each gamepad slot's values, and the stick's lean at full tilt, as the game reads them.
   const kPadValues = maruleConstants.padValues;
   const kStickFullLean = maruleConstants.stickFullLean;
   // The data files the game reads at start-up, put into its file system before it runs.
   const kDataFolder = maruleConstants.dataFolder;
+  // Each file's name in the site, which carries its version (chara.bmp ->
+  // chara.0123456789.bmp), so that a server may let browsers keep it for good; the game and
+  // the page name them as they are in the data folder.
+  const kSiteNames = JSON.parse(document.body.dataset.names || '{}');
+  function located(name) {
+    return kSiteNames[name] || name;
+  }
 
   // The page's own words in the game's two languages: the line under the picture and the
   // messages shown in its place.
@@ -39,6 +50,9 @@ const maruleHost = (() => {
       ended: 'marule has ended. Reload the page to play again.',
       internalError: 'marule stopped after an internal error. Reload the page to start again.',
       noProgram: 'marule cannot start: its program (marule.js) could not be loaded.',
+      noCode: 'marule cannot start: its compiled code (marule.wasm) could not be loaded.',
+      soundNote: 'Sound starts with a key press, a click or a tap on the page: browsers do ' +
+          'not count a gamepad\'s buttons.',
     },
     ja: {
       keys: 'カーソルキーで移動 \u00b7 Z かスペースキーで決定・設置 \u00b7 Esc で戻る \u00b7 F11',
@@ -48,6 +62,10 @@ const maruleHost = (() => {
       internalError: '内部エラーのため marule が停止しました。ページを再読み込みして、' +
           '始め直してください。',
       noProgram: 'marule を開始できません。プログラム（marule.js）を読み込めませんでした。',
+      noCode: 'marule を開始できません。コンパイル済みのコード（marule.wasm）を' +
+          '読み込めませんでした。',
+      soundNote: '音は、ページでキーを押すか、クリックかタップをすると鳴り始めます' +
+          '（ブラウザはゲームパッドのボタンを数えません）。',
     },
   };
 
@@ -71,6 +89,10 @@ const maruleHost = (() => {
   const stage = document.getElementById('stage');
   const message = document.getElementById('message');
   const help = document.getElementById('help');
+  const keysLine = document.getElementById('keys');
+  const soundNote = document.getElementById('sound-note');
+  const pad = document.getElementById('pad');
+  const actions = document.getElementById('actions');
   const fullscreenButton = document.getElementById('fullscreen');
   const context = canvas.getContext('2d', {alpha: false});
 
@@ -78,10 +100,11 @@ const maruleHost = (() => {
   // What tests and benchmarks read: when things happened, in performance.now() ms.
   const stats = {
     presents: 0,
-    inputs: 0,         // keyboard events queued for the game so far
+    inputs: 0,         // keyboard and on-screen control events queued for the game so far
     presentTimes: [],  // the first few presents
     waits: [],         // [began, deadline, woke] of the last frame waits, oldest first
     presentCosts: [],  // ms each of the last pictures took to reach the canvas
+    uncaught: [],      // uncaught errors and rejections, for browsers whose drivers show none
     plays: [],         // [channel, url, time] of the plays that sounded
   };
   const kKeep = 4096;
@@ -130,19 +153,88 @@ const maruleHost = (() => {
 
   // ---- The picture ----
 
-  // The largest whole scale at which the picture and the line under it fit the window.
-  // In fullscreen the line gives way when the picture grows a step without it.
+  // The picture grows by whole steps of device pixels (on a phone of 3 device pixels per
+  // CSS px, 2 or 4 per game pixel as well as 3), the largest that fits with what must stay
+  // on screen beside it; a screen too small for one device pixel a game pixel gets the
+  // fraction that fits, never a picture cut at its edges.
+  function cssScale(width, height) {
+    const ratio = window.devicePixelRatio || 1;
+    const steps = Math.floor(Math.min(width * ratio / kWidth, height * ratio / kHeight) + 1e-9);
+    if (steps >= 1) return steps / ratio;
+    return Math.max(0.01, Math.min(width / kWidth, height / kHeight));
+  }
+
+  // The on-screen controls show on a touch screen: where the main pointer is coarse, or
+  // once a finger has touched the page (a laptop with a touch screen).
+  const coarse = window.matchMedia ? window.matchMedia('(pointer: coarse)') : null;
+  let touched = false;
+  function touchScreen() {
+    return touched || !!(coarse && coarse.matches);
+  }
+
+  // A thumb's room for the controls, in CSS px: a key of the pad (three of them across) and
+  // the space around the pad. Larger keys where they cost the picture no step.
+  const kKeySizes = [64, 56, 48, 40];
+  const kGap = 12;
+
+  // Places the picture, the line under it and, on a touch screen, the controls: beside the
+  // picture ("side") or under it ("under"), whichever lets it grow more. The line under the
+  // picture names the keys; with the controls it folds into them (the fullscreen button goes
+  // with Esc) and shows only the sound note. In fullscreen without controls the line gives
+  // way when the picture grows a step without it.
   function layout() {
-    help.hidden = false;
-    const fit = (reserve) => Math.max(1, Math.floor(Math.min(
-        window.innerWidth / kWidth, (window.innerHeight - reserve) / kHeight)));
-    let scale = fit(help.offsetHeight);
-    if (document.fullscreenElement === stage && fit(0) > scale) {
-      scale = fit(0);
-      help.hidden = true;
+    const touch = touchScreen();
+    const noteShown = !soundNote.hidden;
+    pad.hidden = actions.hidden = !touch;
+    (touch ? actions : help).appendChild(fullscreenButton);
+    fullscreenButton.hidden = !stage.requestFullscreen;
+    keysLine.hidden = touch || noteShown;
+    help.classList.toggle('note', noteShown);
+    help.hidden = touch && !noteShown;
+    const width = window.innerWidth;
+    const height = window.innerHeight;
+    let scale;
+    let arrangement = '';
+    let key = kKeySizes[0];
+    if (touch) {
+      help.style.maxWidth = '';
+      const line = help.hidden ? 0 : help.offsetHeight;
+      let best = null;
+      for (const size of kKeySizes) {
+        // Each cluster (the pad, the action buttons) takes a square of `room` px.
+        const room = 3 * size + 2 * kGap;
+        const picks = [];
+        if (height >= room) {
+          picks.push({scale: cssScale(width - 2 * room, height - line), arrangement: 'side'});
+        }
+        if (width >= 2 * room) {
+          picks.push({scale: cssScale(width, height - room - line), arrangement: 'under'});
+        }
+        // A tie goes to the side in landscape, under the picture in portrait.
+        if (width <= height) picks.reverse();
+        for (const pick of picks) {
+          if (!best || pick.scale > best.scale) best = {...pick, key: size};
+        }
+      }
+      const smallest = kKeySizes[kKeySizes.length - 1];
+      ({scale, arrangement, key} = best || {
+        scale: cssScale(width, height - 3 * smallest - 2 * kGap - line),
+        arrangement: 'under', key: smallest});
+    } else {
+      help.hidden = false;
+      const fit = (reserve) => cssScale(width, height - reserve);
+      scale = fit(help.offsetHeight);
+      if (document.fullscreenElement === stage && !noteShown && fit(0) > scale) {
+        scale = fit(0);
+        help.hidden = true;
+      }
     }
+    stage.className = arrangement;
+    stage.style.setProperty('--key', `${key}px`);
+    stage.style.setProperty('--gap', `${kGap}px`);
     canvas.style.width = `${kWidth * scale}px`;
     canvas.style.height = `${kHeight * scale}px`;
+    help.style.maxWidth = canvas.style.width;
     message.style.width = canvas.style.width;
     message.style.minHeight = canvas.style.height;
   }
@@ -185,6 +277,7 @@ const maruleHost = (() => {
 
   function fatal(text) {
     ended = true;
+    soundNote.hidden = true;
     stopAllAudio();
     showMessage(`${text}\n\n${words.cannotStart}`);
   }
@@ -192,6 +285,7 @@ const maruleHost = (() => {
   function close() {
     if (ended) return;  // a message that says why the game stopped stays
     ended = true;
+    soundNote.hidden = true;
     stopAllAudio();
     showMessage(words.ended);
   }
@@ -200,10 +294,10 @@ const maruleHost = (() => {
 
   function keyIndex(event) {
     if (event.key in kKeyIndex) return kKeyIndex[event.key];
-    if (event.key === 'Process' || event.key === 'Unidentified') {
-      if (event.code in kCodeIndex) return kCodeIndex[event.code];
-    }
-    return undefined;
+    // A Latin letter is the key that types it, wherever it sits (the 'y' at Z's place on
+    // a German layout is no Z).
+    if (/^[A-Za-z]$/.test(event.key)) return undefined;
+    return kCodeIndex[event.code];
   }
 
   function isFullscreenToggle(event) {
@@ -232,6 +326,65 @@ const maruleHost = (() => {
 
   function nextInput() {
     return queue.length ? queue.shift() : -1;
+  }
+
+  // ---- The on-screen controls ----
+
+  // Each finger (pointer) on the controls holds the key of the button under it, and slides
+  // from one button to the next as a thumb rolls over a pad; several fingers hold several
+  // keys. The controls are a holder of keys of their own, so a finger and the keyboard on
+  // the same key never let go of each other's.
+  const fingers = new Map();  // pointerId -> the game's key number, or undefined
+  const touchHeld = new Set();
+
+  function controlAt(x, y) {
+    const element = document.elementFromPoint(x, y);
+    const button = element && element.closest('.controls [data-key]');
+    return button ? button : null;
+  }
+
+  function updateTouchKeys() {
+    const now = new Set();
+    for (const key of fingers.values()) if (key !== undefined) now.add(key);
+    for (const key of touchHeld) {
+      if (!now.has(key)) {
+        queue.push(kTouchInput + (key << 1));
+        stats.inputs++;
+      }
+    }
+    for (const key of now) {
+      if (!touchHeld.has(key)) {
+        queue.push(kTouchInput + ((key << 1) | 1));
+        stats.inputs++;
+      }
+    }
+    touchHeld.clear();
+    for (const key of now) touchHeld.add(key);
+    for (const button of document.querySelectorAll('.controls [data-key]')) {
+      button.classList.toggle('held', now.has(K[button.dataset.key]));
+    }
+  }
+
+  function onFinger(event) {
+    if (event.type === 'pointerdown') {
+      const button = controlAt(event.clientX, event.clientY);
+      if (!button || !(button.dataset.key in K)) return;
+      event.preventDefault();
+      fingers.set(event.pointerId, K[button.dataset.key]);
+    } else if (!fingers.has(event.pointerId)) {
+      return;
+    } else if (event.type === 'pointermove') {
+      const button = controlAt(event.clientX, event.clientY);
+      fingers.set(event.pointerId, button ? K[button.dataset.key] : undefined);
+    } else {  // up, cancelled, or the page lost it
+      fingers.delete(event.pointerId);
+    }
+    updateTouchKeys();
+  }
+
+  function letGoOfFingers() {
+    fingers.clear();
+    updateTouchKeys();
   }
 
   // Fills `out` (an Int32Array of kPadValues x slots) with each gamepad slot's state:
@@ -324,7 +477,7 @@ const maruleHost = (() => {
   function decodedOf(url) {
     if (!decoded.has(url)) {
       if (!decoder) decoder = new OfflineAudioContext(1, 1, 48000);
-      decoded.set(url, fetch(url)
+      decoded.set(url, fetch(located(url))
           .then((response) => response.ok ? response.arrayBuffer() : null)
           .then((bytes) => bytes && decoder.decodeAudioData(bytes))
           .catch(() => null));  // an unreadable file leaves its channel silent
@@ -332,13 +485,40 @@ const maruleHost = (() => {
     return decoded.get(url);
   }
 
+  // Called on every gesture that lets a page start its sound (a key, a click, the end of a
+  // tap): the first creates the audio context, any later one resumes it if the browser
+  // suspended it (created on a touch's start, which does not count, or interrupted).
   function startAudio() {
-    if (audio || typeof AudioContext === 'undefined') return;
-    try {
-      audio = new AudioContext();
-    } catch (e) {
-      audio = null;
+    if (typeof AudioContext === 'undefined') return;
+    if (!audio) {
+      try {
+        audio = new AudioContext();
+      } catch (e) {
+        audio = null;
+        return;
+      }
+      audio.addEventListener('statechange', updateSoundNote);
     }
+    if (audio.state === 'suspended' || audio.state === 'interrupted') {
+      audio.resume().catch(() => {});
+    }
+    updateSoundNote();
+  }
+
+  // A player with only a gamepad is told how to start the sound: browsers count none of a
+  // pad's buttons as a gesture that may start it.
+  let padSeen = false;
+  function updateSoundNote() {
+    const show = padSeen && !ended && !(audio && audio.state === 'running');
+    if (soundNote.hidden !== show) return;
+    soundNote.hidden = !show;
+    layout();
+  }
+
+  // The gestures that count: a key (onKey), a mouse button's press, a touch's end.
+  function onGesture(event) {
+    if (event.type === 'pointerdown' && event.pointerType !== 'mouse') return;
+    startAudio();
   }
 
   function audioOpen(index, url, tune) {
@@ -354,7 +534,7 @@ const maruleHost = (() => {
         channel.element = null;
         channel.failed = true;
       });
-      channel.element.src = url;
+      channel.element.src = located(url);
     } else {
       decodedOf(url).then((buffer) => {
         channel.buffer = buffer;
@@ -423,11 +603,19 @@ const maruleHost = (() => {
 
   // ---- Start-up ----
 
+  // Once the program is in, the service worker caches the rest of the site for play
+  // without a network; not sooner, so it takes no bandwidth from the first picture.
+  function registerWorker() {
+    if (!('serviceWorker' in navigator) || !/^https?:$/.test(location.protocol)) return;
+    navigator.serviceWorker.register('sw.js').catch((error) =>
+      console.warn(`marule plays without a network only once it is loaded: ${error}`));
+  }
+
   // Fetches the data files before the game starts; a file that cannot be had is left
   // out, and the game says in its own words what it misses.
   function loadData(names) {
     return Promise.all(names.map((name) =>
-      fetch(name)
+      fetch(located(name))
           .then((response) => response.ok ? response.arrayBuffer() : null)
           .catch(() => null)
           .then((bytes) => [name, bytes])));
@@ -438,13 +626,42 @@ const maruleHost = (() => {
     canvas.width = kWidth;
     canvas.height = kHeight;
     document.documentElement.lang = language;
-    document.getElementById('keys').textContent = words.keys;
+    keysLine.textContent = words.keys;
+    soundNote.textContent = words.soundNote;
     fullscreenButton.textContent = words.fullscreen;
+    window.addEventListener('error', (event) =>
+      stats.uncaught.push(`${event.message} (${event.filename}:${event.lineno})`));
+    window.addEventListener('unhandledrejection', (event) =>
+      stats.uncaught.push(`unhandled rejection: ${event.reason}`));
     window.addEventListener('keydown', onKey);
     window.addEventListener('keyup', onKey);
-    window.addEventListener('pointerdown', startAudio, true);
+    for (const type of ['pointerdown', 'pointerup', 'touchend', 'click']) {
+      window.addEventListener(type, onGesture, true);
+    }
+    window.addEventListener('gamepadconnected', () => {
+      padSeen = true;
+      updateSoundNote();
+    });
+    // A finger anywhere shows the controls, on a screen that did not say it has touch.
+    window.addEventListener('pointerdown', (event) => {
+      if (event.pointerType === 'touch' && !touched) {
+        touched = true;
+        layout();
+      }
+    }, true);
+    for (const type of ['pointerdown', 'pointermove', 'pointerup', 'pointercancel',
+      'lostpointercapture']) {
+      stage.addEventListener(type, onFinger);
+    }
+    // No menu from a long press, no text selected by a finger held on a control.
+    stage.addEventListener('contextmenu', (event) => event.preventDefault());
+    stage.addEventListener('selectstart', (event) => event.preventDefault());
+    if (coarse && coarse.addEventListener) coarse.addEventListener('change', layout);
     // Keys let go while the page could not see them must not stay down.
-    window.addEventListener('blur', () => queue.push(kLetGo));
+    window.addEventListener('blur', () => {
+      queue.push(kLetGo);
+      letGoOfFingers();
+    });
     window.addEventListener('resize', layout);
     document.addEventListener('fullscreenchange', layout);
     fullscreenButton.addEventListener('mousedown', (e) => e.preventDefault());  // no focus
@@ -454,8 +671,30 @@ const maruleHost = (() => {
     });
     layout();
 
+    // The program, its data and the script around it are fetched side by side (the page's
+    // head asked for them already): the compiled code need not wait for the script.
     const data = loadData(dataFiles);
+    const program = fetch(located('marule.wasm'));
+    program.catch(() => {});  // said in the page's message once the program asks for it
     window.Module = {
+      // Compiled as it arrives; where the server names it otherwise than application/wasm,
+      // from its bytes.
+      instantiateWasm: (imports, receive) => {
+        const instantiate = (response) => WebAssembly.instantiateStreaming
+          ? WebAssembly.instantiateStreaming(response.clone(), imports)
+              .catch(() => response.arrayBuffer()
+                  .then((bytes) => WebAssembly.instantiate(bytes, imports)))
+          : response.arrayBuffer().then((bytes) => WebAssembly.instantiate(bytes, imports));
+        program.then((response) => {
+          if (!response.ok) throw new Error(`marule.wasm: ${response.status}`);
+          return instantiate(response);
+        }).then((result) => {
+          receive(result.instance, result.module);
+          registerWorker();
+        }, () => fatal(words.noCode));
+        return {};
+      },
+      locateFile: (name) => located(name),
       arguments: ['--lang', language],
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),
@@ -472,7 +711,7 @@ const maruleHost = (() => {
       onAbort: () => fatal(words.internalError),
     };
     const script = document.createElement('script');
-    script.src = 'marule.js';
+    script.src = located('marule.js');
     script.addEventListener('error', () => fatal(words.noProgram));
     document.body.appendChild(script);
   }

@@ -47,25 +47,32 @@ add_custom_command(OUTPUT ${TUNE}
   COMMENT "Rendering the tune through FluidSynth")
 
 # marule_site(FOLDER PROGRAM READ DATA...): a page in FOLDER that runs PROGRAM (built as
-# marule.js and marule.wasm there) and serves DATA from the native build (snd/bgm.opus:
-# the rendered tune); the page fetches the files the list variable READ names before the
+# marule.js and marule.wasm) and serves DATA from the native build (snd/bgm.opus: the
+# rendered tune); the page fetches the files the list variable READ names before the
 # program starts. Its constants.js, the numbers it shares with the game, is written from
-# the game's headers by the native build (tools/web_constants).
+# the game's headers by the native build (tools/web_constants). Everything is staged under
+# its own name first; tools/web/finish-site then writes FOLDER: versioned names, the
+# service worker's list, the compressed copies.
 set(SITE_ALL)
 function(marule_site folder program read)
+  get_filename_component(name ${folder} NAME)
+  set(stage ${CMAKE_BINARY_DIR}/stage/${name})
   target_link_options(${program} PRIVATE ${MARULE_WEB_LINK_OPTIONS})
   set_target_properties(${program} PROPERTIES
-    OUTPUT_NAME marule SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${folder}
+    OUTPUT_NAME marule SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${stage}
     LINK_DEPENDS ${WEB}/library.js)
   string(REPLACE ";" " " DATA_FILES "${${read}}")
-  configure_file(${WEB}/index.html ${folder}/index.html @ONLY)
-  configure_file(${WEB}/page.js ${folder}/page.js COPYONLY)
-  configure_file(${WEB}/page.css ${folder}/page.css COPYONLY)
-  add_custom_command(OUTPUT ${folder}/constants.js
+  configure_file(${WEB}/index.html ${stage}/index.html @ONLY)
+  set(outputs ${stage}/index.html)
+  foreach(file page.js page.css sw.js manifest.webmanifest)
+    configure_file(${WEB}/${file} ${stage}/${file} COPYONLY)
+    list(APPEND outputs ${stage}/${file})
+  endforeach()
+  add_custom_command(OUTPUT ${stage}/constants.js
     COMMAND ${CMAKE_COMMAND} -E copy ${MARULE_NATIVE_BUILD}/web-constants.js
-      ${folder}/constants.js
+      ${stage}/constants.js
     DEPENDS ${MARULE_NATIVE_BUILD}/web-constants.js)
-  set(outputs ${folder}/constants.js)
+  list(APPEND outputs ${stage}/constants.js)
   foreach(file ${ARGN})
     set(from ${MARULE_NATIVE_BUILD}/${file})
     if(file MATCHES "^icons/([0-9]+)[.]png$")
@@ -74,12 +81,19 @@ function(marule_site folder program read)
     if(file STREQUAL "snd/bgm.opus")
       set(from ${TUNE})
     endif()
-    add_custom_command(OUTPUT ${folder}/${file}
-      COMMAND ${CMAKE_COMMAND} -E copy ${from} ${folder}/${file}
+    add_custom_command(OUTPUT ${stage}/${file}
+      COMMAND ${CMAKE_COMMAND} -E copy ${from} ${stage}/${file}
       DEPENDS ${from})
-    list(APPEND outputs ${folder}/${file})
+    list(APPEND outputs ${stage}/${file})
   endforeach()
-  set(SITE_ALL ${SITE_ALL} ${outputs} PARENT_SCOPE)
+  set(finished ${CMAKE_BINARY_DIR}/stage/${name}.finished)
+  add_custom_command(OUTPUT ${finished}
+    COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tools/web/finish-site ${stage} ${folder}
+      ${${read}}
+    COMMAND ${CMAKE_COMMAND} -E touch ${finished}
+    DEPENDS ${outputs} ${program} ${CMAKE_SOURCE_DIR}/tools/web/finish-site
+    COMMENT "Finishing the page in ${name}/: versioned names, the offline cache, compressed copies")
+  set(SITE_ALL ${SITE_ALL} ${finished} PARENT_SCOPE)
 endfunction()
 
 # The game's page.
@@ -89,7 +103,7 @@ target_link_libraries(marule_web PRIVATE marule_app marule_platform_web marule_d
 file(GLOB NATIVE_WAVES RELATIVE ${MARULE_NATIVE_BUILD} ${MARULE_NATIVE_BUILD}/snd/*.wav)
 set(GAME_READS chara.bmp text.bake)
 marule_site(${SITE} marule_web GAME_READS chara.bmp text.bake ${NATIVE_WAVES} snd/bgm.opus
-  icons/16.png icons/32.png icons/48.png icons/256.png)
+  icons/16.png icons/32.png icons/48.png icons/256.png icons/192.png icons/512.png)
 
 # The probe: the web backend under a small program of its own, whose page the tests use to
 # check the glue itself (exact pixels, keys, gamepads, audio, fullscreen). Not served.
@@ -98,7 +112,8 @@ marule_sees(marule_web_probe draw match platform platform/web)
 target_link_libraries(marule_web_probe PRIVATE marule_platform_web)
 set(PROBE_READS chara.bmp)
 marule_site(${CMAKE_BINARY_DIR}/probe marule_web_probe PROBE_READS chara.bmp snd/seto.wav
-  snd/bgm.opus icons/16.png icons/32.png icons/48.png icons/256.png)
+  snd/bgm.opus icons/16.png icons/32.png icons/48.png icons/256.png icons/192.png
+  icons/512.png)
 
 add_custom_target(marule_web_data ALL DEPENDS ${SITE_ALL})
 

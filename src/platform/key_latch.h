@@ -51,8 +51,11 @@ class KeyLatch {
 class HeldKeys {
  public:
   // The keyboard's holder number. Each gamepad takes a number of its own, 0 or above; any
-  // other source of keys (on-screen controls) would take another negative one.
+  // other source of keys takes another negative one.
   static constexpr int32_t kKeyboard = -1;
+  // The controls a touch screen shows beside the picture: a finger on one holds its key
+  // whatever the keyboard does.
+  static constexpr int32_t kScreenControls = -2;
 
   // `holder` now holds `now`: keys it newly holds are pressed, keys that nobody holds any
   // more are released.

@@ -7,6 +7,7 @@ and collect every console error and uncaught exception. `PageBase` holds what an
 browser's page offers the tests: the waits on the page's state and the game's frames.
 """
 import base64
+import glob
 import json
 import os
 import re
@@ -27,12 +28,16 @@ SERVE = os.path.join(SOURCE, "web", "serve.py")
 class Site:
     """A static server for `folder`; `url` is its address."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, port=0, plain=False):
+        """`port`: that one (a server started again on its address); `plain`: the files
+        alone, uncompressed and never kept (serve.py --plain)."""
         self.process = subprocess.Popen(
-            ["/usr/bin/python3", SERVE, "--quiet", folder],
+            ["/usr/bin/python3", SERVE, "--quiet", "--port", str(port), folder] +
+            (["--plain"] if plain else []),
             stdout=subprocess.PIPE, text=True)
         self.url = self.process.stdout.readline().strip()
-        if not self.url.startswith("http://127.0.0.1:"):
+        if not self.url.startswith("http://127.0.0.1:") or (
+                port and not self.url.endswith(f":{port}/")):
             self.close()
             raise RuntimeError("the static server did not start")
 
@@ -40,13 +45,43 @@ class Site:
         if self.process.poll() is None:
             self.process.terminate()
             self.process.wait(10)
-        self.process.stdout.close()
+        if not self.process.stdout.closed:
+            self.process.stdout.close()
 
     def __enter__(self):
         return self
 
     def __exit__(self, *exc):
         self.close()
+
+
+def site_file(site, name):
+    """The path in the site folder `site` of the file the page knows as `name`
+    ("chara.bmp", "snd/dec.wav"): its name there carries its version."""
+    stem, extension = os.path.splitext(name)
+    found = glob.glob(os.path.join(glob.escape(site), f"{glob.escape(stem)}.{'[0-9a-f]' * 10}"
+                                   f"{glob.escape(extension)}"))
+    if len(found) != 1:
+        raise FileNotFoundError(f"{name} in {site}: {found}")
+    return found[0]
+
+
+def served_files(site):
+    """Every file of the site folder but the compressed copies beside them (the page loads
+    one of the three), as paths relative to it."""
+    return sorted(os.path.relpath(os.path.join(folder, name), site)
+                  for folder, _, names in os.walk(site) for name in names
+                  if not name.endswith((".br", ".gz")))
+
+
+def change_site_file(site, name, change):
+    """change(path) on the file the page knows as `name`, its compressed copies dropped so
+    that the server hands out the changed file itself."""
+    path = site_file(site, name)
+    for copy in (path + ".br", path + ".gz"):
+        if os.path.exists(copy):
+            os.remove(copy)
+    change(path)
 
 
 # The page's message in place of the picture, once it shows one.
@@ -219,7 +254,8 @@ class PageBase:
     """What the tests do with a page in any browser, on top of what each browser's page
     provides: `evaluate(expression)` (the value of a JavaScript expression, awaited when a
     promise; raises on an exception in the page), `pump(seconds)` (takes in the page's
-    events for at most that long) and `key(name, kind)`.
+    events for at most that long), `key(name, kind)` and, where the browser can drive a
+    touch screen, `touch(label, kind)` (a finger on the on-screen control of that name).
 
     Every wait here waits for a state of the page or the game, never for an amount of
     time: `wait_for` an expression, `wait_until` a condition of the test's own, the game
@@ -236,6 +272,9 @@ class PageBase:
         raise NotImplementedError
 
     def key(self, name, kind="press", modifiers=0):
+        raise NotImplementedError
+
+    def touch(self, label, kind="press"):
         raise NotImplementedError
 
     def wait_until(self, condition, what, timeout=TIMEOUT, show=GAME_STATE, interval=0.02):
@@ -308,11 +347,20 @@ class PageBase:
         self.wait_for(f"maruleHost.stats.inputs > {queued}",
                       f"the page to take key {name} {kind}", timeout)
 
-    def play(self, script, checks=None, timeout=TIMEOUT):
+    def send_touch(self, label, kind, timeout=TIMEOUT):
+        """Puts a finger on the control `label` ("down"), takes it off ("up") or both
+        ("press") and waits until the page has queued what it did for the game."""
+        queued = self.evaluate("maruleHost.stats.inputs")
+        self.touch(label, kind)
+        self.wait_for(f"maruleHost.stats.inputs > {queued}",
+                      f"the page to take a touch {kind} on {label}", timeout)
+
+    def play(self, script, checks=None, timeout=TIMEOUT, by_touch=False):
         """Plays a key script of the headless runner's ("FRAME KEY down|up|press" lines)
-        frame for frame on a held game: each key reaches the frame its line names. At
-        each frame of `checks` (frame -> function) the game is held and the check called,
-        so it sees the canvas of that frame. The game stays held after the last of them."""
+        frame for frame on a held game: each key reaches the frame its line names, as a key
+        or, `by_touch`, as a finger on the on-screen control of that key. At each frame of
+        `checks` (frame -> function) the game is held and the check called, so it sees the
+        canvas of that frame. The game stays held after the last of them."""
         events = []
         for line in script.splitlines():
             if line.strip():
@@ -323,7 +371,7 @@ class PageBase:
         for frame, is_key, step in sorted(steps, key=lambda s: (s[0], s[1])):
             self.run_to(frame, timeout)
             if is_key:
-                self.send_key(*step, timeout=timeout)
+                (self.send_touch if by_touch else self.send_key)(*step, timeout=timeout)
             else:
                 step()
 
@@ -343,9 +391,11 @@ class Page(PageBase):
     def __init__(self, url):
         self.ws = websocket.create_connection(url, suppress_origin=True, timeout=60)
         self.next_id = 0
+        self.fingers = {}  # control label -> the touch point on it
         self.errors = []
         self.console = []
         self.loaded = set()  # loader ids whose document has fired its load event
+        self.listeners = []  # functions called with every event the page sends
         self.send("Runtime.enable")
         self.send("Log.enable")
         self.send("Page.enable")
@@ -355,6 +405,8 @@ class Page(PageBase):
         self.ws.close()
 
     def _event(self, message):
+        for listener in self.listeners:
+            listener(message)
         method = message.get("method")
         params = message.get("params", {})
         if method == "Runtime.consoleAPICalled":
@@ -443,6 +495,42 @@ class Page(PageBase):
             if k == "keyDown" and key == " ":
                 params["text"] = " "
             self.send("Input.dispatchKeyEvent", params)
+
+    def touch(self, label, kind="press"):
+        """A finger on the on-screen control whose aria-label is `label`, as a touch screen
+        reports it: "down" puts it there (beside any other fingers down), "up" lifts it,
+        "press" does both. Needs Emulation.setTouchEmulationEnabled."""
+        if kind in ("down", "press"):
+            x, y = self.evaluate(f"""(() => {{
+                const r = document.querySelector('.controls [aria-label={json.dumps(label)}]')
+                    .getBoundingClientRect();
+                return [r.left + r.width / 2, r.top + r.height / 2]; }})()""")
+            ident = max([p["id"] for p in self.fingers.values()], default=0) + 1
+            self.fingers[label] = {"x": x, "y": y, "id": ident}
+            self.send("Input.dispatchTouchEvent", {"type": "touchStart",
+                                                   "touchPoints": list(self.fingers.values())})
+        if kind in ("up", "press"):
+            point = self.fingers.pop(label)
+            self.send("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": [point]})
+
+    def slide(self, label, to):
+        """Moves the finger on control `label` onto the control `to`, without lifting it."""
+        x, y = self.evaluate(f"""(() => {{
+            const r = document.querySelector('.controls [aria-label={json.dumps(to)}]')
+                .getBoundingClientRect();
+            return [r.left + r.width / 2, r.top + r.height / 2]; }})()""")
+        point = self.fingers.pop(label)
+        point.update(x=x, y=y)
+        self.fingers[to] = point
+        self.send("Input.dispatchTouchEvent", {"type": "touchMove",
+                                               "touchPoints": list(self.fingers.values())})
+
+    def emulate_phone(self, width, height, scale=3):
+        """Makes the page a phone's of width x height CSS px at `scale` device pixels a CSS
+        px, with a touch screen; until the next call."""
+        self.send("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": scale, "mobile": True})
+        self.send("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
 
     def click(self, selector):
         """Clicks the middle of the element `selector` finds, as the mouse would."""

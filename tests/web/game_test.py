@@ -20,7 +20,8 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from browser import Browser, Site, message_of_changed_copy  # noqa: E402
+from browser import (Browser, Site, change_site_file, message_of_changed_copy,  # noqa: E402
+                     served_files)
 
 SITE = RUNNER = DATA = None
 COMPARE_JS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "compare.js")
@@ -231,6 +232,112 @@ class GamePage(unittest.TestCase):
         self.assertGreater(self.plays().count("snd/rdy.wav"), 5)
 
 
+# What a phone's page shows, in CSS px of its viewport: the picture's box, each control's
+# box by its label, whether the controls show.
+LAYOUT = """(() => {
+  const box = (e) => { const r = e.getBoundingClientRect();
+                       return [r.left, r.top, r.right, r.bottom]; };
+  const controls = {};
+  for (const b of document.querySelectorAll('.controls button'))
+    if (b.offsetParent) controls[b.getAttribute('aria-label') || b.id] = box(b);
+  return {screen: box(document.getElementById('screen')), controls,
+          viewport: [innerWidth, innerHeight], ratio: devicePixelRatio,
+          scroll: [scrollX, scrollY], zoom: visualViewport ? visualViewport.scale : 1};
+})()"""
+
+
+def overlaps(a, b):
+    return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
+
+
+class Phone(unittest.TestCase):
+    """The page on an emulated phone (3 device pixels a CSS px, a touch screen), held
+    upright and on its side: the whole picture and every control on screen, none over the
+    other, and a game played by touches on the controls alone."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="marule-web-")
+        cls.site_folder = os.path.join(cls.folder, "site")
+        shutil.copytree(SITE, cls.site_folder)
+        os.mkdir(os.path.join(cls.site_folder, "captures"))
+        run_runner(cls.site_folder, LEVEL_FRAME + 1,
+                   {f: f"captures/walk{f}.png" for f in [TITLE_FRAME, LEVEL_FRAME]}, TO_A_MATCH)
+        cls.site = Site(cls.site_folder)
+        cls.browser = Browser(languages="ja")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.close()
+        cls.site.close()
+        shutil.rmtree(cls.folder)
+
+    def check_layout(self, page, device_pixels):
+        shown = page.evaluate(LAYOUT)
+        width, height = shown["viewport"]
+        screen = shown["screen"]
+        self.assertEqual(sorted(shown["controls"]),
+                         sorted(["Left", "Up", "Right", "Down", "Z", "Esc", "fullscreen"]))
+        # The picture whole, at a whole number of device pixels a game pixel.
+        self.assertGreaterEqual(min(screen[:2]), 0, shown)
+        self.assertLessEqual(screen[2], width, shown)
+        self.assertLessEqual(screen[3], height, shown)
+        self.assertAlmostEqual((screen[2] - screen[0]) * shown["ratio"], 480 * device_pixels,
+                               delta=0.01)
+        for label, box in shown["controls"].items():
+            self.assertFalse(overlaps(box, screen), f"{label} covers the picture: {shown}")
+            self.assertTrue(box[0] >= 0 and box[1] >= 0 and box[2] <= width and
+                            box[3] <= height, f"{label} off screen: {shown}")
+            # Large enough for a thumb (the fullscreen button aside).
+            if label != "fullscreen":
+                self.assertGreaterEqual(min(box[2] - box[0], box[3] - box[1]), 40, label)
+        return shown
+
+    def test_touches_alone_walk_from_the_title_into_a_match_and_set_a_piece(self):
+        layouts = [  # the viewport in CSS px, device pixels a game pixel
+            ("portrait", 390, 844, 2), ("landscape", 844, 390, 3)]
+        for name, width, height, device_pixels in layouts:
+            with self.subTest(layout=name), self.browser.page() as page:
+                page.emulate_phone(width, height)
+                page.load(self.site.url + "?holdAfter=0")
+                page.wait_started()
+                page.wait_sounds_loaded()
+                with open(COMPARE_JS) as f:
+                    page.evaluate(f.read())
+                self.check_layout(page, device_pixels)
+
+                def same_as(capture, what):
+                    def check():
+                        found = page.evaluate(
+                            f"maruleCompare.differences('{capture}', [], [])")
+                        self.assertEqual(found["count"], 0, f"{what}: {found['first']}")
+                    return check
+
+                page.play(TO_A_MATCH, {
+                    TITLE_FRAME: same_as(f"captures/walk{TITLE_FRAME}.png", "the title"),
+                    LEVEL_FRAME: same_as(f"captures/walk{LEVEL_FRAME}.png", "level select"),
+                    READY_FIRST: lambda: None}, by_touch=True)
+                # The first tap's end started the sound.
+                self.assertEqual(page.evaluate("maruleHost.audioState"), "running")
+                plays = lambda: [p[1] for p in page.evaluate("maruleHost.stats.plays")]
+                self.assertIn("snd/rdy.wav", plays())
+                # Frame by frame to "SET!!" (its sound), then Z at once: the computer
+                # presses a quarter of a second later at the soonest, so the piece is ours.
+                frame = READY_FIRST
+                while "snd/crs.wav" not in plays():
+                    self.assertLess(frame, READY_FIRST + 600, "no SET!! in ten seconds")
+                    frame += 1
+                    page.run_to(frame)
+                page.play(f"{frame + 1} Z down\n{frame + 5} Z up\n", {frame + 6: lambda: None},
+                          by_touch=True)
+                self.assertIn("snd/seto.wav", plays())
+                shown = self.check_layout(page, device_pixels)
+                self.assertEqual(shown["scroll"], [0, 0])
+                self.assertEqual(shown["zoom"], 1)
+                self.assertEqual(page.errors, [])
+                page.load("about:blank")
+
+
 class Language(unittest.TestCase):
     """The browser's languages, or `?lang=` in the address, choose the game's language and
     the page's, as the locale does on the desktop."""
@@ -309,8 +416,7 @@ class Language(unittest.TestCase):
 
 class PageSize(unittest.TestCase):
     def test_the_page_loads_no_more_than_its_6_mb(self):
-        total = sum(os.path.getsize(os.path.join(folder, name))
-                    for folder, _, files in os.walk(SITE) for name in files)
+        total = sum(os.path.getsize(os.path.join(SITE, name)) for name in served_files(SITE))
         self.assertLessEqual(total, 6 * 1000 * 1000)
 
 
@@ -325,16 +431,15 @@ class MissingData(unittest.TestCase):
 
     def test_the_page_names_the_file_that_is_missing_or_broken(self):
         def remove(name):
-            return lambda site: os.remove(os.path.join(site, name))
+            return lambda site: change_site_file(site, name, os.remove)
 
         def damage(name, keep):
-            def change(site):
-                path = os.path.join(site, name)
+            def cut(path):
                 with open(path, "rb") as f:
                     data = f.read()
                 with open(path, "wb") as f:
                     f.write(data[:keep])
-            return change
+            return lambda site: change_site_file(site, name, cut)
 
         cases = [  # the change, what the message names
             (remove("chara.bmp"), "chara.bmp"),

@@ -10,7 +10,8 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from browser import MESSAGE, Browser, Site, message_of_changed_copy  # noqa: E402
+from browser import (MESSAGE, Browser, Site, change_site_file,  # noqa: E402
+                     message_of_changed_copy)
 
 SITE = None
 WIDTH, HEIGHT = 480, 360
@@ -102,6 +103,30 @@ class ProbePage(unittest.TestCase):
         self.page.key("Z", "down", modifiers=2)
         self.assertTrue(self.not_logged("key Z down"))
 
+    def test_z_is_the_key_that_types_it_or_the_key_at_its_place_on_a_non_latin_layout(self):
+        cases = [  # what the key types, where it sits, whether it is the game's Z
+            ("z", "KeyZ", True),
+            ("Z", "KeyZ", True),       # with Shift or Caps Lock
+            ("z", "KeyY", True),       # German: Z sits where US Y does
+            ("y", "KeyZ", False),      # and that layout's Y at Z's place is no Z
+            ("w", "KeyZ", False),      # French: W at Z's place
+            ("\u044f", "KeyZ", True),  # Russian: 'я' at Z's place, no Latin letter there
+            ("\u042f", "KeyZ", True),  # 'Я'
+            ("Process", "KeyZ", True),  # an input method composing
+            ("\u044f", "KeyQ", False),  # a Cyrillic letter elsewhere is nothing
+        ]
+        for key, code, is_z in cases:
+            with self.subTest(key=key, code=code):
+                for kind in ("keyDown", "keyUp"):
+                    self.page.send("Input.dispatchKeyEvent", {"type": kind, "key": key,
+                                                              "code": code})
+                if is_z:
+                    self.assertTrue(self.logged("key Z down"))
+                    self.assertTrue(self.logged("key Z up"))
+                else:
+                    self.assertTrue(self.not_logged("key Z down"))
+                self.page.console.clear()
+
     def test_a_press_and_release_between_two_frames_still_counts(self):
         self.page.key("Z", "press")
         self.assertTrue(self.logged("key Z down"))
@@ -145,20 +170,28 @@ class ProbePage(unittest.TestCase):
 
     def test_the_picture_grows_by_whole_steps_centred_with_sharp_pixels(self):
         cases = [  # the window, the scale the picture takes in it
-            ((1280, 800), 2), ((1920, 1200), 3), ((500, 400), 1), ((300, 200), 1),
+            ((1280, 800), 2), ((1920, 1200), 3), ((500, 400), 1),
             # 2 would fit the height, but not with the line under the picture.
-            ((1000, 730), 1)]
-        for (w, h), scale in cases:
-            with self.subTest(window=(w, h)):
+            ((1000, 730), 1),
+            # Whole steps of device pixels: 3 of them a game pixel at 2 a CSS px.
+            ((800, 600, 2), 1.5), ((1700, 1100, 2), 2.5),
+            # Too small for one pixel a game pixel: the fraction that fits, never cut.
+            ((300, 200), None)]
+        for window, scale in cases:
+            w, h, ratio = (*window, 1)[:3]
+            with self.subTest(window=window):
                 self.page.send("Emulation.setDeviceMetricsOverride", {
-                    "width": w, "height": h, "deviceScaleFactor": 1, "mobile": False})
+                    "width": w, "height": h, "deviceScaleFactor": ratio, "mobile": False})
+                wanted = f"< {w}" if scale is None else f"=== {480 * scale}"
                 box = self.page.wait_for(f"""(() => {{
                     const r = document.getElementById('screen').getBoundingClientRect();
-                    return r.width === {480 * scale} && [r.left, r.top, r.width, r.height];
-                    }})()""")
-                self.assertEqual(box[2:], [480 * scale, 360 * scale])
-                if w > 480 * scale:
-                    self.assertAlmostEqual(box[0], (w - 480 * scale) / 2, delta=1)
+                    return r.width {wanted} &&
+                        [r.left, r.top, r.right, r.bottom, r.width, r.height];
+                    }})()""", f"the picture's width {wanted}")
+                self.assertAlmostEqual(box[4] / box[5], 480 / 360, delta=0.01)
+                self.assertTrue(box[0] >= 0 and box[1] >= 0 and box[2] <= w and box[3] <= h,
+                                box)
+                self.assertAlmostEqual(box[0], (w - box[4]) / 2, delta=1)
         self.page.send("Emulation.clearDeviceMetricsOverride")
         self.assertEqual(self.page.evaluate(
             "getComputedStyle(document.getElementById('screen')).imageRendering"), "pixelated")
@@ -186,6 +219,90 @@ class ProbePage(unittest.TestCase):
         self.page.evaluate("fakePad.axes[0] = 0.35; fakePad.axes[1] = -0.35")
         self.page.wait_frames(2)
         self.assertEqual(self.page.console[before:], [])
+
+    def test_the_controls_show_on_a_touch_screen_only_each_labelled_with_its_key(self):
+        controls = """[...document.querySelectorAll('.controls button')]
+            .filter((b) => b.offsetParent).map((b) => b.getAttribute('aria-label') || b.id)"""
+        self.assertEqual(self.page.evaluate(controls), [])
+        self.page.emulate_phone(390, 844)
+        self.page.load(self.site.url)
+        self.wait_pictures()
+        self.assertEqual(sorted(self.page.evaluate(controls)),
+                         sorted(["Left", "Up", "Right", "Down", "Z", "Esc", "fullscreen"]))
+        self.assertEqual(self.page.evaluate(
+            "[...document.querySelectorAll('.controls [data-key]')].every("
+            "(b) => b.tagName === 'BUTTON')"), True)
+
+    def test_fingers_on_the_controls_hold_their_keys_together_and_slide(self):
+        self.page.emulate_phone(844, 390)
+        self.page.load(self.site.url)
+        self.wait_pictures()
+        self.page.touch("Left", "down")
+        self.assertTrue(self.logged("key Left down"))
+        self.page.touch("Z", "down")  # a second thumb
+        self.assertTrue(self.logged("key Z down"))
+        self.page.touch("Left", "up")
+        self.assertTrue(self.logged("key Left up"))
+        self.assertTrue(self.not_logged("key Z up"), "Z is still held")
+        # A thumb rolled from one direction to the next lets go of the first.
+        self.page.touch("Up", "down")
+        self.assertTrue(self.logged("key Up down"))
+        self.page.slide("Up", "Right")
+        self.assertTrue(self.logged("key Right down"))
+        self.assertTrue(self.logged("key Up up"))
+        self.page.touch("Right", "up")
+        self.assertTrue(self.logged("key Right up"))
+        self.page.touch("Z", "up")
+        self.assertTrue(self.logged("key Z up"))
+        # A finger on the keyboard's key too: the keyboard letting go leaves it down.
+        self.page.touch("Down", "down")
+        self.page.key("Down", "down")
+        self.assertTrue(self.logged("key Down down"))
+        self.page.console.clear()
+        self.page.key("Down", "up")
+        self.assertTrue(self.not_logged("key Down up"))
+        self.page.touch("Down", "up")
+        self.assertTrue(self.logged("key Down up"))
+        # Nothing of that scrolled, zoomed or selected anything.
+        self.assertEqual(self.page.evaluate(
+            "[scrollX, scrollY, visualViewport.scale, String(getSelection())]"), [0, 0, 1, ""])
+
+    def test_a_tap_starts_the_sound_that_a_touch_began_suspended(self):
+        self.page.emulate_phone(390, 844)
+        # The page's audio contexts, for the test to suspend as a browser may.
+        script = self.page.add_init_script("""window.audioContexts = [];
+            window.AudioContext = class extends AudioContext {
+              constructor(...args) { super(...args); window.audioContexts.push(this); } };""")
+        try:
+            self.page.load(self.site.url)
+        finally:
+            self.page.remove_init_script(script)
+        self.wait_pictures()
+        self.page.wait_sounds_loaded()
+        # A touch's start lets no page start its sound; its end does, and so does any
+        # later gesture when the browser suspended it again.
+        self.page.touch("Up", "down")
+        self.assertEqual(self.page.evaluate("maruleHost.audioState"), "none")
+        self.page.touch("Up", "up")
+        self.page.wait_for("maruleHost.audioState === 'running'", "the sound started")
+        self.page.evaluate("audioContexts[0].suspend()")
+        self.page.wait_for("maruleHost.audioState === 'suspended'", "the sound suspended")
+        self.page.key("A")
+        self.page.wait_for("maruleHost.audioState === 'running'", "the sound resumed by a key")
+
+    def test_a_gamepad_player_is_told_how_to_start_the_sound(self):
+        note = "!document.getElementById('sound-note').hidden"
+        self.assertFalse(self.page.evaluate(note))
+        self.page.evaluate(FAKE_PAD + "window.dispatchEvent(new Event('gamepadconnected'))")
+        self.assertTrue(self.page.evaluate(note))
+        text = self.page.evaluate("document.getElementById('sound-note').textContent")
+        self.assertIn("gamepad", text)
+        # On screen under the picture, whole.
+        box = self.page.evaluate("""(() => { const r = document.getElementById('help')
+            .getBoundingClientRect(); return [r.top, r.bottom, innerHeight]; })()""")
+        self.assertLessEqual(box[1], box[2])
+        self.page.key("A")
+        self.page.wait_for(f"!({note})", "the note gone once the sound runs")
 
     def test_keys_held_when_the_page_loses_focus_are_let_go(self):
         self.page.key("Left", "down")
@@ -216,7 +333,7 @@ class MissingData(unittest.TestCase):
 
     def run_with(self, change):
         text, hidden, uncaught = message_of_changed_copy(
-            SITE, lambda site: change(os.path.join(site, "chara.bmp")))
+            SITE, lambda site: change_site_file(site, "chara.bmp", change))
         self.assertTrue(hidden)
         self.assertEqual(uncaught, [])
         return text

@@ -47,6 +47,10 @@ std::string Script() {
         "  letGo: "
      << kWebLetGo
      << ",\n"
+        "  // Added to an input event from the on-screen controls (platform/web/web_host.h).\n"
+        "  touchInput: "
+     << kWebTouchInput
+     << ",\n"
         "  // Values per gamepad slot (platform/web/web_host.h), the left stick's full lean\n"
         "  // (platform/gamepad.h).\n"
         "  padValues: "

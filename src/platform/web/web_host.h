@@ -15,7 +15,7 @@ double marule_host_now();
 void marule_host_present(const uint8_t* rgba, int width, int height);
 // The next keyboard event since the last call, or -1: (key << 1) | 1 for a press,
 // (key << 1) for a release, with the game's key numbers (match/keys.h); kWebLetGo when
-// the page lost the keyboard.
+// the page lost the keyboard; kWebTouchInput added for the on-screen controls.
 int marule_host_next_input();
 // Fills kWebPadValues values per gamepad slot: connected (0/1), the pressed buttons of
 // the standard layout as bits (platform/gamepad.h), the left stick's x and y in
@@ -48,6 +48,10 @@ namespace marule {
 //
 // marule_host_next_input's event for "every key the keyboard held is let go".
 inline constexpr int kWebLetGo = 100;
+// The on-screen controls' events are kWebTouchInput plus the keyboard's encoding: they
+// are a holder of keys of their own, so a finger and a key on the same key do not let go
+// of each other's.
+inline constexpr int kWebTouchInput = 128;
 // Gamepad slots marule_host_poll_pads fills; the Gamepad API itself offers four.
 inline constexpr int kWebPadSlots = 4;
 // Values per slot: connected, buttons, stick x, stick y.

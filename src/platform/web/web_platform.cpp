@@ -53,11 +53,14 @@ void WebPlatform::PumpMessages() {
       keys_.Hold(HeldKeys::kKeyboard, KeySet{});
       continue;
     }
-    const int key = event >> 1;
+    const bool touch = event >= kWebTouchInput;
+    const int32_t holder = touch ? HeldKeys::kScreenControls : HeldKeys::kKeyboard;
+    const int code = touch ? event - kWebTouchInput : event;
+    const int key = code >> 1;
     if (key >= kKeyCount) continue;
-    KeySet now = keys_.HeldBy(HeldKeys::kKeyboard);
-    now.set(static_cast<size_t>(key), (event & 1) != 0);
-    keys_.Hold(HeldKeys::kKeyboard, now);
+    KeySet now = keys_.HeldBy(holder);
+    now.set(static_cast<size_t>(key), (code & 1) != 0);
+    keys_.Hold(holder, now);
   }
   PollGamepads();
 }

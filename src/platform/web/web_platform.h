@@ -50,7 +50,7 @@ class WebPlatform final : public Platform {
   bool open_ = false;
   bool closed_ = false;
   uint32_t frame_ = 0;  // frame waits begun, numbered for the page as the headless runner does
-  // The keyboard and each pad slot (its number) as holders.
+  // The keyboard, the on-screen controls and each pad slot (its number) as holders.
   HeldKeys keys_;
   std::vector<uint8_t> rgba_;  // the picture as the canvas takes it
 };

@@ -1,0 +1,230 @@
+"""The site as a server hands it out: every file under a versioned name with its
+compressed copies, which web/serve.py sends with their Content-Encoding and the right
+cache lifetime; the program fetched beside its script; and in Chromium, a page that can
+be installed, caches itself on the first visit, plays without a network after it, and
+whose next build replaces that cache.
+
+usage: site_test.py SITE   (the folder `make web` builds the game's page into)
+"""
+import gzip
+import http.client
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+import urllib.parse
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from browser import Browser, Site, served_files, site_file  # noqa: E402
+
+SITE = None
+VERSIONED = re.compile(r"\.[0-9a-f]{10}\.[^./]+$")
+# A slow mobile line: 1.6 Mbit/s down, 750 kbit/s up, 150 ms.
+SLOW_LINE = {"offline": False, "latency": 150, "downloadThroughput": 1.6e6 / 8,
+             "uploadThroughput": 750e3 / 8}
+
+
+def brotli_decompress(data):
+    return subprocess.run(["brotli", "-d", "-c"], input=data, check=True,
+                          stdout=subprocess.PIPE).stdout
+
+
+def get(url, path, encodings=None):
+    parts = urllib.parse.urlsplit(url)
+    connection = http.client.HTTPConnection(parts.hostname, parts.port, timeout=60)
+    try:
+        connection.request("GET", path, headers={"Accept-Encoding": encodings} if encodings
+                           else {})
+        response = connection.getresponse()
+        return response.status, dict(response.getheaders()), response.read()
+    finally:
+        connection.close()
+
+
+def copy_of_site():
+    folder = tempfile.mkdtemp(prefix="marule-site-")
+    site = os.path.join(folder, "site")
+    shutil.copytree(SITE, site)
+    return folder, site
+
+
+class Files(unittest.TestCase):
+    """What the build puts in the site folder."""
+
+    def test_every_file_but_the_page_and_its_worker_carries_its_version(self):
+        for name in served_files(SITE):
+            with self.subTest(name=name):
+                if name in ("index.html", "sw.js"):
+                    continue
+                self.assertRegex(name, VERSIONED)
+
+    def test_every_compressed_copy_is_its_file_and_what_the_page_loads_first_has_them(self):
+        for name in served_files(SITE):
+            path = os.path.join(SITE, name)
+            with open(path, "rb") as f:
+                data = f.read()
+            for suffix, decompress in ((".br", brotli_decompress), (".gz", gzip.decompress)):
+                if os.path.exists(path + suffix):
+                    with self.subTest(name=name + suffix), open(path + suffix, "rb") as f:
+                        self.assertEqual(decompress(f.read()), data)
+        for name in ["index.html", "marule.wasm", "marule.js", "page.js", "text.bake",
+                     "chara.bmp"]:
+            path = os.path.join(SITE, name) if name == "index.html" else site_file(SITE, name)
+            self.assertTrue(os.path.exists(path + ".br") and os.path.exists(path + ".gz"), name)
+
+    def test_the_page_and_its_worker_name_only_files_the_site_has(self):
+        with open(os.path.join(SITE, "index.html"), encoding="utf-8") as f:
+            page = f.read()
+        with open(os.path.join(SITE, "sw.js"), encoding="utf-8") as f:
+            worker = f.read()
+        files = set(served_files(SITE))
+        named = set(re.findall(r'(?:href|src)="([^"]+)"', page))
+        cached = set(json.loads(re.search(r"const kFiles = (\[.*?\]);", worker, re.S).group(1)))
+        self.assertTrue(named)
+        self.assertLessEqual(named, files)
+        # The worker caches the whole site: every file, the page under its folder's address.
+        self.assertEqual(cached - {"./"}, files - {"sw.js"})
+
+
+class Serving(unittest.TestCase):
+    """web/serve.py, asked as a browser asks."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.site = Site(SITE)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.site.close()
+
+    def test_each_file_goes_out_in_the_encoding_the_browser_takes(self):
+        wasm = "/" + os.path.relpath(site_file(SITE, "marule.wasm"), SITE)
+        with open(SITE + wasm, "rb") as f:
+            original = f.read()
+        cases = [  # Accept-Encoding, the Content-Encoding sent, how to undo it
+            ("gzip, deflate, br", "br", brotli_decompress),
+            ("gzip", "gzip", gzip.decompress),
+            ("br;q=0, gzip", "gzip", gzip.decompress),
+            ("identity", None, lambda data: data),
+            (None, None, lambda data: data),
+        ]
+        for accept, sent, undo in cases:
+            with self.subTest(accept=accept):
+                status, headers, body = get(self.site.url, wasm, accept)
+                self.assertEqual(status, 200)
+                self.assertEqual(headers.get("Content-Encoding"), sent)
+                self.assertEqual(headers["Content-Type"], "application/wasm")
+                self.assertEqual(undo(body), original)
+
+    def test_versioned_files_are_kept_for_a_year_the_page_is_asked_for_each_time(self):
+        cases = [  # the address, its Cache-Control
+            ("/" + os.path.relpath(site_file(SITE, "page.js"), SITE),
+             "public, max-age=31536000, immutable"),
+            ("/" + os.path.relpath(site_file(SITE, "snd/dec.wav"), SITE),
+             "public, max-age=31536000, immutable"),
+            ("/", "no-cache"), ("/index.html", "no-cache"), ("/sw.js", "no-cache"),
+        ]
+        for path, cache in cases:
+            with self.subTest(path=path):
+                status, headers, _ = get(self.site.url, path, "br")
+                self.assertEqual(status, 200)
+                self.assertEqual(headers["Cache-Control"], cache)
+                self.assertEqual(headers["Vary"], "Accept-Encoding")
+        self.assertEqual(get(self.site.url, "/missing.js")[0], 404)
+
+
+class Installed(unittest.TestCase):
+    """The page in Chromium as an installable, offline web app."""
+
+    def test_the_page_is_installable_caches_itself_and_plays_offline(self):
+        folder, site = copy_of_site()
+        server = Site(site)
+        try:
+            with Browser() as browser, browser.page() as page:
+                page.load(server.url)
+                page.wait_started()
+                self.assertEqual(page.send("Page.getInstallabilityErrors"),
+                                 {"installabilityErrors": []})
+                manifest = page.send("Page.getAppManifest")
+                self.assertEqual(manifest.get("errors"), [])
+                parsed = json.loads(manifest["data"])
+                self.assertIn(parsed["display"], ("fullscreen", "standalone"))
+                self.assertEqual(parsed["orientation"], "any")
+                self.assertEqual(sorted(i["sizes"] for i in parsed["icons"]),
+                                 ["192x192", "512x512"])
+                for icon in parsed["icons"]:
+                    size = int(icon["sizes"].split("x")[0])
+                    with open(os.path.join(site, icon["src"]), "rb") as f:
+                        png = f.read(24)
+                    self.assertEqual([int.from_bytes(png[16:20], "big"),
+                                      int.from_bytes(png[20:24], "big")], [size, size])
+                first = self.cache_of(page)
+                # The server gone: the page reloads from the cache and plays, sound and all.
+                server.close()
+                page.load(server.url + "?holdAfter=0")
+                page.wait_started()
+                page.wait_sounds_loaded()
+                page.key("A")
+                page.play("100 Z down\n104 Z up\n", {150: lambda: None})
+                self.assertIn("snd/dec.wav", [p[1] for p in page.evaluate(
+                    "maruleHost.stats.plays")])
+                self.assertEqual(page.errors, [])
+                # The next build, whose worker has another version, replaces that cache.
+                path = os.path.join(site, "sw.js")
+                with open(path, encoding="utf-8") as f:
+                    worker = f.read()
+                for copy in (path + ".br", path + ".gz"):
+                    os.remove(copy)
+                with open(path, "w", encoding="utf-8") as f:
+                    f.write(worker.replace(first[len("marule-"):], "0123456789abcdef"))
+                server = Site(site, port=urllib.parse.urlsplit(server.url).port)
+                page.load(server.url)
+                page.wait_started()
+                page.evaluate("navigator.serviceWorker.getRegistration().then((r) => r.update())")
+                self.assertEqual(self.cache_of(page, "marule-0123456789abcdef"),
+                                 "marule-0123456789abcdef")
+        finally:
+            server.close()
+            shutil.rmtree(folder)
+
+    def cache_of(self, page, name=None):
+        """Waits until the service worker is active and the origin holds one cache (named
+        `name`, when given); returns its name."""
+        page.wait_for("navigator.serviceWorker.ready.then((r) => !!r.active)",
+                      "the service worker active")
+        wanted = f"k[0] === {json.dumps(name)}" if name else "true"
+        return page.wait_for(f"caches.keys().then((k) => k.length === 1 && {wanted} && k[0])",
+                             f"the site's one cache {name or ''}")
+
+    def test_the_program_is_fetched_beside_its_script_not_after_it(self):
+        with Site(SITE) as server, Browser() as browser, browser.page() as page:
+            requests, finished = {}, {}
+
+            def watch(message):
+                method, params = message.get("method"), message.get("params", {})
+                if method == "Network.requestWillBeSent":
+                    requests[params["requestId"]] = (params["request"]["url"],
+                                                     params["timestamp"])
+                elif method == "Network.loadingFinished":
+                    finished[params["requestId"]] = params["timestamp"]
+
+            page.listeners.append(watch)
+            page.send("Network.enable")
+            page.send("Network.emulateNetworkConditions", SLOW_LINE)
+            page.load(server.url)
+            page.wait_started()
+            sent = {os.path.basename(url).split(".")[0] + os.path.splitext(url)[1]: (ident, at)
+                    for ident, (url, at) in requests.items()}
+            script_id, _ = sent["marule.js"]
+            _, wasm_sent = sent["marule.wasm"]
+            self.assertLess(wasm_sent, finished[script_id],
+                            "the program's fetch waited for its script")
+
+
+if __name__ == "__main__":
+    SITE = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)

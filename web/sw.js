@@ -1,0 +1,61 @@
+// The page's service worker: on the first visit it caches the whole site, so the game
+// starts and plays without a network from then on. The build writes the list of files and
+// the version (tools/web/finish-site): a new build has a new version, whose worker takes
+// over at once and drops the older caches.
+'use strict';
+
+const kVersion = '@{version}';
+const kCache = `marule-${kVersion}`;
+const kFiles = @{files};
+
+self.addEventListener('install', (event) => {
+  event.waitUntil(caches.open(kCache)
+      .then((cache) => cache.addAll(kFiles))
+      .then(() => self.skipWaiting()));
+});
+
+self.addEventListener('activate', (event) => {
+  event.waitUntil(caches.keys()
+      .then((keys) => Promise.all(keys
+          .filter((key) => key.startsWith('marule-') && key !== kCache)
+          .map((key) => caches.delete(key))))
+      .then(() => self.clients.claim()));
+});
+
+// A media element asks for byte ranges; a cached file answers them from its whole copy.
+async function ranged(request, response) {
+  const range = /^bytes=(\d*)-(\d*)$/.exec(request.headers.get('range') || '');
+  if (!range || response.status !== 200) return response;
+  const body = await response.blob();
+  const size = body.size;
+  let start = range[1] === '' ? size - Number(range[2]) : Number(range[1]);
+  let end = range[1] === '' || range[2] === '' ? size - 1 : Number(range[2]);
+  start = Math.max(0, start);
+  end = Math.min(size - 1, end);
+  if (start > end) {
+    return new Response(null, {status: 416, headers: {'Content-Range': `bytes */${size}`}});
+  }
+  return new Response(body.slice(start, end + 1), {
+    status: 206,
+    headers: {
+      'Content-Type': response.headers.get('Content-Type') || '',
+      'Content-Range': `bytes ${start}-${end}/${size}`,
+      'Content-Length': String(end - start + 1),
+    },
+  });
+}
+
+// The page itself from the network while there is one (a new build shows at once), else
+// from the cache; every other file from the cache, its name being its version.
+self.addEventListener('fetch', (event) => {
+  const request = event.request;
+  if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;
+  if (request.mode === 'navigate') {
+    event.respondWith(fetch(request).catch(() =>
+      caches.match('./', {cacheName: kCache, ignoreSearch: true}).then((page) =>
+        page || Response.error())));
+    return;
+  }
+  event.respondWith(caches.match(request, {cacheName: kCache}).then((cached) =>
+    cached ? ranged(request, cached) : fetch(request)));
+});
