@@ -55,9 +55,9 @@ void WebPlatform::PumpMessages() {
     }
     const int key = event >> 1;
     if (key >= kKeyCount) continue;
-    KeySet now = keys_.HeldBy(HeldKeys::kKeyboard);
-    now.set(static_cast<size_t>(key), (event & 1) != 0);
-    keys_.Hold(HeldKeys::kKeyboard, now);
+    const KeySet keys = KeyboardHolds(static_cast<Key>(key));
+    const KeySet held = keys_.HeldBy(HeldKeys::kKeyboard);
+    keys_.Hold(HeldKeys::kKeyboard, (event & 1) != 0 ? held | keys : held & ~keys);
   }
   PollGamepads();
 }
@@ -65,11 +65,16 @@ void WebPlatform::PumpMessages() {
 void WebPlatform::PollGamepads() {
   std::array<int32_t, kWebPadValues * kWebPadSlots> state{};
   marule_host_poll_pads(state.data(), kWebPadSlots);
+  int count = 0;
+  for (int slot = 0; slot < kWebPadSlots; ++slot)
+    count += state[static_cast<size_t>(kWebPadValues * slot)] != 0 ? 1 : 0;
+  // The connected pads take their sides in the order of their slots.
+  int index = 0;
   for (int slot = 0; slot < kWebPadSlots; ++slot) {
     const int32_t* values = &state[static_cast<size_t>(kWebPadValues * slot)];
     // A pad pulled out (not connected) lets go of whatever it held.
     const PadState pad{static_cast<uint32_t>(values[1]), values[2], values[3]};
-    keys_.Hold(slot, values[0] ? PadKeys(pad) : KeySet{});
+    keys_.Hold(slot, values[0] ? PadKeys(pad, RoleOfPad(index++, count)) : KeySet{});
   }
 }
 
