@@ -64,8 +64,8 @@ VersusRun Play(const std::string& reactions) {
   const auto trace = dir.path() / "trace", sounds = dir.path() / "sounds";
   std::string err;
   EXPECT_EQ(test::RunProgram((test::BuildDir() / "marule-headless").string() + " --versus " +
-                                 reactions + " --seed 5 --frames 6000 --trace " +
-                                 trace.string() + " --sound-log " + sounds.string(),
+                                 reactions + " --seed 5 --frames 6000 --trace " + trace.string() +
+                                 " --sound-log " + sounds.string(),
                              &err),
             0)
       << err;

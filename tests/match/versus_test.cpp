@@ -38,19 +38,37 @@ struct PressCase {
   int framesBefore;     // frames run with no key before the frame of the press
   std::string board;    // as player 0 sees it; the cursor is on cell 0
   PressKind pressState;
-  int reactionFrames;   // after the press, where it acted
+  int reactionFrames;  // after the press, where it acted
   std::string after;
   std::vector<Alias> sounds;  // of the press frame, without the round's own
 };
 
 const PressCase kPressCases[] = {
-    {"FalseStartOneFrameBeforeSet", 122, 0, ".........", PressKind::FalseStart, -1, ".........",
+    {"FalseStartOneFrameBeforeSet",
+     122,
+     0,
+     ".........",
+     PressKind::FalseStart,
+     -1,
+     ".........",
      {Alias::Penalty}},
-    {"SetOnTheSetFrameShowsZero", 121, 0, ".........", PressKind::Done, 0, "o........",
+    {"SetOnTheSetFrameShowsZero",
+     121,
+     0,
+     ".........",
+     PressKind::Done,
+     0,
+     "o........",
      {Alias::Crs}},
     {"ReactionTimeCountsToThePress", 121, 25, ".........", PressKind::Done, 25, "o........", {}},
     {"CloseFrameDoesNothing", 61, 0, ".........", PressKind::None, -1, ".........", {}},
-    {"RemovesFromThreePieces", 100, 0, "X..X..X..", PressKind::Done, 21, "#..X..X..",
+    {"RemovesFromThreePieces",
+     100,
+     0,
+     "X..X..X..",
+     PressKind::Done,
+     21,
+     "#..X..X..",
      {Alias::Attack}},
     {"RefusedWithTwoPieces", 100, 0, "X..X.....", PressKind::None, -1, "X..X.....", {}},
     {"FreshPieceBlocks", 100, 0, "x..X..X..", PressKind::None, -1, "x..X..X..", {Alias::Block}},
