@@ -189,8 +189,10 @@ TEST(TitleLevelSelect, RedJoinsWithItsActionKeyOnTheLevelSelect) {
     std::vector<KeyEvent> keys;  // after "ゲーム開始" was chosen at frame 10
     bool joined;                 // shown at frame 80
     uint8_t redIsComputer;
+    uint8_t unlocked = 0;  // then Z at frame 10 chooses the extra game
   } cases[] = {
       {"Joins", {Press(40, Key::RedAction), Press(90, Key::Z)}, true, 0},
+      {"JoinsTheExtraGame", {Press(40, Key::RedAction), Press(90, Key::Z)}, true, 0, 1},
       {"PressOnTheMainMenuIsNotKept", {Press(8, Key::RedAction), Press(90, Key::Z)}, false, 1},
       {"PadAloneChooses",
        {Press(40, Key::RedAction), Press(40, Key::Z), Press(120, Key::Z)},
@@ -211,8 +213,12 @@ TEST(TitleLevelSelect, RedJoinsWithItsActionKeyOnTheLevelSelect) {
     run.onFrame = [&](uint32_t frame) {
       if (frame == 80) levels = run.platform.shown();
     };
-    run.RunOnce([](TitleContext& t) { t.State.IsComputer[1] = 7; });
+    run.RunOnce([&](TitleContext& t) {
+      t.State.IsComputer[1] = 7;
+      t.Settings.ExtraUnlocked = c.unlocked;
+    });
     ASSERT_NE(run.LeftMenusAt(), 0u) << "no match was started";
+    EXPECT_EQ(run.window.state().ExtraGame, c.unlocked);
     EXPECT_EQ(run.window.state().IsComputer[0], 0);
     EXPECT_EQ(run.window.state().IsComputer[1], c.redIsComputer);
     if (std::string(c.name) != "PadAloneChooses") {
