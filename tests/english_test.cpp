@@ -78,6 +78,10 @@ constexpr Area kLeftGuide{"the key guide at the left", 0, 250, 130, 360};
 // Beside the board's panel (x 110 to 370), below the scores and the readouts.
 constexpr Area kLeftMargin{"the margin left of the board", 0, 200, 110, 305};
 constexpr Area kRightMargin{"the margin right of the board", 371, 200, 480, 290};
+// Below it, where the level and target stand in a match of two.
+constexpr Area kRightMarginLow{"the margin right of the board, low", 371, 290, 480, 360};
+// Left of the level select's bars, where it says that two are playing.
+constexpr Area kVersusNote{"the level select's note of two players", 0, 215, 130, 315};
 // The panel's two lines, as far from its right edge as they start from its left.
 constexpr Area kNarration{"the narration panel", 39, 280, 441, 348};
 constexpr Area kHint{"the Esc hint", 340, 348, 480, 360};
@@ -92,10 +96,17 @@ std::map<std::string, std::vector<Area>> AreaOfEachText() {
   for (const char* t : {"カーソルキー上下", ": 項目の選択", "Z or スペースキー", ": 項目の決定"})
     areas[t] = {kRightGuide, kLeftGuide};
   for (const char* t : {"カーソルキー左右", ": 設定の変更"}) areas[t] = {kLeftGuide};
-  for (const char* t : {"カーソルキー", ": 移動", "Z キー", ": 設置", ": 撤去"})
-    areas[t] = {kLeftMargin};
-  for (const char* t : {"易しい", "普通", "難しい"}) areas[t] = {kMenuColumn, kRightMargin};
-  for (const char* t : {"ゲームの難易度", "点 先取"}) areas[t] = {kRightMargin};
+  for (const char* t : {"Z キー", "左Shift"}) areas[t] = {kLeftMargin};
+  // In a match of two red's keys stand in the right margin, as blue's do in the left.
+  for (const char* t : {"カーソルキー", ": 移動", ": 設置", ": 撤去"})
+    areas[t] = {kLeftMargin, kRightMargin};
+  areas["右Shift"] = {kRightMargin};
+  for (const char* t : {"易しい", "普通", "難しい"})
+    areas[t] = {kMenuColumn, kRightMargin, kRightMarginLow};
+  for (const char* t : {"ゲームの難易度", "点 先取"}) areas[t] = {kRightMargin, kRightMarginLow};
+  for (const char* t : {"二人で対戦", "青: W A S D で移動", "　 左Shift で設置・撤去",
+                        "赤: カーソルキーで移動", "　 右Shift で設置・撤去"})
+    areas[t] = {kVersusNote};
   areas["Escキーでタイトルに戻る"] = {kHint};
   return areas;
 }

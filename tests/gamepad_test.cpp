@@ -250,6 +250,78 @@ TEST_F(Gamepads, KeysHeldByTwoInputsStayDownUntilBothLetGo) {
   EXPECT_EQ(Names(Down()), "");
 }
 
+// Every key the game knows, down now: the keys of a match of two among them.
+std::string AllDown(SdlPlatform& platform) {
+  std::string s;
+  for (size_t k = 0; k < kKeyNames.size(); ++k) {
+    if (!platform.KeyDown(static_cast<Key>(k))) continue;
+    if (!s.empty()) s += ' ';
+    s += kKeyNames[k];
+  }
+  return s;
+}
+
+// A match of two: a pad alone is red's as well; with two the first is also blue's and the
+// second only red's; pulling one out makes the other the pad alone.
+TEST_F(Gamepads, TwoPadsAreBlueAndRed) {
+  Open();
+  VirtualPad first;
+  ASSERT_TRUE(first.ok()) << SDL_GetError();
+  Pump();
+  first.Button(SDL_CONTROLLER_BUTTON_A, true);
+  Pump();
+  EXPECT_EQ(AllDown(*platform), "Z RedAction");
+  VirtualPad second;
+  ASSERT_TRUE(second.ok()) << SDL_GetError();
+  Pump();
+  second.Button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
+  second.Button(SDL_CONTROLLER_BUTTON_B, true);
+  Pump();
+  EXPECT_EQ(AllDown(*platform), "Z BlueAction RedLeft RedAction");
+  first.Unplug();
+  Pump();
+  EXPECT_EQ(AllDown(*platform), "Left Space RedLeft RedAction");
+}
+
+// The keyboard of a match of two: blue's W A S D by their place, whatever they type, and
+// the left Shift; red's cursor keys (the game for one's too) and the right Shift.
+TEST_F(Gamepads, TheKeyboardHoldsBothPlayersKeys) {
+  Open();
+  const struct {
+    SDL_Scancode place;
+    SDL_Keycode types;
+    const char* keys;
+  } cases[] = {
+      {SDL_SCANCODE_A, SDLK_a, "BlueLeft"},
+      {SDL_SCANCODE_W, SDLK_w, "BlueUp"},
+      {SDL_SCANCODE_D, SDLK_d, "BlueRight"},
+      {SDL_SCANCODE_S, SDLK_s, "BlueDown"},
+      {SDL_SCANCODE_W, SDLK_z, "Z BlueUp"},  // an AZERTY keyboard's Z, where W is elsewhere
+      {SDL_SCANCODE_Q, SDLK_a, ""},          // and its A, which is not in W's place
+      {SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, "BlueAction"},
+      {SDL_SCANCODE_RSHIFT, SDLK_RSHIFT, "RedAction"},
+      {SDL_SCANCODE_LEFT, SDLK_LEFT, "Left RedLeft"},
+      {SDL_SCANCODE_DOWN, SDLK_DOWN, "Down RedDown"},
+      {SDL_SCANCODE_SPACE, SDLK_SPACE, "Space"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(SDL_GetScancodeName(c.place));
+    for (const auto type : {SDL_KEYDOWN, SDL_KEYUP}) {
+      SDL_Event e{};
+      e.type = type;
+      e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+      e.key.keysym.scancode = c.place;
+      e.key.keysym.sym = c.types;
+      SDL_PushEvent(&e);
+      Pump();
+      if (type == SDL_KEYDOWN) {
+        EXPECT_EQ(AllDown(*platform), c.keys);
+      }
+    }
+    EXPECT_EQ(AllDown(*platform), "") << "released";
+  }
+}
+
 TEST_F(Gamepads, UnpluggingReleasesWhatThePadHeld) {
   Open();
   VirtualPad pad;

@@ -87,8 +87,11 @@ std::vector<Scenario> Scenarios() {
                  "--seed 9",
                  500,
                  "Esc"});
+  // Two people play each other: red joins on the level select, both set pieces and take
+  // each other's, blue the quicker, to blue's win; then the title again.
+  all.push_back({"versus", {}, 4800, "--versus 14:20 --seed 21", 0, ""});
   // In English: the whole narration, and every screen of the settings walk.
-  Scenario demo = all[0], settings = all.back();
+  Scenario demo = all[0], settings = all[all.size() - 2];
   demo.name += "_en";
   settings.name += "_en";
   demo.locale = settings.locale = "en_US.UTF-8";

@@ -41,6 +41,8 @@ TEST(HeadlessRunner, BadArgumentsAndKeyFilesSayWhatIsWrong) {
       {"--capture 0:x.png", "", "there is no frame 0"},
       {"--clock -1", "", "--clock takes a number of ms below 2^32"},
       {"--lang fr", "", "--lang takes ja or en"},
+      {"--versus 12", "", "--versus takes BLUE:RED"},
+      {"--versus 12:101", "", "--versus takes BLUE:RED"},
       {"--lang", "", "--lang needs a value"},
       {"--keys /nonexistent/keys", "", "cannot read /nonexistent/keys: No such file or directory"},
       {"--keys /tmp", "", "cannot read /tmp: it is a folder, not a file"},
@@ -90,7 +92,17 @@ TEST(HeadlessRunner, HelpPrintsTheUsage) {
   std::string err;
   EXPECT_EQ(test::RunProgram(Runner() + " --help > " + (dir.path() / "out").string(), &err), 0)
       << err;
-  EXPECT_EQ(test::ReadText(dir.path() / "out").rfind("usage: marule-headless", 0), 0u);
+  const std::string usage = test::ReadText(dir.path() / "out");
+  EXPECT_EQ(usage.rfind("usage: marule-headless", 0), 0u);
+  // Every key a key file may name, red's and blue's for two players too.
+  auto names = [&](std::string_view name) {
+    for (size_t at = usage.find(name); at != std::string::npos; at = usage.find(name, at + 1)) {
+      const char after = at + name.size() < usage.size() ? usage[at + name.size()] : '\n';
+      if (usage[at - 1] == ' ' && (after == ' ' || after == ',' || after == '\n')) return true;
+    }
+    return false;
+  };
+  for (const std::string_view name : kKeyNames) EXPECT_TRUE(names(name)) << name;
   EXPECT_EQ(test::RunProgram(Runner() + " --help > /dev/full", &err), 1);
   EXPECT_NE(err.find("cannot write to standard output"), std::string::npos) << err;
 }

@@ -80,6 +80,8 @@ struct MatchScreen {
     s.Mode = MatchMode::Game;
     s.ExtraGame = 0;
     s.MatchChoice[1] = 1;
+    s.IsComputer[0] = 0;  // a game against the computer
+    s.IsComputer[1] = 1;
     s.TargetScore = 8000;
     for (int n = 0; n < kCells; ++n) s.Cell(n) = BoardCell{};
     s.CursorCell[0] = 0;

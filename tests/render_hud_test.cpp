@@ -259,17 +259,24 @@ TEST_F(HudDrawing, ResultShakesForFiftyNineFramesAndItsTextsComeToRest) {
 }
 
 TEST_F(HudDrawing, ResultSoundOnDrawnFrameTwelveAndTheUnlock) {
-  // (result, level, sound at ResultClock 12, unlocked)
+  // (result, level, sound at ResultClock 12, unlocked); two people: the winner's jingle,
+  // and beating a friend at the hard level unlocks nothing.
   const struct {
     uint8_t result, level;
     const char* sound;
     bool unlocked;
+    bool versus = false;
   } cases[] = {{1, 2, "play WinO notify from 0", true},
                {1, 1, "play WinO notify from 0", false},
                {2, 2, "play WinX notify from 0", false},
-               {3, 2, nullptr, false}};
+               {3, 2, nullptr, false},
+               {1, 2, "play WinO notify from 0", false, true},
+               {2, 2, "play WinX notify from 0", false, true},
+               {3, 2, nullptr, false, true}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "result " << +c.result << " level " << +c.level);
+    SCOPED_TRACE(::testing::Message()
+                 << "result " << +c.result << " level " << +c.level << (c.versus ? " versus" : ""));
+    state().IsComputer[1] = c.versus ? 0 : 1;
     screen_.match().Settings.ExtraUnlocked = 0;
     state().MatchResult = static_cast<Outcome>(c.result);
     state().MatchChoice[1] = c.level;
@@ -281,6 +288,70 @@ TEST_F(HudDrawing, ResultSoundOnDrawnFrameTwelveAndTheUnlock) {
     EXPECT_EQ(window().settings().ExtraUnlocked, c.unlocked ? 1 : 0);
     for (const char* s : {"play WinO notify from 0", "play WinX notify from 0"})
       EXPECT_EQ(screen_.media.Count(s), c.sound && std::string_view(s) == c.sound ? 1 : 0) << s;
+  }
+}
+
+// Two people: both sides' keys beside the board, red's on the right where the level and
+// target stood (they move below it), and what red's key would do on red's cursor cell, in
+// red's ink, as blue's is shown for blue's.
+TEST_F(HudDrawing, VersusLegendShowsBothSidesKeys) {
+  const Box redKeys{372, 215, 479, 272}, level{372, 296, 479, 359};
+  const Rgb redInk = RGB(80, 50, 50), blueInk = RGB(50, 50, 80), redUsable = RGB(90, 60, 60);
+  state().IsComputer[1] = 0;
+  MatchView v = screen_.view();
+  DrawMatchBackdrop(v);
+  EXPECT_EQ(CountInk(screen_.wall(), redKeys, redInk), 0) << "the level left its place";
+  EXPECT_GT(CountInk(screen_.wall(), level, redInk), 0);
+  state().RoundNumber = 0;
+  state().Countdown = 121;
+  screen_.Draw();
+  EXPECT_GT(CountInk(screen_.wall(), redKeys, redInk), 0);
+  EXPECT_GT(CountInk(screen_.wall(), {0, 215, 109, 274}, blueInk), 0);
+  // Red's cursor on a free cell, blue with three old pieces: red may set and take.
+  for (int n = 0; n < 3; ++n) state().Cell(n).Owner = kPieceO;
+  state().PiecesOnBoard[0] = 3;
+  state().CursorCell[1] = 4;
+  screen_.Draw();
+  EXPECT_GT(CountInk(back(), {372, 274, 479, 288}, redUsable), 0);  // ": 設置"
+  EXPECT_EQ(CountInk(back(), {372, 289, 479, 295}, redUsable), 0);  // ": 撤去" greyed
+  state().CursorCell[1] = 0;
+  screen_.Draw();
+  EXPECT_GT(CountInk(back(), {372, 289, 479, 302}, redUsable), 0);
+}
+
+// Two people: the winner named by colour in the winner's ink, on the result's line; a
+// draw as ever. Nobody is "YOU".
+TEST_F(HudDrawing, VersusResultNamesTheWinnersColour) {
+  state().Countdown = 30;
+  state().PressState[0] = state().PressState[1] = PressKind::Done;
+  state().IsComputer[1] = 0;
+  const Box band{0, 130, 479, 240};
+  const struct {
+    Outcome result;
+    const char* text;  // nullptr: "DRAW" where the one player's game draws it
+    Rgb first, second;
+  } cases[] = {{Outcome::Player0Won, "BLUE WINS!", RGB(100, 120, 220), RGB(60, 80, 180)},
+               {Outcome::Player1Won, "RED WINS!", RGB(220, 120, 100), RGB(180, 80, 60)},
+               {Outcome::Draw, nullptr, RGB(100, 120, 100), RGB(60, 80, 60)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text ? c.text : "DRAW");
+    state().MatchResult = c.result;
+    state().ResultClock = 100;
+    screen_.Draw();
+    ExpectText(band, c.second, [&](Surface& s) {
+      if (!c.text) {
+        screen_.text.Draw(s, "DRAW", 126, 135, c.first, 64);
+        screen_.text.Draw(s, "DRAW", 130, 135, c.second, 64);
+        return;
+      }
+      // Centred on the screen, a little smaller than "YOU WIN!" so that it fits.
+      const int x = (480 - screen_.text.Measure(c.text, 56).advance) / 2;
+      screen_.text.Draw(s, c.text, x - 2, 139, c.first, 56);
+      screen_.text.Draw(s, c.text, x + 2, 139, c.second, 56);
+    });
+    // The whole text is on the screen: no ink of it at the edges.
+    EXPECT_EQ(CountInk(back(), {0, 130, 2, 210}, c.second), 0);
+    EXPECT_EQ(CountInk(back(), {477, 130, 479, 210}, c.second), 0);
   }
 }
 

@@ -57,9 +57,13 @@ TEST(TextBake, HoldsEveryTextTheGameDrawsInEachLanguage) {
   for (const auto& [text, size] : std::vector<std::pair<std::string, int>>{
            {std::string(en.tr(": 撤去")), 10},
            {std::string(en.tr("これで遊び方についての説明を終わります。")), 14},
-           {title::TargetText(en, 2, 1), 12}})
+           {title::TargetText(en, 2, 1), 12},
+           {std::string(en.tr("右Shift")), 10},
+           {std::string(en.tr("二人で対戦")), 12}})
     EXPECT_TRUE(drawn.contains({text, size})) << text;
-  for (const auto& [text, size] : std::vector<std::pair<std::string, int>>{{"YOU LOSE", 64},
+  for (const auto& [text, size] : std::vector<std::pair<std::string, int>>{{"BLUE WINS!", 56},
+                                                                           {"RED WINS!", 56},
+                                                                           {"YOU LOSE", 64},
                                                                            {"DRAW", 64},
                                                                            {"YOU WIN!", 64},
                                                                            {"Penalty!", 24},

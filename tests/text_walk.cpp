@@ -78,6 +78,10 @@ std::vector<Session> Sessions() {
         s.frames = extra ? 4000 : 6000;
         all.push_back(s);
       }
+  // Two people: red joins on the level select, and both press now and then.
+  Session versus{"versus", {Z, Key::RedAction, Z}, 4000, false, 37};
+  for (int i = 0; i < 100; ++i) versus.keys.push_back(i % 2 ? Key::RedAction : Key::BlueAction);
+  all.push_back(versus);
   return all;
 }
 
@@ -117,10 +121,14 @@ void DrawSetUpStates(Language language, TextLog& log) {
   w.OnLoad();
   MatchContext match = w.MatchScreen();
   MatchState& s = match.State;
-  for (MatchMode mode : {MatchMode::Game, MatchMode::Demonstration})
+  // A game against the computer, a game of two people, the demonstration.
+  for (int kind = 0; kind < 3; ++kind)
     for (uint8_t extra = 0; extra <= 1; ++extra) {
+      const MatchMode mode = kind == 2 ? MatchMode::Demonstration : MatchMode::Game;
       s.Mode = mode;
       s.ExtraGame = extra;
+      s.IsComputer[0] = kind == 2 ? 1 : 0;
+      s.IsComputer[1] = kind == 1 ? 0 : 1;
       ResetMatch(s);
       BeginMatch(s, match.Io, 0);
       log.NextFrame();

@@ -179,6 +179,60 @@ TEST(TitleLevelSelect, TargetsNoteAndTheMatchParameters) {
 // The level select builds its target lines from the targets the match plays to, in the
 // player's language; built, the Japanese must read exactly as it always has, to the byte:
 // the browser draws it from the baked text, and the golden runs hash it.
+// Red joins on the level select with red's action key, and the screen says so on its free
+// left side; the level chosen then starts a match of two. Only there: a press on the main
+// menu is not kept for later, a pad alone (its button is Z and red's key at once) chooses,
+// and the way back lets red go.
+TEST(TitleLevelSelect, RedJoinsWithItsActionKeyOnTheLevelSelect) {
+  const struct Case {
+    const char* name;
+    std::vector<KeyEvent> keys;  // after "ゲーム開始" was chosen at frame 10
+    bool joined;                 // shown at frame 80
+    uint8_t redIsComputer;
+    uint8_t unlocked = 0;  // then Z at frame 10 chooses the extra game
+  } cases[] = {
+      {"Joins", {Press(40, Key::RedAction), Press(90, Key::Z)}, true, 0},
+      {"JoinsTheExtraGame", {Press(40, Key::RedAction), Press(90, Key::Z)}, true, 0, 1},
+      {"PressOnTheMainMenuIsNotKept", {Press(8, Key::RedAction), Press(90, Key::Z)}, false, 1},
+      {"PadAloneChooses",
+       {Press(40, Key::RedAction), Press(40, Key::Z), Press(120, Key::Z)},
+       false,
+       1},
+      {"BackLetsRedGo",
+       {Press(40, Key::RedAction), Press(44, Key::Up), Press(46, Key::Z), Press(60, Key::Z),
+        Press(90, Key::Z)},
+       false,
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<KeyEvent> keys = {Press(10, Key::Z)};
+    keys.insert(keys.end(), c.keys.begin(), c.keys.end());
+    TitleRun run(keys, 200);
+    Surface levels;
+    run.onFrame = [&](uint32_t frame) {
+      if (frame == 80) levels = run.platform.shown();
+    };
+    run.RunOnce([&](TitleContext& t) {
+      t.State.IsComputer[1] = 7;
+      t.Settings.ExtraUnlocked = c.unlocked;
+    });
+    ASSERT_NE(run.LeftMenusAt(), 0u) << "no match was started";
+    EXPECT_EQ(run.window.state().ExtraGame, c.unlocked);
+    EXPECT_EQ(run.window.state().IsComputer[0], 0);
+    EXPECT_EQ(run.window.state().IsComputer[1], c.redIsComputer);
+    if (std::string(c.name) != "PadAloneChooses") {
+      ASSERT_EQ(run.At(80).screen, 1);
+      // The note, left of the bars and below the extra game's note.
+      EXPECT_EQ(InkIn(levels, run.window.pics().PicWall, 0, 220, 128, 320), c.joined);
+    }
+    if (c.joined) {
+      const auto sent = run.SentIn(40);
+      EXPECT_NE(std::find(sent.begin(), sent.end(), "play Move notify from 0"), sent.end());
+    }
+  }
+}
+
 TEST(TitleLevelSelect, TargetLinesAreTheMatchTargetsOfEachLevelAndGame) {
   const Texts japanese(Language::Japanese), english(Language::English);
   const std::string latin(kLatinFaceMark);

@@ -143,9 +143,12 @@ class WebBackend : public testing::Test {
 TEST_F(WebBackend, EachKeyEventReachesItsKey) {
   for (size_t k = 0; k < kKeyNames.size(); ++k) {
     const Key key = static_cast<Key>(k);
+    // The cursor keys are red's too, for a match of two.
+    std::string want(kKeyNames[k]);
+    if (key <= Key::Down) want += " Red" + want;
     Pump({PressOf(key)});
-    EXPECT_EQ(Down(), kKeyNames[k]);
-    EXPECT_EQ(Down(), kKeyNames[k]) << "a held key stays down";
+    EXPECT_EQ(Down(), want);
+    EXPECT_EQ(Down(), want) << "a held key stays down";
     Pump({ReleaseOf(key)});
     EXPECT_EQ(Down(), "") << kKeyNames[k] << " released";
   }
@@ -161,14 +164,16 @@ TEST_F(WebBackend, ATapBetweenTwoPumpsCountsOnce) {
 }
 
 TEST_F(WebBackend, AKeyStaysDownUntilEveryHolderLetsGo) {
-  // The keyboard, pad 0 and pad 2 all hold Z; the keyboard holds Left too.
+  // The keyboard, pad 0 and pad 2 all hold Z; the keyboard holds Left too. Pad 1, idle,
+  // is red's, so pad 2 plays as the keyboard does, and pad 0 as blue too.
   page_.SetPad(0, true, Bit(PadButton::South), 0, 0);
+  page_.SetPad(1, true, 0, 0, 0);
   page_.SetPad(2, true, Bit(PadButton::South), 0, 0);
   Pump({PressOf(Key::Z), PressOf(Key::Left)});
-  EXPECT_EQ(Down(), "Left Z");
+  EXPECT_EQ(Down(), "Left Z BlueAction RedLeft");
   // The page lost the keyboard: what only the keyboard held goes.
   Pump({kWebLetGo});
-  EXPECT_EQ(Down(), "Z");
+  EXPECT_EQ(Down(), "Z BlueAction");
   page_.SetPad(0, true, 0, 0, 0);
   Pump();
   EXPECT_EQ(Down(), "Z") << "pad 2 still holds it";
@@ -203,6 +208,22 @@ TEST_F(WebBackend, TheOnScreenControlsHoldKeysOfTheirOwn) {
   EXPECT_EQ(Down(), "");
 }
 
+// A match of two: the connected pads take their sides in the order of their slots, the
+// first blue, the second red, and a pad alone is red's; the sides change as pads come and
+// go.
+TEST_F(WebBackend, PadsTakeTheirSidesInTheOrderOfTheirSlots) {
+  page_.SetPad(1, true, Bit(PadButton::South) | Bit(PadButton::DpadUp), 0, 0);
+  Pump();
+  EXPECT_EQ(Down(), "Up Z RedUp RedAction") << "alone: the game for one's keys and red's";
+  page_.SetPad(3, true, Bit(PadButton::East) | Bit(PadButton::DpadLeft), 0, 0);
+  Pump();
+  EXPECT_EQ(Down(), "Up Z BlueUp BlueAction RedLeft RedAction")
+      << "slot 1 the first: blue; slot 3 the second: red only";
+  page_.SetPad(1, false, 0, 0, 0);
+  Pump();
+  EXPECT_EQ(Down(), "Left Space RedLeft RedAction") << "slot 3 alone now";
+}
+
 TEST_F(WebBackend, PadsActAsTheirKeysInEverySlot) {
   constexpr int32_t kFull = kStickFullLean, kDead = kStickDeadZone;
   struct Case {
@@ -211,27 +232,28 @@ TEST_F(WebBackend, PadsActAsTheirKeysInEverySlot) {
     int32_t x, y;
     const char* keys;
   };
+  // A pad alone: the keys of a game for one, and red's for a match of two.
   const Case cases[] = {
-      {true, Bit(PadButton::DpadLeft), 0, 0, "Left"},
-      {true, Bit(PadButton::DpadUp), 0, 0, "Up"},
-      {true, Bit(PadButton::DpadRight), 0, 0, "Right"},
-      {true, Bit(PadButton::DpadDown), 0, 0, "Down"},
-      {true, Bit(PadButton::South), 0, 0, "Z"},
-      {true, Bit(PadButton::East), 0, 0, "Space"},
+      {true, Bit(PadButton::DpadLeft), 0, 0, "Left RedLeft"},
+      {true, Bit(PadButton::DpadUp), 0, 0, "Up RedUp"},
+      {true, Bit(PadButton::DpadRight), 0, 0, "Right RedRight"},
+      {true, Bit(PadButton::DpadDown), 0, 0, "Down RedDown"},
+      {true, Bit(PadButton::South), 0, 0, "Z RedAction"},
+      {true, Bit(PadButton::East), 0, 0, "Space RedAction"},
       {true, Bit(PadButton::Start), 0, 0, "Esc"},
       {true, Bit(PadButton::Back), 0, 0, "Esc"},
       // West, north, the shoulders, the triggers, the stick buttons, the home button.
       {true, 0x10CFCu, 0, 0, ""},
       {true, 0, -kDead, kDead, ""},
-      {true, 0, -kDead - 1, 0, "Left"},
-      {true, 0, 0, -kDead - 1, "Up"},
-      {true, 0, kDead + 1, 0, "Right"},
-      {true, 0, 0, kDead + 1, "Down"},
+      {true, 0, -kDead - 1, 0, "Left RedLeft"},
+      {true, 0, 0, -kDead - 1, "Up RedUp"},
+      {true, 0, kDead + 1, 0, "Right RedRight"},
+      {true, 0, 0, kDead + 1, "Down RedDown"},
       // A diagonal holds two keys, as two cursor keys held together would.
-      {true, 0, -kFull, kFull, "Left Down"},
+      {true, 0, -kFull, kFull, "Left Down RedLeft RedDown"},
       {false, Bit(PadButton::South), -kFull, 0, ""},
   };
-  for (int slot = 0; slot < kWebPadSlots; ++slot)
+  for (int slot = 0; slot < kWebPadSlots; ++slot) {
     for (const Case& c : cases) {
       SCOPED_TRACE("slot " + std::to_string(slot) + ", buttons " + std::to_string(c.buttons) +
                    ", stick " + std::to_string(c.x) + " " + std::to_string(c.y));
@@ -242,6 +264,8 @@ TEST_F(WebBackend, PadsActAsTheirKeysInEverySlot) {
       Pump();
       EXPECT_EQ(Down(), "") << "let go";
     }
+    page_.SetPad(slot, false, 0, 0, 0);  // so that the next slot's pad is alone
+  }
 }
 
 TEST_F(WebBackend, FrameWaitsSleepToTheDeadlineOnThePagesClock) {

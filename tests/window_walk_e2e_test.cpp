@@ -40,6 +40,63 @@ TEST(RealWindow, WalksFromTheTitleIntoAGameAndBack) {
   EXPECT_EQ(*code, 0);
 }
 
+// Pixels of exactly this colour in the box [x0, x1] x [y0, y1].
+int InkOf(const Surface& s, int x0, int y0, int x1, int y1, Rgb colour) {
+  int n = 0;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) n += s.At(x, y) == colour;
+  return n;
+}
+
+// Whether player k has pressed in this round, as the screen says: "Penalty!" before
+// "SET!!", the big reaction time after it, each in the player's colour beside its score.
+bool ShowsPressOf(const Surface& s, int k) {
+  const int x0 = k == 0 ? 0 : 365, x1 = x0 + 114;
+  const Rgb penalty = k == 0 ? RGB(60, 90, 180) : RGB(180, 90, 60);
+  const Rgb time = k == 0 ? RGB(60, 60, 160) : RGB(160, 60, 60);
+  return InkOf(s, x0, 70, x1, 115, penalty) > 20 || InkOf(s, x0, 70, x1, 115, time) > 20;
+}
+
+// Two at one keyboard: red joins on the level select with the right Shift, and both
+// action keys pressed at once, the left Shift and the right, are both taken in the match.
+TEST(RealWindow, BothPlayersActionKeysAtOnceAreBothSeen) {
+  test::XServer x;
+  ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+  test::Child game({(test::BuildDir() / "marule").string()},
+                   {"DISPLAY=" + x.name(), "SDL_AUDIODRIVER=dummy", "LANG=C"});
+  const auto window = test::WaitForWindow(x.display(), "marule");
+  ASSERT_TRUE(window);
+  test::WindowView view(x.display(), window->id);
+  Display* d = x.display();
+
+  const Surface title = test::TitleAtRest(), levels = test::LevelSelectAtRest();
+  ASSERT_TRUE(view.WaitForPicture(title)) << "no title at rest: " << view.DifferenceFrom(title);
+  ASSERT_TRUE(test::HoldKeyUntil(d, "z", [&] { return view.Shows(levels); }))
+      << "no level select: " << view.DifferenceFrom(levels);
+  // Red joins: the level select says so on its left, the rest as it was.
+  ASSERT_TRUE(test::HoldKeyUntil(d, "Shift_R", [&] { return !view.Shows(levels); }))
+      << "the right Shift did not let red join";
+  ASSERT_TRUE(test::HoldKeyUntil(d, "z", [&] { return test::ShowsBoard(view.Shot()); }))
+      << "no match after Z";
+  // Nobody has pressed yet; two new pictures, so the match has seen Z go up.
+  ASSERT_TRUE(view.WaitForNewPictures(2)) << "the match stands still";
+  ASSERT_FALSE(ShowsPressOf(view.last(), 0) || ShowsPressOf(view.last(), 1));
+
+  // Held together for several frames: frames see both down at once. (The two downs reach
+  // the server one after the other, so the first frame may see only one; waiting for
+  // both leaves that to the key latch, which keeps every press.)
+  test::TypeChord(d, {"Shift_L", "Shift_R"}, 120);
+  ASSERT_TRUE(view.WaitFor([](const Surface& s) {
+    return ShowsPressOf(s, 0) && ShowsPressOf(s, 1);
+  })) << "not both presses seen: blue "
+      << ShowsPressOf(view.last(), 0) << ", red " << ShowsPressOf(view.last(), 1);
+
+  test::RequestClose(d, window->id);
+  const auto code = game.Wait(test::kWaitMs);
+  ASSERT_TRUE(code);
+  EXPECT_EQ(*code, 0);
+}
+
 // The sound font cut away while the title shows: the tune the match starts, from a font
 // that no longer holds its instruments, must not take the game down.
 TEST(RealWindow, PlaysOnWhenItsSoundFontIsCutAwayUnderIt) {

@@ -22,6 +22,12 @@ const maruleHost = (() => {
     ArrowLeft: K.Left, ArrowUp: K.Up, ArrowRight: K.Right, ArrowDown: K.Down, KeyZ: K.Z,
     Space: K.Space, Escape: K.Esc,
   };
+  // A match of two: blue's W A S D and both players' Shifts go by their place on the
+  // keyboard, whatever it types (the game itself makes the cursor keys red's too).
+  const kPlaceIndex = {
+    KeyA: K.BlueLeft, KeyW: K.BlueUp, KeyD: K.BlueRight, KeyS: K.BlueDown,
+    ShiftLeft: K.BlueAction, ShiftRight: K.RedAction,
+  };
   // Input events queued for the game, as small numbers: (key << 1) | down, or kLetGo when
   // the page lost the keyboard and every key it held must count as released.
   const kLetGo = maruleConstants.letGo;
@@ -312,15 +318,15 @@ const maruleHost = (() => {
       if (down && !event.repeat) toggleFullscreen();
       return;
     }
-    const key = keyIndex(event);
-    if (key === undefined) return;
+    const keys = [keyIndex(event), kPlaceIndex[event.code]].filter((k) => k !== undefined);
+    if (keys.length === 0) return;
     // Browser shortcuts (Alt+Left goes back, Ctrl+Z, ...) stay the browser's; a release
     // always reaches the game, so no key stays down because a modifier came between.
     if (down && (event.ctrlKey || event.altKey || event.metaKey)) return;
     // The cursor keys and space would scroll the page, Esc would leave fullscreen.
     event.preventDefault();
     if (event.repeat) return;
-    queue.push((key << 1) | (down ? 1 : 0));
+    for (const key of keys) queue.push((key << 1) | (down ? 1 : 0));
     stats.inputs++;
   }
 

@@ -27,7 +27,8 @@ void ResultJingle(const MatchState& s, SoundSink& sound) {
 }
 
 void UnlockExtraGame(const MatchState& s, GameSettings& settings) {
-  if (s.MatchResult == Outcome::Player0Won && s.MatchChoice[1] == kHardLevel)
+  // Beating a friend is no proof against the hard computer.
+  if (s.MatchResult == Outcome::Player0Won && s.MatchChoice[1] == kHardLevel && !s.Versus())
     settings.ExtraUnlocked = 1;
 }
 
@@ -49,7 +50,7 @@ void RunMatch(MatchContext& m) {
     DrawMatchBackdrop(view);
   }
   m.Host.LoadCharaSheet();  // the title used PicChara as scratch; a bad file ends the program
-  PrewarmMatchTexts(m.Text, m.Texts, s.Mode == MatchMode::Demonstration);
+  PrewarmMatchTexts(m.Text, m.Texts, s.Mode == MatchMode::Demonstration, s.Versus());
   m.Host.StampFpsMeter();
   // Sent whatever the music setting: with music off the channel plays nothing.
   m.Sound.Play(Alias::BGM);

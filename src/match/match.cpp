@@ -71,7 +71,9 @@ void BeginMatch(MatchState& s, MatchIo& io, uint32_t clockMs) {
   s.MatchStartTime = static_cast<int32_t>(clockMs);
   s.Random.SeedFromTimeOfDay(io.Clock.TimeOfDayMs());
   for (int p = 0; p < kPlayers; ++p) {
-    PlanTarget(s, io, p);
+    // A game for one has always planned the user's first target too (unused, but it is in
+    // the trace); two people get no planning at all, both alike.
+    if (s.IsComputer[p] == 1 || !s.Versus()) PlanTarget(s, io, p);
     s.HeldKeys[p] = kHeldAction;  // an action key still held from the title counts as held
   }
   s.ReadyClock = -48;

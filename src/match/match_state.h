@@ -102,7 +102,8 @@ struct MatchState {
   BoardCell& Cell(int n) { return Board[n % 3][n / 3]; }
   const BoardCell& Cell(int n) const { return Board[n % 3][n / 3]; }
 
-  // Per player: index 0 is the user (blue, O), 1 the computer (red, X).
+  // Per player: index 0 is the user (blue, O), 1 the computer (red, X), or a second
+  // person where IsComputer(1) is 0.
   uint8_t CursorCell[kPlayers] = {};      // cell under the cursor, 0..8
   uint8_t TargetCell[kPlayers] = {};      // cell a computer cursor heads for, 0..8, or kTargetPress
   PressKind PressState[kPlayers] = {};    // what the player's press did this round
@@ -148,6 +149,8 @@ struct MatchState {
   // halves them.
   int SetMark() const { return kSetMarkNormal - kSetMarkNormal / 2 * ExtraGame; }
   int CloseMark() const { return kCloseMarkNormal - kCloseMarkNormal / 2 * ExtraGame; }
+  // Both sides steered by people: two at one machine.
+  bool Versus() const { return IsComputer[0] == 0 && IsComputer[1] == 0; }
   int ActionPeriod(int p) const { return (16 - 6 * MatchChoice[p]) * IsComputer[p] + 2; }
   // The demonstration's script row of this round: the last row from then on.
   int ScriptRow() const { return std::min<int>(RoundNumber, kScriptRounds - 1); }

@@ -3,6 +3,7 @@
 
 #include "match/arith.h"
 #include "match/engine.h"
+#include "match/keys.h"
 
 namespace marule {
 namespace {
@@ -17,38 +18,48 @@ void OpenWindow(MatchState& s, SoundSink& sound) {
   s.ReactionFrames[0] = s.ReactionFrames[1] = 0;
 }
 
-// Z or space: both keys are queried every time.
-bool ActionKeyDown(KeyInput& keys) {
-  const bool z = keys.KeyDown(Key::Z);
-  const bool space = keys.KeyDown(Key::Space);
-  return z || space;
+// The keys a person steers player p with: in a game for one the cursor keys and Z or
+// space; when both sides are people, each side's own half of the keyboard.
+const PlayerKeys& KeysOf(const MatchState& s, int p) {
+  if (s.Versus() || p == 1) return kVersusKeys[p];
+  return kSoloKeys;
 }
 
-// The keyboard player's held-key refresh: once all cursor keys are up, the cursor bits
-// clear and the action bit stays only while an action key is still down. True when no
-// cursor key is down.
+// The player's action keys: each of them is queried every time.
+bool ActionKeyDown(KeyInput& keys, const PlayerKeys& pk) {
+  const bool first = keys.KeyDown(pk.Action);
+  if (pk.SecondAction == pk.Action) return first;
+  const bool second = keys.KeyDown(pk.SecondAction);
+  return first || second;
+}
+
+// A person's held-key refresh: once all cursor keys are up, the cursor bits clear and the
+// action bit stays only while an action key is still down. True when no cursor key is
+// down.
 bool RefreshHeldKeys(MatchState& s, KeyInput& keys, int p) {
+  const PlayerKeys& pk = KeysOf(s, p);
   // All four cursor keys are queried, in this order.
-  const bool left = keys.KeyDown(Key::Left);
-  const bool up = keys.KeyDown(Key::Up);
-  const bool right = keys.KeyDown(Key::Right);
-  const bool down = keys.KeyDown(Key::Down);
+  const bool left = keys.KeyDown(pk.Left);
+  const bool up = keys.KeyDown(pk.Up);
+  const bool right = keys.KeyDown(pk.Right);
+  const bool down = keys.KeyDown(pk.Down);
   if (left || up || right || down) return false;
   if (s.HeldKeys[p] == 0) return true;
   s.LastAction[p] = kActionNone;
-  s.HeldKeys[p] = ActionKeyDown(keys) ? kHeldAction : 0;
+  s.HeldKeys[p] = ActionKeyDown(keys, pk) ? kHeldAction : 0;
   return true;
 }
 
-// The keyboard player's action: the first test that holds; each test queries its key.
+// A person's action: the first test that holds; each test queries its key.
 uint8_t KeyboardAction(const MatchState& s, KeyInput& keys, int p) {
+  const PlayerKeys& pk = KeysOf(s, p);
   const int col = s.CursorCell[p] % 3, row = s.CursorCell[p] / 3;
   const int held = s.HeldKeys[p];
-  if (keys.KeyDown(Key::Left) && col > 0 && (held & kHeldLeft) == 0) return kActionLeft;
-  if (keys.KeyDown(Key::Up) && row > 0 && (held & kHeldUp) == 0) return kActionUp;
-  if (keys.KeyDown(Key::Right) && col < 2 && (held & kHeldRight) == 0) return kActionRight;
-  if (keys.KeyDown(Key::Down) && row < 2 && (held & kHeldDown) == 0) return kActionDown;
-  if (ActionKeyDown(keys) && (held & kHeldAction) == 0) return kActionPress;
+  if (keys.KeyDown(pk.Left) && col > 0 && (held & kHeldLeft) == 0) return kActionLeft;
+  if (keys.KeyDown(pk.Up) && row > 0 && (held & kHeldUp) == 0) return kActionUp;
+  if (keys.KeyDown(pk.Right) && col < 2 && (held & kHeldRight) == 0) return kActionRight;
+  if (keys.KeyDown(pk.Down) && row < 2 && (held & kHeldDown) == 0) return kActionDown;
+  if (ActionKeyDown(keys, pk) && (held & kHeldAction) == 0) return kActionPress;
   return kActionNone;
 }
 

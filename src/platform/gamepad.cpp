@@ -51,4 +51,40 @@ KeySet PadKeys(const PadState& pad) {
   return keys;
 }
 
+PadRole RoleOfPad(int index, int count) {
+  if (count == 1) return PadRole::Alone;
+  if (index == 0) return PadRole::First;
+  return index == 1 ? PadRole::Second : PadRole::Further;
+}
+
+KeySet PadKeys(const PadState& pad, PadRole role) {
+  const KeySet solo = PadKeys(pad);
+  auto held = [&](Key k) { return solo[static_cast<std::size_t>(k)]; };
+  const bool action = held(Key::Z) || held(Key::Space);
+  // The same pad as one side's keys of a match of two.
+  auto side = [&](const PlayerKeys& pk) {
+    KeySet keys;
+    keys.set(static_cast<std::size_t>(pk.Left), held(Key::Left));
+    keys.set(static_cast<std::size_t>(pk.Up), held(Key::Up));
+    keys.set(static_cast<std::size_t>(pk.Right), held(Key::Right));
+    keys.set(static_cast<std::size_t>(pk.Down), held(Key::Down));
+    keys.set(static_cast<std::size_t>(pk.Action), action);
+    return keys;
+  };
+  switch (role) {
+    case PadRole::Alone:
+      return solo | side(kVersusKeys[1]);
+    case PadRole::First:
+      return solo | side(kVersusKeys[0]);
+    case PadRole::Second: {
+      KeySet keys = side(kVersusKeys[1]);
+      keys.set(static_cast<std::size_t>(Key::Esc), held(Key::Esc));
+      return keys;
+    }
+    case PadRole::Further:
+      break;
+  }
+  return solo;
+}
+
 }  // namespace marule

@@ -45,4 +45,18 @@ struct PadState {
 // The keys a pad in that state holds.
 KeySet PadKeys(const PadState& pad);
 
+// Which side a pad plays in a match of two. With two pads or more the first is blue and
+// the second red; a pad alone is red, blue then playing on the keyboard. In a game for one
+// every pad but the second plays as the keyboard does.
+enum class PadRole : uint8_t {
+  Alone,    // the game for one's keys, and red's
+  First,    // the game for one's keys, and blue's
+  Second,   // red's keys only, and Esc: its buttons let red join on the level select
+  Further,  // the game for one's keys
+};
+// The role of the pad at `index` (0 first) of `count` attached, in the order they came.
+PadRole RoleOfPad(int index, int count);
+// The keys a pad in that role holds.
+KeySet PadKeys(const PadState& pad, PadRole role);
+
 }  // namespace marule

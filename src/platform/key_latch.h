@@ -47,6 +47,31 @@ class KeyLatch {
   std::array<bool, kKeyCount> latched_{};
 };
 
+// What one key of the keyboard holds. The cursor keys are also red's in a match of two
+// (red plays on the right half of the keyboard, beside the right Shift); every other key
+// holds only itself.
+inline KeySet KeyboardHolds(Key k) {
+  KeySet keys;
+  keys.set(static_cast<std::size_t>(k));
+  switch (k) {
+    case Key::Left:
+      keys.set(static_cast<std::size_t>(Key::RedLeft));
+      break;
+    case Key::Up:
+      keys.set(static_cast<std::size_t>(Key::RedUp));
+      break;
+    case Key::Right:
+      keys.set(static_cast<std::size_t>(Key::RedRight));
+      break;
+    case Key::Down:
+      keys.set(static_cast<std::size_t>(Key::RedDown));
+      break;
+    default:
+      break;
+  }
+  return keys;
+}
+
 // Keys from several holders at once: a key is down while any holder holds it.
 class HeldKeys {
  public:

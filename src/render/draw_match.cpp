@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "render/rules_text.h"
@@ -250,8 +251,55 @@ constexpr const char* kZKey = N_("Z キー");
 constexpr const char* kSet = N_(": 設置");
 constexpr const char* kRemove = N_(": 撤去");
 
+constexpr const char* kBlueWins = "BLUE WINS!";
+constexpr const char* kRedWins = "RED WINS!";
+// A little smaller than "YOU WIN!", so that the longer "BLUE WINS!" stays on the screen.
+constexpr int kVersusResultSize = 56;
+
+// A match of two: each side's keys, blue's on the left where the one player's stand and
+// red's mirrored on the right, each in its player's ink.
+constexpr const char* kBlueMoveKeys = "W A S D";
+// TRANSLATORS: each side's action key in a match of two, in the legend beside the board.
+constexpr const char* kBlueActionKey = N_("左Shift");
+constexpr const char* kRedActionKey = N_("右Shift");
+// Where red's keys and then the level and target stand on the right, in a match of two.
+constexpr int kRedLegendX = 375;
+// The level and target lines then stand below red's keys, closer together.
+constexpr int kVersusLevelY[] = {300, 314, 334, 334};
+
+void DrawVersusKeyLegend(MatchView& w) {
+  const std::string_view move = w.Texts.tr(kMove);
+  struct Line {
+    std::string_view text;
+    int x, y;
+    int player;
+  };
+  const std::string_view blueAction = w.Texts.tr(kBlueActionKey);
+  const std::string_view redAction = w.Texts.tr(kRedActionKey);
+  // The action keys end where "Z キー" ends, just before ": 設置".
+  const int actionEnd = 49 + w.Text.Measure(w.Texts.tr(kZKey), 10).advance;
+  const Line lines[] = {
+      {kBlueMoveKeys, 15, 220, 0},
+      {move, 65, 235, 0},
+      {blueAction, actionEnd - w.Text.Measure(blueAction, 10).advance, 260, 0},
+      {w.Texts.tr(kCursorKeys), kRedLegendX, 220, 1},
+      {move, kRedLegendX + 50, 235, 1},
+      {redAction, kRedLegendX + (actionEnd - 65) + 50 - w.Text.Measure(redAction, 10).advance, 260,
+       1},
+  };
+  for (const Line& l : lines) {
+    const int k = l.player;
+    w.Text.Draw(w.Pics.PicWall, l.text, l.x, l.y, RGB(60 + 30 * k, 60, 90 - 30 * k), 10);
+    w.Text.Draw(w.Pics.PicWall, l.text, l.x + 1, l.y, RGB(50 + 30 * k, 50, 80 - 30 * k), 10);
+  }
+}
+
 // The key legend goes into the backdrop, so it stays for the rest of the match.
 void DrawKeyLegend(MatchView& w) {
+  if (w.State.Versus()) {
+    DrawVersusKeyLegend(w);
+    return;
+  }
   const std::string_view keys = w.Texts.tr(kCursorKeys), move = w.Texts.tr(kMove);
   const std::string_view z = w.Texts.tr(kZKey);
   w.Text.Draw(w.Pics.PicWall, keys, 15, 220, RGB(60, 60, 90), 10);
@@ -262,22 +310,30 @@ void DrawKeyLegend(MatchView& w) {
   w.Text.Draw(w.Pics.PicWall, z, 50, 260, RGB(50, 50, 80), 10);
 }
 
-// What the action key would do on the blue cursor's cell, greyed where it cannot.
-void DrawActionLegend(MatchView& w) {
+// What player k's action key would do on that player's cursor cell, greyed where it
+// cannot; at `x`, in the player's ink.
+void DrawActionLegendOf(MatchView& w, int k, int x) {
   const MatchState& s = w.State;
-  const int owner = s.Cell(s.CursorCell[0]).Owner;
-  auto colour = [](bool unavailable) {
+  const int owner = s.Cell(s.CursorCell[k]).Owner;
+  auto colour = [k](bool unavailable) {
     const int u = unavailable ? 1 : 0;
-    return RGB(60 + 100 * u, 60 + 100 * u, 90 + 70 * u);
+    return RGB(60 + 100 * u + 30 * k * (1 - u), 60 + 100 * u, 90 + 70 * u - 30 * k * (1 - u));
   };
   const Rgb set = colour(owner != kEmpty);
-  DrawText(w.Display.Frame, w.Text, w.Texts.tr(kSet), 65, 275, set, 10);
-  DrawText(w.Display.Frame, w.Text, w.Texts.tr(kSet), 66, 275, set, 10);
-  if (s.PiecesOnBoard[1] >= kRemovalFromPieces) {
-    const Rgb remove = colour(owner != kPieceX);
-    DrawText(w.Display.Frame, w.Text, w.Texts.tr(kRemove), 65, 290, remove, 10);
-    DrawText(w.Display.Frame, w.Text, w.Texts.tr(kRemove), 66, 290, remove, 10);
+  DrawText(w.Display.Frame, w.Text, w.Texts.tr(kSet), x, 275, set, 10);
+  DrawText(w.Display.Frame, w.Text, w.Texts.tr(kSet), x + 1, 275, set, 10);
+  if (s.PiecesOnBoard[1 - k] >= kRemovalFromPieces) {
+    const Rgb remove = colour(owner != 2 - k);
+    DrawText(w.Display.Frame, w.Text, w.Texts.tr(kRemove), x, 290, remove, 10);
+    DrawText(w.Display.Frame, w.Text, w.Texts.tr(kRemove), x + 1, 290, remove, 10);
   }
+}
+
+// What the action key would do on the blue cursor's cell, and in a match of two on the red
+// one's too.
+void DrawActionLegend(MatchView& w) {
+  DrawActionLegendOf(w, 0, 65);
+  if (w.State.Versus()) DrawActionLegendOf(w, 1, kRedLegendX + 50);
 }
 
 void DrawResultShake(MatchView& w) {
@@ -289,9 +345,33 @@ void DrawResultShake(MatchView& w) {
   BlockCopy(w.Display.Frame, x, y, kScreenWidth, kScreenHeight, w.Pics.PicBack, 0, 0);
 }
 
+// A match of two names the winner by colour, in the winner's colours, on the line of "YOU
+// WIN!" and sliding in as it does.
+void DrawVersusResult(MatchView& w, int a) {
+  const MatchState& s = w.State;
+  if (s.MatchResult == Outcome::Draw) {
+    DrawText(w.Display.Frame, w.Text, "DRAW", 126 - a, 135, RGB(100, 120, 100), 64);
+    DrawText(w.Display.Frame, w.Text, "DRAW", 130 + a, 135, RGB(60, 80, 60), 64);
+    return;
+  }
+  const bool blue = s.MatchResult == Outcome::Player0Won;
+  const char* text = blue ? kBlueWins : kRedWins;
+  // Centred on the screen: the longer text would run off the right where "YOU WIN!" starts.
+  const int x = (kScreenWidth - w.Text.Measure(text, kVersusResultSize).advance) / 2;
+  const int y = 135 + (64 - kVersusResultSize) / 2;
+  DrawText(w.Display.Frame, w.Text, text, x - 2 - a, y,
+           blue ? RGB(100, 120, 220) : RGB(220, 120, 100), kVersusResultSize);
+  DrawText(w.Display.Frame, w.Text, text, x + 2 + a, y, blue ? RGB(60, 80, 180) : RGB(180, 80, 60),
+           kVersusResultSize);
+}
+
 void DrawResult(MatchView& w) {
   const MatchState& s = w.State;
   const int a = Nearest(std::max(30 - s.ResultClock, 0) * 20);
+  if (s.Versus() && s.MatchResult != Outcome::Running) {
+    DrawVersusResult(w, a);
+    return;
+  }
   switch (s.MatchResult) {
     case Outcome::Player0Won:
       DrawText(w.Display.Frame, w.Text, "YOU WIN!", 63 - a, 135, RGB(100, 120, 220), 64);
@@ -337,9 +417,12 @@ void DrawMatchBackdrop(MatchView& w) {
                {target, 375, 270},
                // TRANSLATORS: follows the target score, in the scores' figures.
                {std::string(w.Texts.tr(N_("点 先取"))), afterTarget, 270}};
-  for (const auto& line : lines) {
-    w.Text.Draw(wall, line.text, line.x, line.y, RGB(90, 60, 60), 10);
-    w.Text.Draw(wall, line.text, line.x + 1, line.y, RGB(80, 50, 50), 10);
+  // In a match of two red's keys take their place, mirroring blue's; they move down.
+  for (size_t i = 0; i < std::size(lines); ++i) {
+    const auto& line = lines[i];
+    const int y = w.State.Versus() ? kVersusLevelY[i] : line.y;
+    w.Text.Draw(wall, line.text, line.x, y, RGB(90, 60, 60), 10);
+    w.Text.Draw(wall, line.text, line.x + 1, y, RGB(80, 50, 50), 10);
   }
 }
 
@@ -410,7 +493,7 @@ void DrawMatch(MatchView& w) {
   }
 }
 
-void PrewarmMatchTexts(TextRenderer& text, const Texts& texts, bool demonstration) {
+void PrewarmMatchTexts(TextRenderer& text, const Texts& texts, bool demonstration, bool versus) {
   text.Prewarm("Ready...", 48);
   text.Prewarm("SET!!", 64);
   text.Prewarm("Penalty!", 24);
@@ -418,6 +501,11 @@ void PrewarmMatchTexts(TextRenderer& text, const Texts& texts, bool demonstratio
   for (const char* legend : {kCursorKeys, kMove, kZKey, kSet, kRemove})
     text.Prewarm(texts.tr(legend), 10);
   for (const char* result : {"YOU WIN!", "YOU LOSE", "DRAW"}) text.Prewarm(result, 64);
+  if (versus) {
+    text.Prewarm(kBlueMoveKeys, 10);
+    for (const char* legend : {kBlueActionKey, kRedActionKey}) text.Prewarm(texts.tr(legend), 10);
+    for (const char* result : {kBlueWins, kRedWins}) text.Prewarm(result, kVersusResultSize);
+  }
   // Numbers are composed glyph by glyph: draw each glyph once, out of sight.
   Surface scratch(1, 1);
   for (const int size : {12, 24, 36}) text.Draw(scratch, "0123456789.", 0, 0, RGB(0, 0, 0), size);

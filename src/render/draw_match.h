@@ -57,6 +57,7 @@ void DrawMatch(MatchView& view);
 // Renders the match's fixed texts (in the player's language) and figure glyphs into the
 // text cache, so no frame has to render a string from scratch; the narration's too in the
 // demonstration.
-void PrewarmMatchTexts(TextRenderer& text, const Texts& texts, bool demonstration);
+void PrewarmMatchTexts(TextRenderer& text, const Texts& texts, bool demonstration,
+                       bool versus = false);
 
 }  // namespace marule

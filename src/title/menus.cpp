@@ -28,6 +28,25 @@ constexpr std::string_view kBack = N_("戻る");
 constexpr std::string_view kTargetPattern = N_("（ %d点先取 ）");
 constexpr std::string_view kExtraNote = N_("通常の約2倍のスピードでゲームが進行します。");
 
+// Once red has joined, the level select's free left side says so, and how each plays.
+constexpr std::string_view kVersusHeading = N_("二人で対戦");
+struct VersusLine {
+  std::string_view text;
+  int y;
+  int player;  // whose colour
+};
+constexpr VersusLine kVersusLines[4] = {
+    // TRANSLATORS: how each player of a match of two plays, in that player's colour; the
+    // level select's left side, beside the levels: keep them short.
+    {N_("青: W A S D で移動"), 246, 0},
+    {N_("　 左Shift で設置・撤去"), 261, 0},
+    // The longest line, set between the bars of the last two rows, which reach left to
+    // its end.
+    {N_("赤: カーソルキーで移動"), 283, 1},
+    {N_("　 右Shift で設置・撤去"), 298, 1},
+};
+constexpr Rgb kPlayerInk[2] = {RGB(60, 60, 160), RGB(160, 60, 60)};
+
 constexpr std::string_view kSettingRows[5] = {N_("設定"), N_("音楽"), N_("効果音"),
                                               N_("フレームレート"), N_("完了")};
 constexpr std::string_view kOnOff[2] = {"ON", "OFF"};
@@ -63,6 +82,7 @@ void DrawBold(MenuCanvas& w, std::string_view text, int x, int y, Rgb colour, in
 }
 
 void BackToMainMenu(TitleContext& w, Menu& m) {
+  m.Versus = false;  // the way back lets the second player go too
   m.Cursor = DefaultRow(w.Settings);
   m.Screen = kMainMenu;
   w.Sound.Play(Alias::Sus);
@@ -105,7 +125,7 @@ void ConfirmLevel(TitleContext& w, Menu& m) {
   s.Mode = MatchMode::Game;
   s.MatchChoice[1] = static_cast<uint8_t>(m.Cursor);
   s.IsComputer[0] = 0;
-  s.IsComputer[1] = 1;
+  s.IsComputer[1] = m.Versus ? 0 : 1;
   m.StartMatch = true;
 }
 
@@ -166,6 +186,11 @@ void DrawLevelSelect(MenuCanvas& w, const Menu& m) {
     DrawRowText(w, LevelRow(i), i);
     if (i >= 1 && i <= kLevels)
       DrawBold(w, TargetText(w.Texts, i - 1, extra), 240, 202 + 30 * (i - 1), kInk, kValueSize);
+  }
+  if (m.Versus) {
+    DrawBold(w, kVersusHeading, 5, 224, kInk, kValueSize);
+    for (const VersusLine& l : kVersusLines)
+      DrawBold(w, l.text, 5, l.y, kPlayerInk[l.player], kGuideSize);
   }
   DrawMenuGuide(w);
 }
@@ -247,6 +272,12 @@ void Confirm(TitleContext& w, Menu& m) {
   }
 }
 
+void Join(TitleContext& w, Menu& m) {
+  if (m.Screen != kLevelSelect || m.Versus) return;
+  m.Versus = true;
+  w.Sound.Play(Alias::Move);
+}
+
 void DrawMenu(MenuCanvas& w, const Menu& m) {
   switch (m.Screen) {
     case kMainMenu:
@@ -280,6 +311,8 @@ void PrewarmMenuTexts(TextRenderer& text, const Texts& texts) {
     prewarm(v, kValueSize);
   for (const GuideLine& g : kMenuGuide) prewarm(g.text, kGuideSize);
   prewarm(kGuideLeftRight, kGuideSize);
+  prewarm(kVersusHeading, kValueSize);
+  for (const VersusLine& l : kVersusLines) prewarm(l.text, kGuideSize);
   prewarm(kGuideChange, kGuideSize);
 }
 

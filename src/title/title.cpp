@@ -74,9 +74,19 @@ bool HandleKeys(TitleContext& w, Menu& m) {
 
   // Letting go of every key lifts the delay at once.
   bool anyDown = false;
-  for (Key k : {Key::Left, Key::Up, Key::Right, Key::Down, Key::Z, Key::Space, Key::Esc})
-    anyDown = keys.KeyDown(k) || anyDown;  // every key is queried
+  bool actionDown = false;
+  for (Key k : {Key::Left, Key::Up, Key::Right, Key::Down, Key::Z, Key::Space, Key::Esc}) {
+    const bool down = keys.KeyDown(k);  // every key is queried
+    anyDown = down || anyDown;
+    if (k == Key::Z || k == Key::Space) actionDown = down || actionDown;
+  }
   if (!anyDown) delay = 0;
+
+  // Red's action key, queried on every screen so that a press elsewhere is not kept for
+  // the level select, joins there as a second player. A pad alone holds it together with
+  // Z: that is the one player choosing, not a second one joining.
+  const bool redPressed = keys.KeyDown(Key::RedAction);
+  if (redPressed && !actionDown) title::Join(w, m);
 
   // Each key is queried before the delay is looked at, so while the delay runs every key
   // is polled; once one is taken the keys after it are left alone.

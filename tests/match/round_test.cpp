@@ -510,9 +510,10 @@ TEST(Press, SameFrameOnOneCellPlayerZeroSetsAndPlayerOneIsBlocked) {
   World w;
   MatchState s;
   MidRound(s, w, 100);
-  s.IsComputer[1] = 0;  // both read the keyboard, so both press on this frame
+  s.IsComputer[1] = 0;  // two people, so both press on this frame, each with their own key
   s.CursorCell[0] = s.CursorCell[1] = 4;
-  w.keys.Hold(Key::Z);
+  w.keys.Hold(Key::BlueAction);
+  w.keys.Hold(Key::RedAction);
   Frame(s, w);
   EXPECT_EQ(Picture(s), "....o....");
   EXPECT_EQ(w.sound.played, (std::vector<Alias>{Alias::SetO, Alias::Block}));

@@ -20,11 +20,9 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr size_t kQuotedWordBytes = 40;
 
 std::optional<Key> KeyNamed(std::string_view name) {
-  static constexpr std::pair<const char*, Key> kNames[] = {
-      {"Left", Key::Left}, {"Up", Key::Up},       {"Right", Key::Right}, {"Down", Key::Down},
-      {"Z", Key::Z},       {"Space", Key::Space}, {"Esc", Key::Esc}};
-  for (auto [n, k] : kNames)
-    if (name == n) return k;
+  // Every key by the name the engine gives it, red's and blue's for two players among them.
+  for (size_t k = 0; k < kKeyNames.size(); ++k)
+    if (name == kKeyNames[k]) return static_cast<Key>(k);
   return std::nullopt;
 }
 

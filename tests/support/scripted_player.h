@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "app/game_window.h"
 #include "platform/headless/headless_platform.h"
@@ -67,6 +68,94 @@ class ScriptedPlayer {
   const GameWindow& window_;
   int reaction_;
   int level_ = 0;
+};
+
+// Two scripted people, for a match of two: on the title one of them starts a game at the
+// easy level and red joins on the level select; in the match each side plays its own keys.
+// Blue keeps to the cells 0 to 3 and red to their mirror image, 8 to 5; a side whose own
+// cells are full takes the other's oldest piece once that side has three. The board then
+// stays each other's mirror image, so two sides with the same timing reach the target on
+// the same frame. A side presses `reaction` frames after "SET!!" (before it, a false start,
+// when negative).
+class ScriptedPair {
+ public:
+  ScriptedPair(const GameWindow& window, int blueReaction, int redReaction)
+      : window_(window), reaction_{blueReaction, redReaction} {}
+
+  // The keys to press in the frame after `frame`, judged from what the game shows once
+  // that frame is over.
+  std::vector<Key> KeysAfter(uint32_t frame) {
+    const GameWindow& w = window_;
+    if (w.loop() == LoopKind::Title) {
+      if (frame % 2 != 0) return {};
+      if (w.title().Screen == title::kMainMenu) {
+        joined_ = false;
+        return {w.title().Cursor == title::DefaultRow(w.settings()) ? Key::Z : Key::Down};
+      }
+      if (w.title().Screen == title::kLevelSelect) {
+        if (!joined_) {
+          joined_ = true;
+          return {Key::RedAction};
+        }
+        return {w.title().Cursor == 0 ? Key::Z : Key::Up};
+      }
+      return {Key::Up};
+    }
+    if (w.loop() != LoopKind::Match || !w.state().Versus() ||
+        w.state().MatchResult != Outcome::Running)
+      return {};
+    const MatchState& s = w.state();
+    std::vector<Key> keys;
+    for (int p = 0; p < kPlayers; ++p) {
+      const PlayerKeys& pk = kVersusKeys[p];
+      if (s.Countdown > s.SetMark() && s.ReadyClock > 0 && frame % 4 == 0) {
+        if (const auto step = StepTowards(s, p, Target(s, p))) {
+          const Key moves[4] = {pk.Left, pk.Up, pk.Right, pk.Down};
+          keys.push_back(moves[*step]);
+        }
+      }
+      // The key reaches the next frame, which is to be `reaction` frames after "SET!!".
+      if (s.Countdown == s.SetMark() - reaction_[p] + 1) keys.push_back(pk.Action);
+    }
+    return keys;
+  }
+
+  void OnFrameEnd(HeadlessPlatform& platform, uint32_t frame) {
+    for (const Key key : KeysAfter(frame)) platform.Schedule({frame + 1, key, KeyEventKind::Press});
+  }
+
+ private:
+  // Player p's own cells, in the order it fills them.
+  static int OwnCell(int p, int i) { return p == 0 ? i : 8 - i; }
+
+  // The cell player p heads for: its first empty own cell, else the other side's first
+  // piece that can be taken; nothing when neither is there.
+  static std::optional<int> Target(const MatchState& s, int p) {
+    for (int i = 0; i < 4; ++i)
+      if (s.Cell(OwnCell(p, i)).Owner == kEmpty) return OwnCell(p, i);
+    const int o = 1 - p;
+    if (s.PiecesOnBoard[o] < kRemovalFromPieces) return std::nullopt;
+    for (int i = 0; i < 4; ++i) {
+      const BoardCell& c = s.Cell(OwnCell(o, i));
+      if (c.Owner == o + 1 && c.Fresh == 0) return OwnCell(o, i);
+    }
+    return std::nullopt;
+  }
+
+  // 0 left, 1 up, 2 right, 3 down: one step of player p's cursor nearer `target`.
+  static std::optional<int> StepTowards(const MatchState& s, int p, std::optional<int> target) {
+    if (!target) return std::nullopt;
+    const int at = s.CursorCell[p], n = *target;
+    if (n % 3 < at % 3) return 0;
+    if (n % 3 > at % 3) return 2;
+    if (n / 3 < at / 3) return 1;
+    if (n / 3 > at / 3) return 3;
+    return std::nullopt;
+  }
+
+  const GameWindow& window_;
+  int reaction_[kPlayers];
+  bool joined_ = false;
 };
 
 }  // namespace marule

@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
           BeginMatch(s, match.Io, 0);
           MatchView view = ViewOf(match);
           DrawMatchBackdrop(view);
-          PrewarmMatchTexts(list, match.Texts, mode == MatchMode::Demonstration);
+          PrewarmMatchTexts(list, match.Texts, mode == MatchMode::Demonstration, true);
         }
   }
 

@@ -35,8 +35,11 @@ constexpr const char* kUsage =
     "                       [--lag N:MS]... [--capture N:FILE.png]... [--sound-log FILE]\n"
     "                       [--trace FILE] [--hashes N:FILE] [--extra-unlocked] [--autoplay "
     "LEVEL[:FRAME]]\n"
-    "                       [--data DIR] [--lang ja|en] [--help]\n"
+    "                       [--versus BLUE:RED] [--data DIR] [--lang ja|en] [--help]\n"
     "  keys file lines: FRAME KEY down|up|press, KEY one of Left Up Right Down Z Space Esc,\n"
+    "                   for two players BlueLeft BlueUp BlueRight BlueDown BlueAction\n"
+    "                   (W A S D, left Shift) and RedLeft RedUp RedRight RedDown RedAction\n"
+    "                   (the cursor keys, right Shift; RedAction on the level select joins);\n"
     "                   or FRAME Close\n"
     "  the texts' language: --lang, else the locale as the game reads it (LANGUAGE, LC_ALL,\n"
     "                   LC_MESSAGES, LANG; Japanese under C, POSIX or none)\n";
@@ -54,7 +57,10 @@ struct Options {
   // A scripted user answers what the game shows: a game at each level in turn, from
   // `autoplayLevel` on (-1: no scripted user).
   int autoplayLevel = -1;
-  uint32_t autoplayFrom = 0;         // the first frame it answers
+  uint32_t autoplayFrom = 0;  // the first frame it answers
+  // Two scripted people play each other (--versus BLUE:RED): each side's press, in frames
+  // after "SET!!", negative for a false start.
+  std::optional<std::pair<int, int>> versus;
   std::optional<Language> language;  // --lang; else the environment's
   bool help = false;
 };
@@ -80,9 +86,9 @@ bool Fail(std::string* why, std::string reason) {
 }
 
 // The options that take a value; the others are flags.
-constexpr std::string_view kValueOptions[] = {"--frames",    "--keys",    "--seed",     "--clock",
-                                              "--lag",       "--capture", "--autoplay", "--hashes",
-                                              "--sound-log", "--trace",   "--lang",     "--data"};
+constexpr std::string_view kValueOptions[] = {
+    "--frames", "--keys",      "--seed",  "--clock", "--lag",  "--capture", "--autoplay",
+    "--hashes", "--sound-log", "--trace", "--lang",  "--data", "--versus"};
 
 bool ParseArgs(int argc, char** argv, Options* o, std::string* why) {
   for (int i = 1; i < argc; ++i) {
@@ -135,6 +141,15 @@ bool ParseArgs(int argc, char** argv, Options* o, std::string* why) {
           o->autoplayLevel > 2 ||
           (colon != std::string_view::npos && !ParseNumber(v.substr(colon + 1), &o->autoplayFrom)))
         return Fail(why, "--autoplay takes LEVEL (0 to 2), optionally :FRAME");
+    } else if (arg == "--versus") {
+      const size_t colon = v.find(':');
+      int blue = 0, red = 0;
+      if (colon == std::string_view::npos || !ParseNumber(v.substr(0, colon), &blue) ||
+          !ParseNumber(v.substr(colon + 1), &red) || blue < -100 || blue > 100 || red < -100 ||
+          red > 100)
+        return Fail(
+            why, "--versus takes BLUE:RED, each a press in frames after \"SET!!\" (-100 to 100)");
+      o->versus = std::pair{blue, red};
     } else if (arg == "--hashes") {
       std::string rest;
       if (!ParsePair(v, &o->hashEvery, &rest) || o->hashEvery == 0)
@@ -219,6 +234,8 @@ int main(int argc, char** argv) {
                       options.language.value_or(ChooseLanguage(LocaleVariablesFromEnvironment())));
     if (options.extraUnlocked) window.UnlockExtraGame();
     ScriptedPlayer player(window, 14, options.autoplayLevel < 0 ? 0 : options.autoplayLevel);
+    ScriptedPair pair(window, options.versus ? options.versus->first : 0,
+                      options.versus ? options.versus->second : 0);
     platform.onFrameEnd = [&](uint32_t frame) {
       if (traceFile.is_open()) traceFile.Write(TraceLine(window, frame) + '\n');
       if (hashFile.is_open() && frame % options.hashEvery == 0) {
@@ -229,6 +246,7 @@ int main(int argc, char** argv) {
       }
       if (options.autoplayLevel >= 0 && frame >= options.autoplayFrom)
         player.OnFrameEnd(platform, frame);
+      if (options.versus) pair.OnFrameEnd(platform, frame);
       const auto it = options.captures.find(frame);
       if (it == options.captures.end()) return;
       const std::vector<uint8_t> png = EncodePng(platform.shown());

@@ -28,7 +28,8 @@ namespace marule {
 
 namespace {
 
-std::optional<Key> MapKey(const SDL_Keysym& sym) {
+// The key a keysym types, as the game for one reads it.
+std::optional<Key> TypedKey(const SDL_Keysym& sym) {
   switch (sym.sym) {
     case SDLK_LEFT:
       return Key::Left;
@@ -47,6 +48,36 @@ std::optional<Key> MapKey(const SDL_Keysym& sym) {
     default:
       return std::nullopt;
   }
+}
+
+// Keys of a match of two that go by their place on the keyboard, whatever it types: blue's
+// W A S D block under the left hand with the left Shift beside it, and red's right Shift.
+std::optional<Key> PlacedKey(const SDL_Keysym& sym) {
+  switch (sym.scancode) {
+    case SDL_SCANCODE_A:
+      return Key::BlueLeft;
+    case SDL_SCANCODE_W:
+      return Key::BlueUp;
+    case SDL_SCANCODE_D:
+      return Key::BlueRight;
+    case SDL_SCANCODE_S:
+      return Key::BlueDown;
+    case SDL_SCANCODE_LSHIFT:
+      return Key::BlueAction;
+    case SDL_SCANCODE_RSHIFT:
+      return Key::RedAction;
+    default:
+      return std::nullopt;
+  }
+}
+
+// Everything one key of the keyboard holds (on some layouts the key in W's place types Z,
+// and is both).
+KeySet MapKey(const SDL_Keysym& sym) {
+  KeySet keys;
+  if (const auto typed = TypedKey(sym)) keys |= KeyboardHolds(*typed);
+  if (const auto placed = PlacedKey(sym)) keys |= KeyboardHolds(*placed);
+  return keys;
 }
 
 bool IsFullscreenToggle(const SDL_Keysym& sym) {
@@ -295,6 +326,15 @@ void SdlPlatform::AttachGamepad(int deviceIndex) {
   pad->controller = controller;
   pad->id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
   gamepads_.push_back(std::move(pad));
+  HoldPadKeys();  // a second pad makes the first blue's
+}
+
+void SdlPlatform::HoldPadKeys() {
+  const int count = static_cast<int>(gamepads_.size());
+  for (int i = 0; i < count; ++i) {
+    const Gamepad& pad = *gamepads_[static_cast<std::size_t>(i)];
+    keys_.Hold(pad.id, PadKeys(pad.state, RoleOfPad(i, count)));
+  }
 }
 
 void SdlPlatform::DetachGamepad(SDL_JoystickID instanceId) {
@@ -303,11 +343,12 @@ void SdlPlatform::DetachGamepad(SDL_JoystickID instanceId) {
   keys_.Forget(pad->id);  // a pad pulled out mid-press leaves no key stuck down
   SDL_GameControllerClose(pad->controller);
   std::erase_if(gamepads_, [pad](const auto& p) { return p.get() == pad; });
+  HoldPadKeys();  // the pads left take their sides again
 }
 
-void SdlPlatform::HoldKeyboardKey(Key key, bool down) {
-  keys_.Hold(HeldKeys::kKeyboard,
-             keys_.HeldBy(HeldKeys::kKeyboard).set(static_cast<std::size_t>(key), down));
+void SdlPlatform::HoldKeyboardKeys(KeySet keys, bool down) {
+  const KeySet held = keys_.HeldBy(HeldKeys::kKeyboard);
+  keys_.Hold(HeldKeys::kKeyboard, down ? held | keys : held & ~keys);
 }
 
 void SdlPlatform::Close() {
@@ -370,12 +411,12 @@ void SdlPlatform::PumpMessages() {
       case SDL_KEYDOWN:
         if (IsFullscreenToggle(e.key.keysym)) {
           if (!e.key.repeat) ToggleFullscreen();
-        } else if (auto k = MapKey(e.key.keysym)) {
-          HoldKeyboardKey(*k, true);
+        } else if (const KeySet k = MapKey(e.key.keysym); k.any()) {
+          HoldKeyboardKeys(k, true);
         }
         break;
       case SDL_KEYUP:
-        if (auto k = MapKey(e.key.keysym)) HoldKeyboardKey(*k, false);
+        if (const KeySet k = MapKey(e.key.keysym); k.any()) HoldKeyboardKeys(k, false);
         break;
       case SDL_CONTROLLERDEVICEADDED:
         if (window_) AttachGamepad(e.cdevice.which);
@@ -388,7 +429,7 @@ void SdlPlatform::PumpMessages() {
         if (Gamepad* pad = FindGamepad(e.cbutton.which)) {
           if (const auto button = StandardButton(e.cbutton.button)) {
             pad->state.SetButton(*button, e.cbutton.state == SDL_PRESSED);
-            keys_.Hold(pad->id, PadKeys(pad->state));
+            HoldPadKeys();
           }
         }
         break;
@@ -396,7 +437,7 @@ void SdlPlatform::PumpMessages() {
         if (Gamepad* pad = FindGamepad(e.caxis.which)) {
           if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) pad->state.stickX = e.caxis.value;
           if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) pad->state.stickY = e.caxis.value;
-          keys_.Hold(pad->id, PadKeys(pad->state));
+          HoldPadKeys();
         }
         break;
       default:

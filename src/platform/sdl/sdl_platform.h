@@ -72,9 +72,11 @@ class SdlPlatform final : public Platform {
   bool OpenRenderer(int width, int height);
   void PresentThroughRenderer();
   void ToggleFullscreen();
-  void HoldKeyboardKey(Key key, bool down);
+  void HoldKeyboardKeys(KeySet keys, bool down);
   void AttachGamepad(int deviceIndex);
   void DetachGamepad(int32_t instanceId);
+  // Every attached pad holds its keys, by its side in the order the pads came.
+  void HoldPadKeys();
   Gamepad* FindGamepad(int32_t instanceId);
 
   MediaDevice& media_;

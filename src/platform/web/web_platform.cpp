@@ -58,9 +58,16 @@ void WebPlatform::PumpMessages() {
     const int code = touch ? event - kWebTouchInput : event;
     const int key = code >> 1;
     if (key >= kKeyCount) continue;
-    KeySet now = keys_.HeldBy(holder);
-    now.set(static_cast<size_t>(key), (code & 1) != 0);
-    keys_.Hold(holder, now);
+    // The on-screen controls are one player's and stand each for its own key; a key of
+    // the keyboard also holds what it is in a match of two.
+    KeySet keys;
+    if (touch) {
+      keys.set(static_cast<size_t>(key));
+    } else {
+      keys = KeyboardHolds(static_cast<Key>(key));
+    }
+    const KeySet held = keys_.HeldBy(holder);
+    keys_.Hold(holder, (code & 1) != 0 ? held | keys : held & ~keys);
   }
   PollGamepads();
 }
@@ -68,11 +75,16 @@ void WebPlatform::PumpMessages() {
 void WebPlatform::PollGamepads() {
   std::array<int32_t, kWebPadValues * kWebPadSlots> state{};
   marule_host_poll_pads(state.data(), kWebPadSlots);
+  int count = 0;
+  for (int slot = 0; slot < kWebPadSlots; ++slot)
+    count += state[static_cast<size_t>(kWebPadValues * slot)] != 0 ? 1 : 0;
+  // The connected pads take their sides in the order of their slots.
+  int index = 0;
   for (int slot = 0; slot < kWebPadSlots; ++slot) {
     const int32_t* values = &state[static_cast<size_t>(kWebPadValues * slot)];
     // A pad pulled out (not connected) lets go of whatever it held.
     const PadState pad{static_cast<uint32_t>(values[1]), values[2], values[3]};
-    keys_.Hold(slot, values[0] ? PadKeys(pad) : KeySet{});
+    keys_.Hold(slot, values[0] ? PadKeys(pad, RoleOfPad(index++, count)) : KeySet{});
   }
 }
 
