@@ -80,7 +80,7 @@ const maruleHost = (() => {
     presents: 0,
     inputs: 0,         // keyboard events queued for the game so far
     presentTimes: [],  // the first few presents
-    waits: [],         // [began, deadline, woke] of the last frame waits, oldest first
+    waits: [],         // [began, deadline, woke, frame] of the last frame waits that slept
     presentCosts: [],  // ms each of the last pictures took to reach the canvas
     plays: [],         // [channel, url, time] of the plays that sounded
   };
@@ -296,7 +296,7 @@ const maruleHost = (() => {
     const check = () => {
       const left = deadline - performance.now();
       if (left <= 0) {
-        keep(stats.waits, [began, deadline, performance.now()]);
+        keep(stats.waits, [began, deadline, performance.now(), frame]);
         wakeUp();
       } else if (left > kShortOfDeadlineMs) {
         delayed(check, left - kShortOfDeadlineMs);
