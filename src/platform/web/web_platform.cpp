@@ -25,7 +25,7 @@ uint32_t WebPlatform::NowMs() {
 }
 
 uint32_t WebPlatform::TimeOfDayMs() {
-  return TimeOfDayMsNow();
+  return timeOfDay_.Now();
 }
 
 bool WebPlatform::OpenWindow(const char* caption, int width, int height, std::string*) {

@@ -5,7 +5,8 @@
 // message in its place); the keyboard, from the page's key events, let go when the page
 // loses focus; gamepads in the standard layout, polled at every pump (kWebPadSlots of
 // them); presenting the whole picture as RGBA; frame waits that sleep to the deadline
-// through asyncify; the fatal message on the page and standard error; the time of day.
+// through asyncify; the fatal message on the page and standard error; the time of day,
+// its time zone read once a minute.
 // Lacks: ending a frame wait early when a message comes (the page has nothing the game
 // must handle before its next frame); sending only the rows that changed; the close box
 // and fullscreen, which are the page's own (web/page.js); timer resolution requests
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/key_latch.h"
 #include "platform/platform.h"
 
@@ -56,6 +58,9 @@ class WebPlatform final : public Platform {
   // The keyboard and each pad slot (its number) as holders.
   HeldKeys keys_;
   std::vector<uint8_t> rgba_;  // the picture as the canvas takes it
+  // The engine asks for the time of day every frame; the page's time zone is read once a
+  // minute.
+  TimeOfDayClock timeOfDay_;
 };
 
 }  // namespace marule
