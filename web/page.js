@@ -154,10 +154,29 @@ const maruleHost = (() => {
     layout();
   }
 
-  function present(rgba, width, height) {
+  // The game's picture where it lies in the game's memory, as the canvas reads it: made
+  // again only when that memory is replaced (it grew) or the picture moved.
+  let picture = null;
+  function pictureAt(buffer, offset, width, height) {
+    if (!picture || picture.buffer !== buffer || picture.offset !== offset ||
+        picture.image.width !== width || picture.image.height !== height) {
+      const pixels = new Uint8ClampedArray(buffer, offset, width * height * 4);
+      picture = {buffer, offset, image: new ImageData(pixels, width, height)};
+    }
+    return picture.image;
+  }
+
+  // Puts the boxes of the picture that changed (x, y, width, height each) on the canvas;
+  // none when nothing did.
+  function present(buffer, offset, width, height, boxes) {
     if (ended) return;
     const began = performance.now();
-    context.putImageData(new ImageData(rgba, width, height), 0, 0);
+    if (boxes.length) {
+      const image = pictureAt(buffer, offset, width, height);
+      for (let i = 0; i + 3 < boxes.length; i += 4) {
+        context.putImageData(image, 0, 0, boxes[i], boxes[i + 1], boxes[i + 2], boxes[i + 3]);
+      }
+    }
     keep(stats.presentCosts, performance.now() - began);
     stats.presents++;
     shownFrame = frame;
