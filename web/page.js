@@ -106,12 +106,14 @@ const maruleHost = (() => {
   let holdAfterFrame = holdFromStart === null ? Infinity : Number(holdFromStart);
   let resumeHeld = null;  // wakes the game while it is held
 
+  // A frame begins at once, unless a test holds the game or the page is hidden (then it
+  // begins once the page shows again).
   function frameBegins(number, wakeUp) {
     frame = number;
     if (number > holdAfterFrame) {
       resumeHeld = wakeUp;
     } else {
-      wakeUp();
+      goOnWhenShown(wakeUp);
     }
   }
 
@@ -123,7 +125,7 @@ const maruleHost = (() => {
     if (resumeHeld && frame <= last) {
       const wake = resumeHeld;
       resumeHeld = null;
-      wake();
+      goOnWhenShown(wake);
     }
     return true;
   }
@@ -287,17 +289,49 @@ const maruleHost = (() => {
 
   // ---- The clock ----
 
-  // Wakes the game when performance.now() reaches `deadline`. The scheduler's delayed
-  // tasks end within a few tenths of a millisecond of their time, well inside the game's
+  // The game's clock: the page's monotonic clock (performance.now()) less the time the
+  // page has spent hidden. It stands still while the page is hidden, so a game that comes
+  // back goes on from the very moment it stopped, and the frame it was waiting for is not
+  // late: the rules' frames are never caught up, and neither is a hidden span.
+  let hiddenSince = null;  // performance.now() when the page was hidden; null while shown
+  let hiddenMs = 0;        // the time hidden before that
+
+  function now() {
+    return (hiddenSince === null ? performance.now() : hiddenSince) - hiddenMs;
+  }
+
+  // Wakes the game when now() reaches `deadline`. The scheduler's delayed tasks end
+  // within a few tenths of a millisecond of their time, well inside the game's
   // whole-millisecond clock, so they aim at the deadline itself. Nested timers (a game's
   // waits are always nested: each starts in the last one's callback) fire 2 to 4 ms late,
   // so where there is no scheduler a timer aims that much short, and the last stretch is
-  // taken in message-channel turns, which the browser runs at once.
-  const hasScheduler = typeof scheduler !== 'undefined' && !!scheduler.postTask;
+  // taken in message-channel turns, which the browser runs at once. A hidden page's wait
+  // keeps no timer: it is parked, and goes on once the page shows again.
+  // (Every browser with the scheduler has TaskController too, which a hidden page's wait
+  // needs to drop its task.)
+  const hasScheduler = typeof scheduler !== 'undefined' && !!scheduler.postTask &&
+      typeof TaskController !== 'undefined';
   const kShortOfDeadlineMs = hasScheduler ? 0 : 4;
-  const delayed = hasScheduler
-      ? (task, ms) => scheduler.postTask(task, {delay: ms, priority: 'user-blocking'})
-      : (task, ms) => setTimeout(task, ms);
+  let tasks = hasScheduler ? new TaskController({priority: 'user-blocking'}) : null;
+  let timer = null;
+  function delayed(task, ms) {
+    if (!hasScheduler) {
+      timer = setTimeout(task, ms);
+      return;
+    }
+    scheduler.postTask(task, {delay: ms, signal: tasks.signal}).catch((e) => {
+      if (e.name !== 'AbortError') throw e;  // the game's own failures stay seen
+    });
+  }
+  // Drops the delayed task of the wait in progress.
+  function cancelDelayed() {
+    if (!hasScheduler) {
+      clearTimeout(timer);
+      return;
+    }
+    tasks.abort();
+    tasks = new TaskController({priority: 'user-blocking'});
+  }
   const turns = new MessageChannel();
   let pendingTurn = null;
   turns.port1.onmessage = () => {
@@ -305,19 +339,24 @@ const maruleHost = (() => {
     pendingTurn = null;
     if (turn) turn();
   };
-
-  function now() {
-    return performance.now();
-  }
+  let sleeping = null;  // the check of the wait in progress, while a task or turn is due
 
   function sleepUntil(deadline, wakeUp) {
-    const began = performance.now();
+    const began = now();
     const check = () => {
-      const left = deadline - performance.now();
+      sleeping = null;
+      if (hiddenSince !== null) {
+        parked = check;
+        return;
+      }
+      const left = deadline - now();
       if (left <= 0) {
-        keep(stats.waits, [began, deadline, performance.now(), frame]);
+        keep(stats.waits, [began, deadline, now(), frame]);
         wakeUp();
-      } else if (left > kShortOfDeadlineMs) {
+        return;
+      }
+      sleeping = check;
+      if (left > kShortOfDeadlineMs) {
         delayed(check, left - kShortOfDeadlineMs);
       } else {
         pendingTurn = check;
@@ -325,6 +364,73 @@ const maruleHost = (() => {
       }
     };
     check();
+  }
+
+  // ---- A hidden page ----
+
+  // While the page is hidden (another tab, a minimised window, a locked phone, a page
+  // kept in the back-forward cache) the game takes no frame and makes no sound: its wait,
+  // or the next frame's start, is parked with no timer left; the tune is paused and the
+  // effects' audio context suspended. Shown again, the game goes on from the same frame
+  // and the sound with it.
+  let parked = null;  // how the game goes on once the page shows again
+  let tuneToResume = null;  // the tune's element, paused by the hiding
+  let audioToResume = false;  // the audio context was suspended by the hiding
+  let audioResuming = false;  // and is being resumed
+
+  // Runs `go` now, or once the page shows again.
+  function goOnWhenShown(go) {
+    if (hiddenSince === null) {
+      go();
+    } else {
+      parked = go;
+    }
+  }
+
+  function hide() {
+    if (hiddenSince !== null) return;
+    hiddenSince = performance.now();
+    if (sleeping) {
+      cancelDelayed();
+      pendingTurn = null;
+      parked = sleeping;
+      sleeping = null;
+    }
+    const tune = channels.find((c) => c && c.tune && c.element && !c.element.paused);
+    if (tune) {
+      tune.element.pause();
+      tuneToResume = tune.element;
+    }
+    if (audio && audio.state === 'running') {
+      audio.suspend().catch(() => {});
+      audioToResume = true;
+    }
+  }
+
+  function show() {
+    if (hiddenSince === null) return;
+    hiddenMs += performance.now() - hiddenSince;
+    hiddenSince = null;
+    if (!ended) {
+      if (audioToResume) {
+        audioResuming = true;
+        audio.resume().catch(() => {}).then(() => { audioResuming = false; });
+      }
+      if (tuneToResume) tuneToResume.play().catch(() => {});
+    }
+    audioToResume = false;
+    tuneToResume = null;
+    const go = parked;
+    parked = null;
+    if (go && !ended) go();
+  }
+
+  function followVisibility() {
+    if (document.visibilityState === 'hidden') {
+      hide();
+    } else {
+      show();
+    }
   }
 
   // ---- Sound ----
@@ -395,7 +501,8 @@ const maruleHost = (() => {
 
   function audioPlay(index) {
     const channel = channels[index];
-    if (ended || !channel || !audio || audio.state !== 'running') return;
+    // A context the page is resuming (shown again) plays what is started meanwhile.
+    if (ended || !channel || !audio || (audio.state !== 'running' && !audioResuming)) return;
     if (channel.tune) {
       if (!channel.element) return;
       channel.element.currentTime = 0;
@@ -430,6 +537,7 @@ const maruleHost = (() => {
       url: channel.url,
       ready: channel.tune ? !!channel.element : !!channel.buffer,
       time: channel.element ? channel.element.currentTime : 0,
+      paused: channel.element ? channel.element.paused : null,  // the tune's element
       failed: channel.failed,
       settled: channel.failed ||
           (channel.tune ? channel.element.readyState >= kHaveMetadata : !!channel.buffer),
@@ -465,6 +573,10 @@ const maruleHost = (() => {
     // Keys let go while the page could not see them must not stay down.
     window.addEventListener('blur', () => queue.push(kLetGo));
     window.addEventListener('resize', layout);
+    document.addEventListener('visibilitychange', followVisibility);
+    window.addEventListener('pagehide', hide);
+    window.addEventListener('pageshow', followVisibility);
+    followVisibility();  // a page opened in a background tab starts hidden
     document.addEventListener('fullscreenchange', layout);
     fullscreenButton.addEventListener('mousedown', (e) => e.preventDefault());  // no focus
     fullscreenButton.addEventListener('click', () => {
@@ -507,6 +619,9 @@ const maruleHost = (() => {
     get shownFrame() { return shownFrame; },
     // The last frame the game ran before it was held, or null while it runs.
     get heldAfter() { return resumeHeld ? frame - 1 : null; },
+    // Whether the page counts as hidden, and whether the game waits for it to show.
+    get hidden() { return hiddenSince !== null; },
+    get parked() { return !!parked; },
   };
 })();
 
