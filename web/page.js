@@ -255,13 +255,30 @@ const maruleHost = (() => {
     return queue.length ? queue.shift() : -1;
   }
 
+  // The gamepads the browser has reported, by their index. Browsers report a pad only
+  // once it has been used on the page (Chrome: after its first button press), with
+  // gamepadconnected; while none is there the pads are not asked for at all. A browser
+  // without the event is asked at every poll.
+  const padsSeen = new Set();
+  const padEvents = 'ongamepadconnected' in window;
+
+  function watchPads() {
+    if (!navigator.getGamepads) return;
+    window.addEventListener('gamepadconnected', (e) => padsSeen.add(e.gamepad.index));
+    window.addEventListener('gamepaddisconnected', (e) => padsSeen.delete(e.gamepad.index));
+    // Pads already reported before the page listened.
+    for (const pad of navigator.getGamepads()) {
+      if (pad && pad.connected) padsSeen.add(pad.index);
+    }
+  }
+
   // Fills `out` (an Int32Array of kPadValues x slots) with each gamepad slot's state:
   // connected, the pressed buttons as bits of the standard layout, the left stick's x and
   // y in -kStickFullLean..kStickFullLean. Only pads the browser maps to the standard
   // layout play.
   function pollPads(out, slots) {
     out.fill(0);
-    if (!navigator.getGamepads) return;
+    if (!navigator.getGamepads || (padEvents && !padsSeen.size)) return;
     const pads = navigator.getGamepads();
     for (let i = 0; i < Math.min(pads.length, slots); i++) {
       const pad = pads[i];
@@ -573,6 +590,7 @@ const maruleHost = (() => {
     // Keys let go while the page could not see them must not stay down.
     window.addEventListener('blur', () => queue.push(kLetGo));
     window.addEventListener('resize', layout);
+    watchPads();
     document.addEventListener('visibilitychange', followVisibility);
     window.addEventListener('pagehide', hide);
     window.addEventListener('pageshow', followVisibility);

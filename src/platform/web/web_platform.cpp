@@ -65,8 +65,11 @@ void WebPlatform::PumpMessages() {
 }
 
 void WebPlatform::PollGamepads() {
-  std::array<int32_t, kWebPadValues * kWebPadSlots> state{};
+  PadValues state{};
   marule_host_poll_pads(state.data(), kWebPadSlots);
+  // Most pumps find what the last one found (no pad at all, most often): no holder changes.
+  if (state == pads_) return;
+  pads_ = state;
   for (int slot = 0; slot < kWebPadSlots; ++slot) {
     const int32_t* values = &state[static_cast<size_t>(kWebPadValues * slot)];
     // A pad pulled out (not connected) lets go of whatever it held.

@@ -3,12 +3,12 @@
 // Implements: the clock (the page's monotonic clock less the time it spent hidden, in
 // whole ms, wrapping at 2^32); the window as the page's canvas (the caption titles the
 // page; closing leaves the page's message in its place); the keyboard, from the page's key
-// events, let go when the page loses focus; gamepads in the standard layout, polled at
-// every pump (kWebPadSlots of them); presenting as RGBA only the boxes where the picture
-// changed (none when nothing did), looked for among the tiles the surface marks as
-// written; frame waits that sleep to the deadline through asyncify (the page parks them
-// while it is hidden); the fatal message on the page and standard error; the time of
-// day, its time zone read once a minute.
+// events, let go when the page loses focus; gamepads in the standard layout (kWebPadSlots
+// of them), read at every pump once the page has seen one; presenting as RGBA only the
+// boxes where the picture changed (none when nothing did), looked for among the tiles the
+// surface marks as written; frame waits that sleep to the deadline through asyncify (the
+// page parks them while it is hidden); the fatal message on the page and standard error;
+// the time of day, its time zone read once a minute.
 // Lacks: ending a frame wait early when a message comes (the page has nothing the game
 // must handle before its next frame); the close box and fullscreen, which are the page's
 // own (web/page.js); timer resolution requests (no-ops).
@@ -16,6 +16,7 @@
 // It compiles without emscripten too: the native tests build it against a fake page.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "platform/clock.h"
 #include "platform/key_latch.h"
 #include "platform/platform.h"
+#include "platform/web/web_host.h"
 
 namespace marule {
 
@@ -61,6 +63,9 @@ class WebPlatform final : public Platform {
   uint32_t frame_ = 0;  // frame waits begun, numbered for the page as the headless runner does
   // The keyboard and each pad slot (its number) as holders.
   HeldKeys keys_;
+  // What the page said of each pad slot at the last pump (web_host.h): none connected.
+  using PadValues = std::array<int32_t, kWebPadValues * kWebPadSlots>;
+  PadValues pads_{};
   // The picture on the canvas, each pixel as the canvas's bytes (red, green, blue, 255)
   // read as a little-endian word; what changed in it since the last present, as boxes of
   // x, y, width and height; the surface presented last, and the tiles written on it since.
