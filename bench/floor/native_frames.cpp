@@ -6,7 +6,8 @@
 // and the pumps between), as the page measures the same in wasm.
 //
 // Usage: native_frames KEYS FIRST COUNT. Prints one line of JSON, {"work_us": [...]}, the
-// work of frames FIRST to FIRST + COUNT - 1, and ends the game after them.
+// work of those of frames FIRST to FIRST + COUNT - 1 that slept, and ends the game after
+// them.
 #include <SDL.h>
 
 #include <chrono>
@@ -110,15 +111,17 @@ int main(int argc, char** argv) {
     presents = platform.presents;
   }
   SDL_Quit();
-  if (code != 0 || work.size() != static_cast<size_t>(std::atoi(argv[3]))) {
-    std::fprintf(stderr, "native_frames: the game ended after %zu of the frames (exit %d)\n",
-                 work.size(), code);
+  // A frame that began late never sleeps, so its work is not told apart from the next
+  // one's: on a busy machine a few frames give no figure, as in the page.
+  const uint32_t count = static_cast<uint32_t>(std::atoi(argv[3]));
+  if (code != 0 || work.empty()) {
+    std::fprintf(stderr, "native_frames: no frame of the range was measured (exit %d)\n", code);
     return 1;
   }
   // At "60 FPS" every frame is drawn: the script has chosen it, as the page's does.
-  if (presents != work.size()) {
-    std::fprintf(stderr, "native_frames: %u of the %zu frames were drawn, not all\n", presents,
-                 work.size());
+  if (presents != count) {
+    std::fprintf(stderr, "native_frames: %u of the %u frames were drawn, not all\n", presents,
+                 count);
     return 1;
   }
   std::printf("{\"work_us\": [");
