@@ -9,7 +9,10 @@ and, side by side in each of three rounds, 600 frames of an easy match at "60 FP
   frames of the native game in its real window (floor/native_frames.cpp, measured alike);
 - Chromium's processor share (all its processes, from /proc) over those frames against
   the floor page's (floor/floor.html: a new 480 x 360 picture each frame at that rate);
-- the page's frame-period error and what handing the picture to the canvas costs.
+- the page's frame-period error and what handing the picture to the canvas costs;
+- Chromium's processor share while the game's page is hidden behind another tab in the
+  match (and the frames it took meanwhile) against the floor page and a blank page (the
+  browser's own) hidden alike.
 
 usage: web_bench.py SITE BUILD   (the web build's site, the native build folder)
 """
@@ -69,6 +72,23 @@ FLOOR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "floor", "floor
 # "Ready..." (frame 399).
 FIRST, COUNT = 600, 600
 ROUNDS = 3
+HIDDEN_SECONDS = 10  # how long each page is hidden for its processor share
+
+
+def hidden_cpu(browser, page, frames):
+    """Chromium's processor share (% of one core) while `page` is hidden behind another
+    tab, HIDDEN_SECONDS after the first second, and how far the page's expression `frames`
+    moved on meanwhile."""
+    page.hide()
+    page.wait_for("document.visibilityState === 'hidden'", "the page hidden")
+    time.sleep(1)  # the tab in front settles
+    first = page.evaluate(frames)
+    cpu, wall = browser.cpu_seconds(), time.monotonic()
+    time.sleep(HIDDEN_SECONDS)
+    share = 100 * (browser.cpu_seconds() - cpu) / (time.monotonic() - wall)
+    taken = page.evaluate(frames) - first
+    page.show()
+    return share, taken
 
 
 def native_match(build):
@@ -99,6 +119,7 @@ def page_match(site_url):
         waits = page.evaluate(f"maruleHost.stats.waits.filter((w) => w[3] >= {FIRST} && "
                               f"w[3] <= {FIRST + COUNT})")
         costs = page.evaluate(f"maruleHost.stats.presentCosts.slice(-{COUNT})")
+        hidden, hidden_frames = hidden_cpu(browser, page, "maruleHost.frame")
         errors = page.errors
     # Each wait was asked to end `period` ms after the previous frame's mark (the clock's
     # whole millisecond when that wait ended): its period error is how much later it did.
@@ -114,18 +135,24 @@ def page_match(site_url):
         late.append(woke - deadline)
         work.append((began - woke_before) * 1000)
     return {"work": work, "period_errors": period_errors, "late": late,
-            "costs": [c * 1000 for c in costs], "cpu": 100 * cpu / wall, "errors": errors}
+            "costs": [c * 1000 for c in costs], "cpu": 100 * cpu / wall, "hidden": hidden,
+            "hidden_frames": hidden_frames, "errors": errors}
 
 
 def floor_cpu(floor_url):
-    """Chromium's processor share (% of one core) for the floor page over COUNT frames."""
+    """Chromium's processor share (% of one core) for the floor page over COUNT frames;
+    then while it is hidden (and the pictures it put meanwhile); then with a blank page in
+    its place, hidden: the browser's own."""
     with Browser() as browser, browser.page() as page:
         page.load(floor_url)
         page.wait_for("window.floorFrames >= 120", "the floor page's first 120 pictures")
         start = page.evaluate("window.floorFrames")
         cpu, wall = browser.cpu_seconds(), time.monotonic()
         page.wait_for(f"window.floorFrames >= {start + COUNT}", f"{COUNT} more pictures")
-        return 100 * (browser.cpu_seconds() - cpu) / (time.monotonic() - wall)
+        shown = 100 * (browser.cpu_seconds() - cpu) / (time.monotonic() - wall)
+        hidden, pictures = hidden_cpu(browser, page, "window.floorFrames")
+        page.load("about:blank")
+        return shown, hidden, pictures, hidden_cpu(browser, page, "0")[0]
 
 
 def match_figures(site, build):
@@ -162,11 +189,19 @@ def match_figures(site, build):
     costs = statistics.median([mean(p["costs"]) for _, p, _ in rounds])
     print(f"  of which the picture to the canvas (page.js): {costs:.0f} us")
     game_cpu = statistics.median([p["cpu"] for _, p, _ in rounds])
-    floor = statistics.median([f for _, _, f in rounds])
-    cpu_ratio = statistics.median([p["cpu"] / f for _, p, f in rounds])
+    floor = statistics.median([f[0] for _, _, f in rounds])
+    cpu_ratio = statistics.median([p["cpu"] / f[0] for _, p, f in rounds])
     print(f"Chromium's processor share over those frames: the game's page {game_cpu:.1f} % of "
           f"one core, the floor page (a new 480 x 360 picture each frame at the same rate) "
           f"{floor:.1f} %: {cpu_ratio:.2f}x the floor")
+    hidden = statistics.median([p["hidden"] for _, p, _ in rounds])
+    floor_hidden = statistics.median([f[1] for _, _, f in rounds])
+    frames = max(p["hidden_frames"] for _, p, _ in rounds)
+    floor_frames = max(f[2] for _, _, f in rounds)
+    blank = statistics.median([f[3] for _, _, f in rounds])
+    print(f"hidden behind another tab for {HIDDEN_SECONDS} s: the game's page {hidden:.1f} % "
+          f"of one core ({frames} frames taken at most), the floor page {floor_hidden:.1f} % "
+          f"({floor_frames} pictures put at most), a blank page {blank:.1f} %")
     errors = [e for p in rounds for e in p[1]["period_errors"]]
     late = [e for p in rounds for e in p[1]["late"]]
     print(f"frame pacing in the page over those frames: period error median "
