@@ -22,6 +22,7 @@
 #include "draw/ttf/font_glyphs.h"
 #include "platform/sdl/sdl_media.h"
 #include "platform/sdl/sdl_platform.h"
+#include "support/forwarding_platform.h"
 #include "support/process_memory.h"
 #include "support/scripted_player.h"
 #include "xvfb.h"
@@ -41,25 +42,9 @@ double CpuSeconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-// Xvfb on a display number of its own choosing, only when no display is set.
-class PrivateDisplay {
- public:
-  PrivateDisplay() {
-    if (std::getenv("DISPLAY")) return;
-    server_.emplace();
-    if (!server_->name().empty()) setenv("DISPLAY", server_->name().c_str(), 1);
-  }
-  ~PrivateDisplay() {
-    if (server_) unsetenv("DISPLAY");
-  }
-
- private:
-  std::optional<test::Xvfb> server_;
-};
-
 // The real platform with a recorder in front: when each frame wait ends, when the first
 // picture is presented, and the scripted user's keys alongside the keyboard's.
-class ProbePlatform final : public Platform {
+class ProbePlatform final : public ForwardingPlatform {
  public:
   struct Wait {
     Clock::time_point end;
@@ -68,19 +53,12 @@ class ProbePlatform final : public Platform {
     bool inMatch;
   };
 
-  explicit ProbePlatform(SdlPlatform& inner) : inner_(inner) {}
+  explicit ProbePlatform(SdlPlatform& inner) : ForwardingPlatform(inner) {}
   void Attach(GameWindow& window) {
     window_ = &window;
     player_.emplace(window);
   }
 
-  uint32_t NowMs() override { return inner_.NowMs(); }
-  uint32_t TimeOfDayMs() override { return inner_.TimeOfDayMs(); }
-  bool OpenWindow(const char* caption, int w, int h, std::string* error) override {
-    return inner_.OpenWindow(caption, w, h, error);
-  }
-  void SetEventHandler(WindowEvents* events) override { inner_.SetEventHandler(events); }
-  void CloseWindow() override { inner_.CloseWindow(); }
   void BeginFrameWait() override {
     // The wait before this one ended with its last pump.
     if (!waits.empty()) {
@@ -105,9 +83,6 @@ class ProbePlatform final : public Platform {
     lastPump_ = Clock::now();
     lastPumpCpu_ = CpuSeconds();
   }
-  void WaitForMessagesUntil(uint32_t deadlineMs) override {
-    inner_.WaitForMessagesUntil(deadlineMs);
-  }
   void Present(const Surface& picture) override {
     inner_.Present(picture);
     if (!firstPresent) firstPresent = Clock::now();
@@ -122,7 +97,6 @@ class ProbePlatform final : public Platform {
   bool sawMatch = false;
 
  private:
-  SdlPlatform& inner_;
   GameWindow* window_ = nullptr;
   std::optional<ScriptedPlayer> player_;
   std::optional<Key> pressed_;
@@ -133,7 +107,7 @@ class ProbePlatform final : public Platform {
 };
 
 void BM_RealWindowGame(benchmark::State& bench) {
-  PrivateDisplay display;
+  test::PrivateDisplay display;
   setenv("SDL_AUDIODRIVER", "dummy", 0);  // the mixer runs, wherever its output goes
   for (auto _ : bench) {
     const auto start = Clock::now();

@@ -2,21 +2,30 @@
 
 In headless Chromium on this machine: the size of everything the page loads; the time
 from the start of the page's load to its first picture and to the title's first frame;
-and, measured inside the page over 600 frames of a match at "60 FPS" (every frame
-drawn): the frame-period error, what one frame's logic and drawing cost in wasm (the
-wait's start less the previous wait's end) and what handing the picture to the canvas
-costs, and Chromium's processor share for the page (all its processes, from /proc).
-The desktop's figures for the same (DrawMatch, the real window's pacing and processor
-share) are printed by draw_match_bench and real_window_bench before this.
+and, side by side in each of three rounds, 600 frames of an easy match at "60 FPS"
+(every frame drawn, the user idle) played by the same key script (match_60fps.keys):
+- what one frame's logic, drawing and presenting cost in wasm, measured inside the page
+  (a frame wait's first sleep less the end of the previous one's), against the same
+  frames of the native game in its real window (floor/native_frames.cpp, measured alike);
+- Chromium's processor share (all its processes, from /proc) over those frames against
+  the floor page's (floor/floor.html: a new 480 x 360 picture each frame at that rate);
+- the page's frame-period error and what handing the picture to the canvas costs;
+- Chromium's processor share while the game's page is hidden behind another tab in the
+  match (and the frames it took meanwhile) against the floor page and a blank page (the
+  browser's own) hidden alike.
 
 Last, the first picture over an emulated slow line (1.6 Mbit/s, 150 ms; Chromium's network
 emulation, a cold browser each time): the site as served beside its files sent whole.
 
-usage: web_bench.py SITE
+usage: web_bench.py SITE BUILD   (the web build's site, the native build folder)
 """
+import json
 import os
+import shutil
 import statistics
+import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
@@ -27,7 +36,6 @@ BUDGET_BYTES = 6 * 1000 * 1000
 # A slow mobile line: 1.6 Mbit/s down, 750 kbit/s up, 150 ms each way.
 SLOW_LINE = {"offline": False, "latency": 150, "downloadThroughput": 1.6e6 / 8,
              "uploadThroughput": 750e3 / 8}
-FRAMES = 600
 
 
 def percentile(values, p):
@@ -102,61 +110,160 @@ def first_picture_on_a_slow_line(site, rounds=3):
           f"{served_max:.0f}): {whole / served:.1f}x sooner")
 
 
-def press(page, *keys):
-    """Keys as a player presses them on the menus: each held a few frames, the next one
-    after the menus take keys again (a second after a choice)."""
-    for key in keys:
-        page.key(key, "down")
-        page.wait_frames(5)
-        page.key(key, "up")
-        page.wait_frames(70 if key == "Z" else 15)
+KEYS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "match_60fps.keys")
+FLOOR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "floor", "floor.html")
+# The frames measured: the easy match of KEYS, its user idle, well after its first
+# "Ready..." (frame 399).
+FIRST, COUNT = 600, 600
+ROUNDS = 3
+HIDDEN_SECONDS = 10  # how long each page is hidden for its processor share
 
 
-def match_figures(site_url):
+def hidden_cpu(browser, page, frames):
+    """Chromium's processor share (% of one core) while `page` is hidden behind another
+    tab, HIDDEN_SECONDS after the first second, and how far the page's expression `frames`
+    moved on meanwhile."""
+    page.hide()
+    page.wait_for("document.visibilityState === 'hidden'", "the page hidden")
+    time.sleep(1)  # the tab in front settles
+    first = page.evaluate(frames)
+    cpu, wall = browser.cpu_seconds(), time.monotonic()
+    time.sleep(HIDDEN_SECONDS)
+    share = 100 * (browser.cpu_seconds() - cpu) / (time.monotonic() - wall)
+    taken = page.evaluate(frames) - first
+    page.show()
+    return share, taken
+
+
+def native_match(build):
+    """The native game's work in each frame of the range, in its real window (us)."""
+    out = subprocess.run([os.path.join(build, "bench", "native_frames"), KEYS, str(FIRST),
+                          str(COUNT)], check=True, capture_output=True, text=True).stdout
+    return json.loads(out)["work_us"]
+
+
+def page_match(site_url):
+    """The page playing the same frames: each frame's work (us), the frame waits' period
+    errors and lateness (ms), the pictures' cost to the canvas (us), Chromium's processor
+    share over the range (% of one core) and the errors the page reported."""
+    with open(KEYS) as f:
+        script = "".join(line for line in f if line.strip() and not line.startswith("#"))
     with Browser() as browser, browser.page() as page:
-        page.load(site_url)
+        page.load(site_url + "?holdAfter=0")
         page.wait_started()
-        page.wait_for("maruleHost.frame > 60", "the title open")
-        # "設定", down to "フレームレート", "60 FPS", "完了"; then "ゲーム開始", "易しい".
-        press(page, "Down", "Down", "Z", "Down", "Down", "Down", "Right", "Down", "Z")
-        press(page, "Z", "Z")
-        page.wait_for("maruleHost.stats.plays.some((p) => p[1] === 'snd/rdy.wav')", timeout=30)
-        page.wait_frames(150)  # past the reveal of the board
-        start = page.evaluate("maruleHost.stats.waits.length")
+        # Held frame for frame through the menus, as the runner plays the script; then
+        # at the game's own pace, well before the range.
+        page.play(script, {FIRST - 60: lambda: None})
+        page.release()
+        page.wait_for(f"maruleHost.frame >= {FIRST}", f"frame {FIRST}")
         cpu, wall = browser.cpu_seconds(), time.monotonic()
-        page.wait_for(f"maruleHost.stats.waits.length >= {start + FRAMES + 1}", timeout=60)
+        page.wait_for(f"maruleHost.frame >= {FIRST + COUNT}", f"frame {FIRST + COUNT}")
         cpu, wall = browser.cpu_seconds() - cpu, time.monotonic() - wall
-        waits = page.evaluate("maruleHost.stats.waits")[-(FRAMES + 1):]
-        costs = page.evaluate(f"maruleHost.stats.presentCosts.slice(-{FRAMES})")
+        # Wait N's first sleep ends frame N - 1's work.
+        waits = page.evaluate(f"maruleHost.stats.waits.filter((w) => w[3] >= {FIRST} && "
+                              f"w[3] <= {FIRST + COUNT})")
+        costs = page.evaluate(f"maruleHost.stats.presentCosts.slice(-{COUNT})")
+        hidden, hidden_frames = hidden_cpu(browser, page, "maruleHost.frame")
         errors = page.errors
     # Each wait was asked to end `period` ms after the previous frame's mark (the clock's
     # whole millisecond when that wait ended): its period error is how much later it did.
     # The game counts whole milliseconds, so the real period is off by up to the fraction
     # of a millisecond the previous wait ended past its mark, whatever the wait does.
     period_errors, late, work = [], [], []
-    for (_, _, woke_before), (began, deadline, woke) in zip(waits, waits[1:]):
+    for (_, _, woke_before, frame_before), (began, deadline, woke, frame) in zip(waits,
+                                                                                 waits[1:]):
+        if frame != frame_before + 1:
+            continue  # a frame that did not sleep: its neighbours' work is not its own
         mark = int(woke_before)
         period_errors.append(abs((woke - woke_before) - (deadline - mark)))
         late.append(woke - deadline)
-        work.append(began - woke_before)
-    print(f"frame pacing in the page, {FRAMES} frames of an easy match at 60 FPS: period "
-          f"error median {statistics.median(period_errors):.2f} ms, "
-          f"p99 {percentile(period_errors, 99):.2f} ms; the wait ends after its deadline "
-          f"by median {statistics.median(late):.2f} ms, p99 {percentile(late, 99):.2f} ms")
-    print(f"one frame's logic and drawing in wasm (DrawMatch included): median "
-          f"{statistics.median(work) * 1000:.0f} us, p99 {percentile(work, 99) * 1000:.0f} us; "
-          f"the picture to the canvas: median {statistics.median(costs) * 1000:.0f} us")
-    print(f"Chromium's processor share for the page: {100 * cpu / wall:.1f} % of one core")
-    if errors:
-        print(f"(the page reported errors: {errors[:3]})")
+        work.append((began - woke_before) * 1000)
+    return {"work": work, "period_errors": period_errors, "late": late,
+            "costs": [c * 1000 for c in costs], "cpu": 100 * cpu / wall, "hidden": hidden,
+            "hidden_frames": hidden_frames, "errors": errors}
+
+
+def floor_cpu(floor_url):
+    """Chromium's processor share (% of one core) for the floor page over COUNT frames;
+    then while it is hidden (and the pictures it put meanwhile); then with a blank page in
+    its place, hidden: the browser's own."""
+    with Browser() as browser, browser.page() as page:
+        page.load(floor_url)
+        page.wait_for("window.floorFrames >= 120", "the floor page's first 120 pictures")
+        start = page.evaluate("window.floorFrames")
+        cpu, wall = browser.cpu_seconds(), time.monotonic()
+        page.wait_for(f"window.floorFrames >= {start + COUNT}", f"{COUNT} more pictures")
+        shown = 100 * (browser.cpu_seconds() - cpu) / (time.monotonic() - wall)
+        hidden, pictures = hidden_cpu(browser, page, "window.floorFrames")
+        page.load("about:blank")
+        return shown, hidden, pictures, hidden_cpu(browser, page, "0")[0]
+
+
+def match_figures(site, build):
+    """The page's match against the native game's and the floor page's, ROUNDS rounds of
+    each in turn, so a slow drift of the machine touches all three alike."""
+    folder = tempfile.mkdtemp(prefix="marule-bench-")
+    try:
+        served = os.path.join(folder, "site")
+        shutil.copytree(site, served)
+        shutil.copy(FLOOR, os.path.join(served, "floor.html"))
+        rounds = []
+        with Site(served) as server:
+            for _ in range(ROUNDS):
+                native = native_match(build)
+                page = page_match(server.url)
+                floor = floor_cpu(server.url + "floor.html")
+                rounds.append((native, page, floor))
+    finally:
+        shutil.rmtree(folder)
+
+    # Means, not medians: the page's clock counts in steps of 0.1 ms (it is not
+    # cross-origin isolated), each reading rounded up or down at random, which a mean
+    # averages out and a median does not.
+    mean = statistics.fmean
+    wasm = statistics.median([mean(p["work"]) for _, p, _ in rounds])
+    wasm99 = statistics.median([percentile(p["work"], 99) for _, p, _ in rounds])
+    native = statistics.median([mean(n) for n, _, _ in rounds])
+    native99 = statistics.median([percentile(n, 99) for n, _, _ in rounds])
+    ratio = statistics.median([mean(p["work"]) / mean(n) for n, p, _ in rounds])
+    print(f"a match frame at \"60 FPS\" (logic, drawing, presenting; frames {FIRST} to "
+          f"{FIRST + COUNT - 1} of {os.path.relpath(KEYS)}, the mean of each round, the "
+          f"median of {ROUNDS} rounds): wasm in Chromium {wasm:.0f} us (p99 {wasm99:.0f}), "
+          f"native in its window {native:.0f} us (p99 {native99:.0f}): {ratio:.2f}x native")
+    costs = statistics.median([mean(p["costs"]) for _, p, _ in rounds])
+    print(f"  of which the picture to the canvas (page.js): {costs:.0f} us")
+    game_cpu = statistics.median([p["cpu"] for _, p, _ in rounds])
+    floor = statistics.median([f[0] for _, _, f in rounds])
+    cpu_ratio = statistics.median([p["cpu"] / f[0] for _, p, f in rounds])
+    print(f"Chromium's processor share over those frames: the game's page {game_cpu:.1f} % of "
+          f"one core, the floor page (a new 480 x 360 picture each frame at the same rate) "
+          f"{floor:.1f} %: {cpu_ratio:.2f}x the floor")
+    hidden = statistics.median([p["hidden"] for _, p, _ in rounds])
+    floor_hidden = statistics.median([f[1] for _, _, f in rounds])
+    frames = max(p["hidden_frames"] for _, p, _ in rounds)
+    floor_frames = max(f[2] for _, _, f in rounds)
+    blank = statistics.median([f[3] for _, _, f in rounds])
+    print(f"hidden behind another tab for {HIDDEN_SECONDS} s: the game's page {hidden:.1f} % "
+          f"of one core ({frames} frames taken at most), the floor page {floor_hidden:.1f} % "
+          f"({floor_frames} pictures put at most), a blank page {blank:.1f} %")
+    errors = [e for p in rounds for e in p[1]["period_errors"]]
+    late = [e for p in rounds for e in p[1]["late"]]
+    print(f"frame pacing in the page over those frames: period error median "
+          f"{statistics.median(errors):.2f} ms, p99 {percentile(errors, 99):.2f} ms; the wait "
+          f"ends after its deadline by median {statistics.median(late):.2f} ms, "
+          f"p99 {percentile(late, 99):.2f} ms")
+    reported = [e for p in rounds for e in p[1]["errors"]]
+    if reported:
+        print(f"(the page reported errors: {reported[:3]})")
 
 
 def main():
     site = os.path.abspath(sys.argv[1])
+    build = os.path.abspath(sys.argv[2])
     page_sizes(site)
     with Site(site) as server:
         first_frames(server.url)
-        match_figures(server.url)
+    match_figures(site, build)
     first_picture_on_a_slow_line(site)
     return 0
 

@@ -30,7 +30,8 @@ struct FakePage {
   std::vector<uint32_t> framesBegun;  // each frame wait's number, as the page is told it
   std::string caption;
   int width = 0, height = 0;
-  std::vector<uint8_t> shown;
+  std::vector<uint8_t> shown;  // the canvas, RGBA, as the boxes put on it have left it
+  std::vector<std::array<int32_t, 4>> boxes;  // the last present's: x, y, width, height
   int presents = 0;
   int closes = 0;
   std::vector<std::string> audio;  // "open 0 snd/bgm.opus tune", "play 0", ...
@@ -62,8 +63,21 @@ void marule_host_open(const char* caption, int width, int height) {
 double marule_host_now() {
   return page->now;
 }
-void marule_host_present(const uint8_t* rgba, int width, int height) {
-  page->shown.assign(rgba, rgba + static_cast<ptrdiff_t>(width) * height * 4);
+// As the page does: only the boxes are put on the canvas.
+void marule_host_present(const uint8_t* rgba, int width, int height, const int32_t* boxes,
+                         int count) {
+  const size_t rowBytes = static_cast<size_t>(width) * 4;
+  page->shown.resize(rowBytes * static_cast<size_t>(height));
+  page->boxes.clear();
+  for (int i = 0; i < count; ++i) {
+    const int32_t* b = &boxes[4 * i];
+    page->boxes.push_back({b[0], b[1], b[2], b[3]});
+    for (int y = b[1]; y < b[1] + b[3]; ++y) {
+      const size_t at = static_cast<size_t>(y) * rowBytes + static_cast<size_t>(b[0]) * 4;
+      std::copy_n(rgba + at, static_cast<size_t>(b[2]) * 4,
+                  page->shown.begin() + static_cast<ptrdiff_t>(at));
+    }
+  }
   ++page->presents;
 }
 int marule_host_next_input() {
@@ -334,6 +348,91 @@ TEST_F(WebBackend, PresentsOpaqueRgbaOnlyWhileTheWindowIsOpen) {
   EXPECT_EQ(page_.closes, 1);
   platform.Present(picture);
   EXPECT_EQ(page_.presents, 1) << "nothing drawn after the close";
+}
+
+// The canvas's bytes for a picture: what the page shows once it is presented.
+std::vector<uint8_t> CanvasOf(const Surface& picture) {
+  std::vector<uint8_t> rgba;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      const Rgb c = picture.At(x, y);
+      rgba.insert(rgba.end(), {c.r, c.g, c.b, 255});
+    }
+  return rgba;
+}
+
+using Box = std::array<int32_t, 4>;  // x, y, width, height
+
+TEST_F(WebBackend, OnlyThePixelsThatChangedGoOutInBoxesAndTheCanvasIsThePicture) {
+  // Four rows of four tiles (16 x 8 px each).
+  Surface picture(64, 32);
+  FillBox(picture, 0, 0, 63, 31, RGB(10, 20, 30));
+  std::string error;
+  ASSERT_TRUE(platform.OpenWindow("marule", 64, 32, &error));
+  platform.Present(picture);
+  EXPECT_EQ(page_.boxes, (std::vector<Box>{{0, 0, 64, 32}})) << "the first picture, whole";
+  struct Case {
+    const char* what;
+    void (*draw)(Surface&);
+    std::vector<Box> boxes;
+  };
+  const Case cases[] = {
+      {"nothing drawn", [](Surface&) {}, {}},
+      {"all drawn over in the same colour",
+       [](Surface& s) { FillBox(s, 0, 0, 63, 31, RGB(10, 20, 30)); },
+       {}},
+      {"one pixel", [](Surface& s) { s.Set(20, 9, RGB(1, 2, 3)); }, {{20, 9, 1, 1}}},
+      {"two pixels of a tile row, apart",
+       [](Surface& s) {
+         s.Set(3, 17, RGB(4, 5, 6));
+         s.Set(40, 22, RGB(4, 5, 6));
+       },
+       {{3, 17, 38, 6}}},
+      {"a box across three tile rows",
+       [](Surface& s) { FillBox(s, 5, 4, 12, 19, RGB(7, 8, 9)); },
+       {{5, 4, 8, 16}}},
+      {"a wider box under a narrow one",
+       [](Surface& s) {
+         FillBox(s, 40, 6, 41, 7, RGB(9, 9, 9));
+         FillBox(s, 34, 8, 50, 8, RGB(9, 9, 9));
+       },
+       {{40, 6, 2, 2}, {34, 8, 17, 1}}},
+      {"two corners",
+       [](Surface& s) {
+         s.Set(0, 0, RGB(255, 0, 0));
+         s.Set(63, 31, RGB(255, 0, 0));
+       },
+       {{0, 0, 1, 1}, {63, 31, 1, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int presents = page_.presents;
+    c.draw(picture);
+    platform.Present(picture);
+    EXPECT_EQ(page_.presents, presents + 1) << "the page learns of every present";
+    EXPECT_EQ(page_.boxes, c.boxes);
+    EXPECT_EQ(page_.shown, CanvasOf(picture));
+  }
+
+  // Another surface is compared whole, whatever its marks say (here: nothing written).
+  Surface other(picture);
+  FillBox(other, 30, 10, 33, 12, RGB(200, 0, 0));
+  Damage elsewhere;
+  other.TakeDamage(elsewhere);
+  platform.Present(other);
+  EXPECT_EQ(page_.boxes, (std::vector<Box>{{30, 10, 4, 3}}));
+  EXPECT_EQ(page_.shown, CanvasOf(other));
+  platform.Present(picture);
+  EXPECT_EQ(page_.boxes, (std::vector<Box>{{30, 10, 4, 3}})) << "and the first one again";
+  EXPECT_EQ(page_.shown, CanvasOf(picture));
+
+  // A picture of another size goes out whole.
+  Surface small(16, 8);
+  FillBox(small, 0, 0, 15, 7, RGB(10, 20, 30));
+  small.TakeDamage(elsewhere);
+  platform.Present(small);
+  EXPECT_EQ(page_.boxes, (std::vector<Box>{{0, 0, 16, 8}}));
+  EXPECT_EQ(page_.shown, CanvasOf(small));
 }
 
 TEST_F(WebBackend, TheTunePlaysFromItsRenderingAndEveryChannelClosesAtTheEnd) {

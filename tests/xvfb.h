@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace marule::test {
@@ -47,6 +49,25 @@ class Xvfb {
  private:
   pid_t pid_ = -1;
   std::string name_;
+};
+
+// Xvfb on a display number of its own choosing, only when no display is set: the
+// benchmarks' real windows then open there, and DISPLAY is unset again at the end.
+class PrivateDisplay {
+ public:
+  PrivateDisplay() {
+    if (std::getenv("DISPLAY")) return;
+    server_.emplace();
+    if (!server_->name().empty()) setenv("DISPLAY", server_->name().c_str(), 1);
+  }
+  ~PrivateDisplay() {
+    if (server_) unsetenv("DISPLAY");
+  }
+  PrivateDisplay(const PrivateDisplay&) = delete;
+  PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+
+ private:
+  std::optional<Xvfb> server_;
 };
 
 }  // namespace marule::test

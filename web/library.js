@@ -5,9 +5,9 @@ mergeInto(LibraryManager.library, {
     maruleHost.open(UTF8ToString(caption), width, height);
   },
 
-  marule_host_present: function(rgba, width, height) {
-    maruleHost.present(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4),
-                       width, height);
+  marule_host_present: function(rgba, width, height, boxes, count) {
+    maruleHost.present(HEAPU8.buffer, rgba, width, height,
+                       new Int32Array(HEAPU8.buffer, boxes, count * 4));
   },
 
   marule_host_now: function() {

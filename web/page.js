@@ -108,7 +108,7 @@ const maruleHost = (() => {
     presents: 0,
     inputs: 0,         // keyboard and on-screen control events queued for the game so far
     presentTimes: [],  // the first few presents
-    waits: [],         // [began, deadline, woke] of the last frame waits, oldest first
+    waits: [],         // [began, deadline, woke, frame] of the last frame waits that slept
     presentCosts: [],  // ms each of the last pictures took to reach the canvas
     uncaught: [],      // uncaught errors and rejections, for browsers whose drivers show none
     plays: [],         // [channel, url, time] of the plays that sounded
@@ -135,12 +135,14 @@ const maruleHost = (() => {
   let holdAfterFrame = holdFromStart === null ? Infinity : Number(holdFromStart);
   let resumeHeld = null;  // wakes the game while it is held
 
+  // A frame begins at once, unless a test holds the game or the page is hidden (then it
+  // begins once the page shows again).
   function frameBegins(number, wakeUp) {
     frame = number;
     if (number > holdAfterFrame) {
       resumeHeld = wakeUp;
     } else {
-      wakeUp();
+      goOnWhenShown(wakeUp);
     }
   }
 
@@ -152,7 +154,7 @@ const maruleHost = (() => {
     if (resumeHeld && frame <= last) {
       const wake = resumeHeld;
       resumeHeld = null;
-      wake();
+      goOnWhenShown(wake);
     }
     return true;
   }
@@ -252,10 +254,29 @@ const maruleHost = (() => {
     layout();
   }
 
-  function present(rgba, width, height) {
+  // The game's picture where it lies in the game's memory, as the canvas reads it: made
+  // again only when that memory is replaced (it grew) or the picture moved.
+  let picture = null;
+  function pictureAt(buffer, offset, width, height) {
+    if (!picture || picture.buffer !== buffer || picture.offset !== offset ||
+        picture.image.width !== width || picture.image.height !== height) {
+      const pixels = new Uint8ClampedArray(buffer, offset, width * height * 4);
+      picture = {buffer, offset, image: new ImageData(pixels, width, height)};
+    }
+    return picture.image;
+  }
+
+  // Puts the boxes of the picture that changed (x, y, width, height each) on the canvas;
+  // none when nothing did.
+  function present(buffer, offset, width, height, boxes) {
     if (ended) return;
     const began = performance.now();
-    context.putImageData(new ImageData(rgba, width, height), 0, 0);
+    if (boxes.length) {
+      const image = pictureAt(buffer, offset, width, height);
+      for (let i = 0; i + 3 < boxes.length; i += 4) {
+        context.putImageData(image, 0, 0, boxes[i], boxes[i + 1], boxes[i + 2], boxes[i + 3]);
+      }
+    }
     keep(stats.presentCosts, performance.now() - began);
     stats.presents++;
     shownFrame = frame;
@@ -393,13 +414,30 @@ const maruleHost = (() => {
     updateTouchKeys();
   }
 
+  // The gamepads the browser has reported, by their index. Browsers report a pad only
+  // once it has been used on the page (Chrome: after its first button press), with
+  // gamepadconnected; while none is there the pads are not asked for at all. A browser
+  // without the event is asked at every poll.
+  const padsSeen = new Set();
+  const padEvents = 'ongamepadconnected' in window;
+
+  function watchPads() {
+    if (!navigator.getGamepads) return;
+    window.addEventListener('gamepadconnected', (e) => padsSeen.add(e.gamepad.index));
+    window.addEventListener('gamepaddisconnected', (e) => padsSeen.delete(e.gamepad.index));
+    // Pads already reported before the page listened.
+    for (const pad of navigator.getGamepads()) {
+      if (pad && pad.connected) padsSeen.add(pad.index);
+    }
+  }
+
   // Fills `out` (an Int32Array of kPadValues x slots) with each gamepad slot's state:
   // connected, the pressed buttons as bits of the standard layout, the left stick's x and
   // y in -kStickFullLean..kStickFullLean. Only pads the browser maps to the standard
   // layout play.
   function pollPads(out, slots) {
     out.fill(0);
-    if (!navigator.getGamepads) return;
+    if (!navigator.getGamepads || (padEvents && !padsSeen.size)) return;
     const pads = navigator.getGamepads();
     for (let i = 0; i < Math.min(pads.length, slots); i++) {
       const pad = pads[i];
@@ -427,17 +465,49 @@ const maruleHost = (() => {
 
   // ---- The clock ----
 
-  // Wakes the game when performance.now() reaches `deadline`. The scheduler's delayed
-  // tasks end within a few tenths of a millisecond of their time, well inside the game's
+  // The game's clock: the page's monotonic clock (performance.now()) less the time the
+  // page has spent hidden. It stands still while the page is hidden, so a game that comes
+  // back goes on from the very moment it stopped, and the frame it was waiting for is not
+  // late: the rules' frames are never caught up, and neither is a hidden span.
+  let hiddenSince = null;  // performance.now() when the page was hidden; null while shown
+  let hiddenMs = 0;        // the time hidden before that
+
+  function now() {
+    return (hiddenSince === null ? performance.now() : hiddenSince) - hiddenMs;
+  }
+
+  // Wakes the game when now() reaches `deadline`. The scheduler's delayed tasks end
+  // within a few tenths of a millisecond of their time, well inside the game's
   // whole-millisecond clock, so they aim at the deadline itself. Nested timers (a game's
   // waits are always nested: each starts in the last one's callback) fire 2 to 4 ms late,
   // so where there is no scheduler a timer aims that much short, and the last stretch is
-  // taken in message-channel turns, which the browser runs at once.
-  const hasScheduler = typeof scheduler !== 'undefined' && !!scheduler.postTask;
+  // taken in message-channel turns, which the browser runs at once. A hidden page's wait
+  // keeps no timer: it is parked, and goes on once the page shows again.
+  // (Every browser with the scheduler has TaskController too, which a hidden page's wait
+  // needs to drop its task.)
+  const hasScheduler = typeof scheduler !== 'undefined' && !!scheduler.postTask &&
+      typeof TaskController !== 'undefined';
   const kShortOfDeadlineMs = hasScheduler ? 0 : 4;
-  const delayed = hasScheduler
-      ? (task, ms) => scheduler.postTask(task, {delay: ms, priority: 'user-blocking'})
-      : (task, ms) => setTimeout(task, ms);
+  let tasks = hasScheduler ? new TaskController({priority: 'user-blocking'}) : null;
+  let timer = null;
+  function delayed(task, ms) {
+    if (!hasScheduler) {
+      timer = setTimeout(task, ms);
+      return;
+    }
+    scheduler.postTask(task, {delay: ms, signal: tasks.signal}).catch((e) => {
+      if (e.name !== 'AbortError') throw e;  // the game's own failures stay seen
+    });
+  }
+  // Drops the delayed task of the wait in progress.
+  function cancelDelayed() {
+    if (!hasScheduler) {
+      clearTimeout(timer);
+      return;
+    }
+    tasks.abort();
+    tasks = new TaskController({priority: 'user-blocking'});
+  }
   const turns = new MessageChannel();
   let pendingTurn = null;
   turns.port1.onmessage = () => {
@@ -445,19 +515,24 @@ const maruleHost = (() => {
     pendingTurn = null;
     if (turn) turn();
   };
-
-  function now() {
-    return performance.now();
-  }
+  let sleeping = null;  // the check of the wait in progress, while a task or turn is due
 
   function sleepUntil(deadline, wakeUp) {
-    const began = performance.now();
+    const began = now();
     const check = () => {
-      const left = deadline - performance.now();
+      sleeping = null;
+      if (hiddenSince !== null) {
+        parked = check;
+        return;
+      }
+      const left = deadline - now();
       if (left <= 0) {
-        keep(stats.waits, [began, deadline, performance.now()]);
+        keep(stats.waits, [began, deadline, now(), frame]);
         wakeUp();
-      } else if (left > kShortOfDeadlineMs) {
+        return;
+      }
+      sleeping = check;
+      if (left > kShortOfDeadlineMs) {
         delayed(check, left - kShortOfDeadlineMs);
       } else {
         pendingTurn = check;
@@ -465,6 +540,73 @@ const maruleHost = (() => {
       }
     };
     check();
+  }
+
+  // ---- A hidden page ----
+
+  // While the page is hidden (another tab, a minimised window, a locked phone, a page
+  // kept in the back-forward cache) the game takes no frame and makes no sound: its wait,
+  // or the next frame's start, is parked with no timer left; the tune is paused and the
+  // effects' audio context suspended. Shown again, the game goes on from the same frame
+  // and the sound with it.
+  let parked = null;  // how the game goes on once the page shows again
+  let tuneToResume = null;  // the tune's element, paused by the hiding
+  let audioToResume = false;  // the audio context was suspended by the hiding
+  let audioResuming = false;  // and is being resumed
+
+  // Runs `go` now, or once the page shows again.
+  function goOnWhenShown(go) {
+    if (hiddenSince === null) {
+      go();
+    } else {
+      parked = go;
+    }
+  }
+
+  function hide() {
+    if (hiddenSince !== null) return;
+    hiddenSince = performance.now();
+    if (sleeping) {
+      cancelDelayed();
+      pendingTurn = null;
+      parked = sleeping;
+      sleeping = null;
+    }
+    const tune = channels.find((c) => c && c.tune && c.element && !c.element.paused);
+    if (tune) {
+      tune.element.pause();
+      tuneToResume = tune.element;
+    }
+    if (audio && audio.state === 'running') {
+      audio.suspend().catch(() => {});
+      audioToResume = true;
+    }
+  }
+
+  function show() {
+    if (hiddenSince === null) return;
+    hiddenMs += performance.now() - hiddenSince;
+    hiddenSince = null;
+    if (!ended) {
+      if (audioToResume) {
+        audioResuming = true;
+        audio.resume().catch(() => {}).then(() => { audioResuming = false; });
+      }
+      if (tuneToResume) tuneToResume.play().catch(() => {});
+    }
+    audioToResume = false;
+    tuneToResume = null;
+    const go = parked;
+    parked = null;
+    if (go && !ended) go();
+  }
+
+  function followVisibility() {
+    if (document.visibilityState === 'hidden') {
+      hide();
+    } else {
+      show();
+    }
   }
 
   // ---- Sound ----
@@ -562,7 +704,8 @@ const maruleHost = (() => {
 
   function audioPlay(index) {
     const channel = channels[index];
-    if (ended || !channel || !audio || audio.state !== 'running') return;
+    // A context the page is resuming (shown again) plays what is started meanwhile.
+    if (ended || !channel || !audio || (audio.state !== 'running' && !audioResuming)) return;
     if (channel.tune) {
       if (!channel.element) return;
       channel.element.currentTime = 0;
@@ -597,6 +740,7 @@ const maruleHost = (() => {
       url: channel.url,
       ready: channel.tune ? !!channel.element : !!channel.buffer,
       time: channel.element ? channel.element.currentTime : 0,
+      paused: channel.element ? channel.element.paused : null,  // the tune's element
       failed: channel.failed,
       settled: channel.failed ||
           (channel.tune ? channel.element.readyState >= kHaveMetadata : !!channel.buffer),
@@ -669,6 +813,11 @@ const maruleHost = (() => {
       letGoOfFingers();
     });
     window.addEventListener('resize', layout);
+    watchPads();
+    document.addEventListener('visibilitychange', followVisibility);
+    window.addEventListener('pagehide', hide);
+    window.addEventListener('pageshow', followVisibility);
+    followVisibility();  // a page opened in a background tab starts hidden
     document.addEventListener('fullscreenchange', layout);
     fullscreenButton.addEventListener('mousedown', (e) => e.preventDefault());  // no focus
     fullscreenButton.addEventListener('click', () => {
@@ -733,6 +882,9 @@ const maruleHost = (() => {
     get shownFrame() { return shownFrame; },
     // The last frame the game ran before it was held, or null while it runs.
     get heldAfter() { return resumeHeld ? frame - 1 : null; },
+    // Whether the page counts as hidden, and whether the game waits for it to show.
+    get hidden() { return hiddenSince !== null; },
+    get parked() { return !!parked; },
   };
 })();
 

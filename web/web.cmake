@@ -11,12 +11,15 @@ set(SITE ${CMAKE_BINARY_DIR}/site)
 set(WEB ${CMAKE_SOURCE_DIR}/web)
 
 # The game's C++ uses exceptions (an unreadable sprite sheet), which emscripten leaves out
-# unless asked. Asyncify lets a frame wait return to the browser and resume the game's own
-# stack; the frame wait is the one call that sleeps (in its deadline, or where a test holds
-# the game at a frame's start).
-add_compile_options(-fexceptions)
+# unless asked. It catches them in one place only, GameWindow::Run (named as the compiler
+# mangles it): every call elsewhere stays a plain call, which a throw passes through, not
+# a costly trip through the page's glue. Asyncify lets a frame wait return to the browser
+# and resume the game's own stack; the frame wait is the one call that sleeps (in its
+# deadline, or where a test holds the game at a frame's start).
+set(MARULE_WEB_CATCHING -fexceptions "-sEXCEPTION_CATCHING_ALLOWED=[_ZN6marule10GameWindow3RunEv]")
+add_compile_options(${MARULE_WEB_CATCHING})
 set(MARULE_WEB_LINK_OPTIONS
-  -fexceptions
+  ${MARULE_WEB_CATCHING}
   -sENVIRONMENT=web
   -sASYNCIFY
   -sASYNCIFY_IMPORTS=marule_host_sleep_until,marule_host_frame_begins
@@ -104,6 +107,15 @@ file(GLOB NATIVE_WAVES RELATIVE ${MARULE_NATIVE_BUILD} ${MARULE_NATIVE_BUILD}/sn
 set(GAME_READS chara.bmp text.bake)
 marule_site(${SITE} marule_web GAME_READS chara.bmp text.bake ${NATIVE_WAVES} snd/bgm.opus
   icons/16.png icons/32.png icons/48.png icons/256.png icons/192.png icons/512.png)
+# Asyncify instruments only the functions that can be on the stack at a frame wait
+# (frame_wait_stack.txt, by their names in the wasm, '*' for any ending): from main
+# through GameWindow::Run and the title's and the match's loops to the two waits. Run and
+# the closing curtain are listed for builds that do not inline them; the link warns of
+# names it does not find. Left to itself, asyncify must assume that any call through a
+# pointer can sleep, and instruments most of the game. A new caller of WaitFrame joins
+# the list.
+target_link_options(marule_web PRIVATE -sASYNCIFY_ONLY=@${WEB}/frame_wait_stack.txt)
+set_property(TARGET marule_web APPEND PROPERTY LINK_DEPENDS ${WEB}/frame_wait_stack.txt)
 
 # The probe: the web backend under a small program of its own, whose page the tests use to
 # check the glue itself (exact pixels, keys, gamepads, audio, fullscreen). Not served.

@@ -29,6 +29,15 @@ void Damage::Merge(const Damage& other) {
   for (size_t i = 0; i < tiles_.size(); ++i) tiles_[i] |= other.tiles_[i];
 }
 
+Damage::Span Damage::MarkedSpan(int row) const {
+  int from = 0;
+  while (from < columns_ && !Marked(from, row)) ++from;
+  if (from == columns_) return {};
+  int to = columns_;
+  while (to > from && !Marked(to - 1, row)) --to;
+  return {from, to};
+}
+
 bool Damage::Any() const {
   return std::find(tiles_.begin(), tiles_.end(), uint8_t{1}) != tiles_.end();
 }

@@ -34,6 +34,13 @@ class Damage {
   int tileColumns() const { return columns_; }
   int tileRows() const { return rows_; }
   bool Marked(int column, int row) const { return tiles_[Index(column, row)] != 0; }
+  // The columns from the first marked tile of a row of tiles up to the last one, that one
+  // included: [from, to), or from == to where the row has none.
+  struct Span {
+    int from = 0, to = 0;
+    bool Empty() const { return from == to; }
+  };
+  Span MarkedSpan(int row) const;
 
  private:
   std::size_t Index(int column, int row) const {

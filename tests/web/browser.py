@@ -277,6 +277,14 @@ class PageBase:
     def touch(self, label, kind="press"):
         raise NotImplementedError
 
+    def hide(self):
+        """Hides the page, as another tab brought in front of it does."""
+        raise NotImplementedError
+
+    def show(self):
+        """Shows the hidden page again."""
+        raise NotImplementedError
+
     def wait_until(self, condition, what, timeout=TIMEOUT, show=GAME_STATE, interval=0.02):
         """Waits until condition() returns something truthy and returns it. An exception
         from it counts as "not yet" (a page that is still loading has no game to ask) and is
@@ -389,6 +397,8 @@ class Page(PageBase):
     every console message."""
 
     def __init__(self, url):
+        self.target = url.rsplit("/", 1)[1]  # .../devtools/page/TARGET
+        self.cover = None  # the tab in front of this one while it is hidden
         self.ws = websocket.create_connection(url, suppress_origin=True, timeout=60)
         self.next_id = 0
         self.fingers = {}  # control label -> the touch point on it
@@ -402,6 +412,8 @@ class Page(PageBase):
         self.send("Page.setLifecycleEventsEnabled", {"enabled": True})
 
     def close(self):
+        if self.cover:  # a test that ended while the page was hidden leaves no tab behind
+            self.show()
         self.ws.close()
 
     def _event(self, message):
@@ -531,6 +543,17 @@ class Page(PageBase):
         self.send("Emulation.setDeviceMetricsOverride", {
             "width": width, "height": height, "deviceScaleFactor": scale, "mobile": True})
         self.send("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+
+    def hide(self):
+        """Hides the page: a new tab in front of it."""
+        self.cover = self.send("Target.createTarget", {"url": "about:blank"})["targetId"]
+
+    def show(self):
+        """Brings the page to the front again and closes the tab that hid it."""
+        self.send("Target.activateTarget", {"targetId": self.target})
+        if self.cover:
+            self.send("Target.closeTarget", {"targetId": self.cover})
+            self.cover = None
 
     def click(self, selector):
         """Clicks the middle of the element `selector` finds, as the mouse would."""

@@ -211,6 +211,50 @@ class GamePage(unittest.TestCase):
             HEARD_READY_FRAME: heard_match,
         })
 
+    def test_a_hidden_page_takes_no_frame_plays_no_sound_and_goes_on_from_the_same_frame(self):
+        # With the scheduler's tasks, and with the timers of browsers that lack it (WebKit).
+        self.hide_and_show()
+        script = self.page.add_init_script("delete window.scheduler;")
+        try:
+            start_held(self.page, self.site.url)
+            with self.subTest(waits="timers"):
+                self.hide_and_show()
+        finally:
+            self.page.remove_init_script(script)
+
+    def hide_and_show(self):
+        tune = ("Array.from({length: 16}, (_, i) => maruleHost.audioChannel(i))"
+                ".find((c) => c && c.url === 'snd/bgm.opus')")
+        state = (f"[maruleHost.frame, maruleHost.stats.plays.length, maruleHost.now(), "
+                 f"{tune}.time, {tune}.paused, maruleHost.audioState, performance.now()]")
+        # A match at its own pace, its tune playing.
+        self.page.play(TO_A_MATCH, {READY_FIRST: lambda: None})
+        self.page.release()
+        self.page.wait_for(f"{tune}.time > 0.5", "the tune playing")
+        self.page.hide()
+        self.page.wait_for("document.visibilityState === 'hidden'", "the page hidden")
+        frame, plays, clock, tune_time = self.page.evaluate(state)[:4]
+        # The hidden page's own timers go on (slowed down by the browser): a game paced by
+        # timers would have taken frames by the time three of them have fired.
+        self.page.evaluate("window.ticks = 0; setInterval(() => window.ticks++, 50)")
+        self.page.wait_for("window.ticks >= 3", "three of the hidden page's timers")
+        still = self.page.evaluate(state)
+        self.assertEqual(still[:4], [frame, plays, clock, tune_time],
+                         "frame, sounds played, the game's clock and the tune stand still")
+        self.assertEqual(still[4:6], [True, "suspended"], "the tune paused, the effects too")
+
+        self.page.show()
+        self.page.wait_for(f"maruleHost.frame >= {frame + 60}", "60 frames after the page showed")
+        _, _, clock_now, tune_now, paused, audio, shown_for = self.page.evaluate(state)
+        shown_for -= still[6]
+        # The game went on from the same frame and the same moment: its clock and the tune
+        # moved on by the time shown since, not by the time hidden before.
+        self.assertFalse(paused)
+        self.assertEqual(audio, "running")
+        self.assertGreater(tune_now, tune_time)
+        self.assertLess(clock_now - clock, shown_for + 1)
+        self.assertLess(tune_now - tune_time, (shown_for + 1) / 1000 + 0.25)
+
     def test_a_minute_of_play_gives_no_console_error(self):
         # A game at the easy level, then a minute of the game's time of presses the way a
         # player makes them, at the game's own pace.

@@ -17,11 +17,18 @@ SITE = None
 WIDTH, HEIGHT = 480, 360
 KEY_NAMES = ["Left", "Up", "Right", "Down", "Z", "Space", "Esc"]
 
-# A fake standard-layout gamepad the page's poll finds in place of navigator's own.
+# A fake standard-layout gamepad the page's poll finds in place of navigator's own, and
+# the browser's events when it comes and goes; padAsks counts the page's polls.
 FAKE_PAD = """
-window.fakePad = {connected: true, mapping: 'standard', axes: [0, 0, 0, 0],
+window.fakePad = {connected: true, index: 0, mapping: 'standard', axes: [0, 0, 0, 0],
                   buttons: Array.from({length: 17}, () => ({pressed: false, value: 0}))};
-navigator.getGamepads = () => [window.fakePad, null, null, null];
+window.padAsks = 0;
+navigator.getGamepads = () => { padAsks++; return [fakePad.connected ? fakePad : null]; };
+window.padEvent = (type) => {
+  const event = new Event(type);
+  Object.defineProperty(event, 'gamepad', {value: fakePad});
+  window.dispatchEvent(event);
+};
 """
 
 
@@ -200,6 +207,11 @@ class ProbePage(unittest.TestCase):
 
     def test_a_gamepad_plays_as_the_keyboard(self):
         self.page.evaluate(FAKE_PAD)
+        # The browser has reported no pad: the page does not ask for them.
+        self.page.evaluate("fakePad.buttons[0].pressed = true")
+        self.assertTrue(self.not_logged("key Z down"))
+        self.assertEqual(self.page.evaluate("padAsks"), 0, "pads asked for while none is there")
+        self.page.evaluate("fakePad.buttons[0].pressed = false; padEvent('gamepadconnected')")
         cases = [  # what the pad does, the key it acts as
             ("fakePad.buttons[0].pressed = true", "fakePad.buttons[0].pressed = false", "Z"),
             ("fakePad.buttons[1].pressed = true", "fakePad.buttons[1].pressed = false", "Space"),
@@ -219,6 +231,14 @@ class ProbePage(unittest.TestCase):
         self.page.evaluate("fakePad.axes[0] = 0.35; fakePad.axes[1] = -0.35")
         self.page.wait_frames(2)
         self.assertEqual(self.page.console[before:], [])
+        # Pulled out while pressing Down: Down is let go and the pads are not asked again.
+        self.page.evaluate("fakePad.buttons[13].pressed = true")
+        self.assertTrue(self.logged("key Down down"))
+        self.page.evaluate("fakePad.connected = false; padEvent('gamepaddisconnected')")
+        self.assertTrue(self.logged("key Down up"))
+        asks = self.page.evaluate("padAsks")
+        self.page.wait_frames(3)
+        self.assertEqual(self.page.evaluate("padAsks"), asks, "pads asked for once it is gone")
 
     def test_the_controls_show_on_a_touch_screen_only_each_labelled_with_its_key(self):
         controls = """[...document.querySelectorAll('.controls button')]

@@ -500,13 +500,10 @@ void SdlPlatform::Present(const Surface& picture) {
   const size_t rowBytes = static_cast<size_t>(w) * 4;
   int first = h, last = 0;
   for (int band = 0; band < written_.tileRows(); ++band) {
-    int from = 0;
-    while (from < written_.tileColumns() && !written_.Marked(from, band)) ++from;
-    if (from == written_.tileColumns()) continue;
-    int to = written_.tileColumns();
-    while (to > from && !written_.Marked(to - 1, band)) --to;
-    const int x = from * Damage::kTileWidth;
-    const size_t spanBytes = static_cast<size_t>(std::min(to * Damage::kTileWidth, w) - x) * 4;
+    const Damage::Span span = written_.MarkedSpan(band);
+    if (span.Empty()) continue;
+    const int x = span.from * Damage::kTileWidth;
+    const size_t spanBytes = static_cast<size_t>(std::min(span.to * Damage::kTileWidth, w) - x) * 4;
     const int bandEnd = std::min(h, (band + 1) * Damage::kTileHeight);
     for (int y = band * Damage::kTileHeight; y < bandEnd; ++y) {
       const uint32_t* row = picture.Row(y);

@@ -11,8 +11,12 @@ extern "C" {
 void marule_host_open(const char* caption, int width, int height);
 // The page's monotonic clock: ms since the page began, with a fraction.
 double marule_host_now();
-// Shows a picture of width x height pixels, 4 bytes each: red, green, blue, 255.
-void marule_host_present(const uint8_t* rgba, int width, int height);
+// Shows the picture of width x height pixels, 4 bytes each (red, green, blue, 255), where
+// it changed since the last call: in `count` boxes, 4 numbers each in `boxes` (x, y, width,
+// height), which do not overlap. No box: nothing changed. The first call's boxes cover the
+// whole picture.
+void marule_host_present(const uint8_t* rgba, int width, int height, const int32_t* boxes,
+                         int count);
 // The next keyboard event since the last call, or -1: (key << 1) | 1 for a press,
 // (key << 1) for a release, with the game's key numbers (match/keys.h); kWebLetGo when
 // the page lost the keyboard; kWebTouchInput added for the on-screen controls.

@@ -1,6 +1,8 @@
 #include "platform/web/web_platform.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 
@@ -25,7 +27,7 @@ uint32_t WebPlatform::NowMs() {
 }
 
 uint32_t WebPlatform::TimeOfDayMs() {
-  return TimeOfDayMsNow();
+  return timeOfDay_.Now();
 }
 
 bool WebPlatform::OpenWindow(const char* caption, int width, int height, std::string*) {
@@ -73,8 +75,11 @@ void WebPlatform::PumpMessages() {
 }
 
 void WebPlatform::PollGamepads() {
-  std::array<int32_t, kWebPadValues * kWebPadSlots> state{};
+  PadValues state{};
   marule_host_poll_pads(state.data(), kWebPadSlots);
+  // Most pumps find what the last one found (no pad at all, most often): no holder changes.
+  if (state == pads_) return;
+  pads_ = state;
   int count = 0;
   for (int slot = 0; slot < kWebPadSlots; ++slot)
     count += state[static_cast<size_t>(kWebPadValues * slot)] != 0 ? 1 : 0;
@@ -96,24 +101,73 @@ void WebPlatform::WaitForMessagesUntil(uint32_t deadlineMs) {
   marule_host_sleep_until(now + ahead);
 }
 
+namespace {
+
+// 0x00RRGGBB as the canvas's bytes red, green, blue, 255, read as one little-endian word.
+static_assert(std::endian::native == std::endian::little, "the canvas's bytes as words");
+constexpr uint32_t CanvasWord(uint32_t p) {
+  return ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16) | 0xFF000000u;
+}
+
+}  // namespace
+
 void WebPlatform::Present(const Surface& picture) {
   if (!open_) return;
   const int w = picture.width();
   const int h = picture.height();
-  rgba_.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-  uint8_t* out = rgba_.data();
-  // 0x00RRGGBB to the canvas's bytes, opaque.
-  for (int y = 0; y < h; ++y) {
-    const uint32_t* row = picture.Row(y);
-    for (int x = 0; x < w; ++x, out += 4) {
-      const uint32_t p = row[x];
-      out[0] = static_cast<uint8_t>(p >> 16);
-      out[1] = static_cast<uint8_t>(p >> 8);
-      out[2] = static_cast<uint8_t>(p);
-      out[3] = 255;
-    }
+  const size_t pixels = static_cast<size_t>(w) * static_cast<size_t>(h);
+  if (canvas_.size() != pixels || w != written_.width() || h != written_.height()) {
+    canvas_.assign(pixels, 0);
+    havePicture_ = false;
   }
-  marule_host_present(rgba_.data(), w, h);
+  // Of the surface presented last only the tiles written since can differ from the canvas,
+  // and within them only some rows, often none: only those go out, each tile row's as one
+  // box from the first changed pixel to the last.
+  if (&picture != lastPicture_ || !havePicture_) written_.Reset(w, h);
+  picture.TakeDamage(written_);
+  lastPicture_ = &picture;
+  boxes_.clear();
+  for (int band = 0; band < written_.tileRows(); ++band) {
+    const Damage::Span span = written_.MarkedSpan(band);
+    if (span.Empty()) continue;
+    const int x1 = span.from * Damage::kTileWidth;
+    const int x2 = std::min(span.to * Damage::kTileWidth, w);
+    int left = x2, right = x1, top = -1, bottom = -1;
+    const int bandEnd = std::min(h, (band + 1) * Damage::kTileHeight);
+    for (int y = band * Damage::kTileHeight; y < bandEnd; ++y) {
+      const uint32_t* row = picture.Row(y);
+      uint32_t* shown = &canvas_[static_cast<size_t>(y) * static_cast<size_t>(w)];
+      int first = x2, last = x1 - 1;
+      for (int x = x1; x < x2; ++x) {
+        const uint32_t word = CanvasWord(row[x]);
+        if (havePicture_ && shown[x] == word) continue;
+        shown[x] = word;
+        first = std::min(first, x);
+        last = x;
+      }
+      if (last < first) continue;
+      left = std::min(left, first);
+      right = std::max(right, last + 1);
+      if (top < 0) top = y;
+      bottom = y + 1;
+    }
+    if (top >= 0) AddBox(left, top, right - left, bottom - top);
+  }
+  written_.Clear();
+  havePicture_ = true;
+  marule_host_present(reinterpret_cast<const uint8_t*>(canvas_.data()), w, h, boxes_.data(),
+                      static_cast<int>(boxes_.size() / 4));
+}
+
+void WebPlatform::AddBox(int x, int y, int width, int height) {
+  // A box right under one as wide goes out with it.
+  const size_t n = boxes_.size();
+  if (n >= 4 && boxes_[n - 4] == x && boxes_[n - 2] == width &&
+      boxes_[n - 3] + boxes_[n - 1] == y) {
+    boxes_[n - 1] += height;
+    return;
+  }
+  boxes_.insert(boxes_.end(), {x, y, width, height});
 }
 
 void WebPlatform::ShowFatalError(const std::string& message) {

@@ -1,24 +1,31 @@
 // The platform in a web page, through the page's functions (web_host.h).
 //
-// Implements: the clock (the page's monotonic clock, in whole ms, wrapping at 2^32); the
-// window as the page's canvas (the caption titles the page; closing leaves the page's
-// message in its place); the keyboard, from the page's key events, let go when the page
-// loses focus; gamepads in the standard layout, polled at every pump (kWebPadSlots of
-// them); presenting the whole picture as RGBA; frame waits that sleep to the deadline
-// through asyncify; the fatal message on the page and standard error; the time of day.
+// Implements: the clock (the page's monotonic clock less the time it spent hidden, in
+// whole ms, wrapping at 2^32); the window as the page's canvas (the caption titles the
+// page; closing leaves the page's message in its place); the keyboard, from the page's key
+// events, let go when the page loses focus; gamepads in the standard layout (kWebPadSlots
+// of them), read at every pump once the page has seen one; presenting as RGBA only the
+// boxes where the picture changed (none when nothing did), looked for among the tiles the
+// surface marks as written; frame waits that sleep to the deadline through asyncify (the
+// page parks them while it is hidden); the fatal message on the page and standard error;
+// the time of day, its time zone read once a minute.
 // Lacks: ending a frame wait early when a message comes (the page has nothing the game
-// must handle before its next frame); sending only the rows that changed; the close box
-// and fullscreen, which are the page's own (web/page.js).
+// must handle before its next frame); the close box and fullscreen, which are the page's
+// own (web/page.js).
 //
 // It compiles without emscripten too: the native tests build it against a fake page.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "draw/damage.h"
+#include "platform/clock.h"
 #include "platform/key_latch.h"
 #include "platform/platform.h"
+#include "platform/web/web_host.h"
 
 namespace marule {
 
@@ -44,6 +51,8 @@ class WebPlatform final : public Platform {
 
  private:
   void PollGamepads();
+  // Adds a box that changed to boxes_, or grows the last one where it just continues it.
+  void AddBox(int x, int y, int width, int height);
 
   MediaDevice& media_;
   WindowEvents* events_ = nullptr;
@@ -52,7 +61,20 @@ class WebPlatform final : public Platform {
   uint32_t frame_ = 0;  // frame waits begun, numbered for the page as the headless runner does
   // The keyboard, the on-screen controls and each pad slot (its number) as holders.
   HeldKeys keys_;
-  std::vector<uint8_t> rgba_;  // the picture as the canvas takes it
+  // What the page said of each pad slot at the last pump (web_host.h): none connected.
+  using PadValues = std::array<int32_t, kWebPadValues * kWebPadSlots>;
+  PadValues pads_{};
+  // The picture on the canvas, each pixel as the canvas's bytes (red, green, blue, 255)
+  // read as a little-endian word; what changed in it since the last present, as boxes of
+  // x, y, width and height; the surface presented last, and the tiles written on it since.
+  std::vector<uint32_t> canvas_;
+  bool havePicture_ = false;
+  std::vector<int32_t> boxes_;
+  const Surface* lastPicture_ = nullptr;
+  Damage written_;
+  // The engine asks for the time of day every frame; the page's time zone is read once a
+  // minute.
+  TimeOfDayClock timeOfDay_;
 };
 
 }  // namespace marule
