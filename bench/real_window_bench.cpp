@@ -88,8 +88,6 @@ class ProbePlatform final : public ForwardingPlatform {
     if (!firstPresent) firstPresent = Clock::now();
     if (!firstFramePresent && frame_ > 0) firstFramePresent = Clock::now();
   }
-  MediaDevice& Media() override { return inner_.Media(); }
-  void ShowFatalError(const std::string& message) override { inner_.ShowFatalError(message); }
   bool KeyDown(Key key) override { return pressed_ == key || inner_.KeyDown(key); }
 
   std::vector<Wait> waits;

@@ -28,8 +28,6 @@ class ForwardingPlatform : public Platform {
   }
   void Present(const Surface& picture) override { inner_.Present(picture); }
   MediaDevice& Media() override { return inner_.Media(); }
-  void BeginPeriod(uint32_t ms) override { inner_.BeginPeriod(ms); }
-  void EndPeriod(uint32_t ms) override { inner_.EndPeriod(ms); }
   void ShowFatalError(const std::string& message) override { inner_.ShowFatalError(message); }
   bool KeyDown(Key key) override { return inner_.KeyDown(key); }
 

@@ -313,7 +313,7 @@ class ProbePage(unittest.TestCase):
     def test_a_gamepad_player_is_told_how_to_start_the_sound(self):
         note = "!document.getElementById('sound-note').hidden"
         self.assertFalse(self.page.evaluate(note))
-        self.page.evaluate(FAKE_PAD + "window.dispatchEvent(new Event('gamepadconnected'))")
+        self.page.evaluate(FAKE_PAD + "padEvent('gamepadconnected')")
         self.assertTrue(self.page.evaluate(note))
         text = self.page.evaluate("document.getElementById('sound-note').textContent")
         self.assertIn("gamepad", text)
