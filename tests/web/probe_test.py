@@ -226,7 +226,10 @@ class ProbePage(unittest.TestCase):
                 self.assertTrue(self.logged(f"key {key} down"))
                 self.page.evaluate(release)
                 self.assertTrue(self.logged(f"key {key} up"))
-        # A stick leaning inside the dead zone (40 %) presses nothing.
+        # A stick leaning inside the dead zone (40 %) presses nothing. A pad alone also
+        # holds red's keys, whose lines may come after the one awaited: two frames on, all
+        # of the last release is in.
+        self.page.wait_frames(2)
         before = len(self.page.console)
         self.page.evaluate("fakePad.axes[0] = 0.35; fakePad.axes[1] = -0.35")
         self.page.wait_frames(2)
