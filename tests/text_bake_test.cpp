@@ -29,13 +29,13 @@ BakedGlyphs LoadBake() {
   return bake;
 }
 
-TEST(TextBake, HoldsEveryTextTheGameDrawsInEachLanguage) {
+// One language at a time: each walk is long, the more so in a sanitized build.
+class TextBakeIn : public testing::TestWithParam<Language> {};
+
+TEST_P(TextBakeIn, HoldsEveryTextTheGameDraws) {
   const BakedGlyphs bake = LoadBake();
-  std::set<std::pair<std::string, int>> drawn;
-  for (const Language language : {Language::Japanese, Language::English}) {
-    const auto asked = test::WalkEveryScreen(language, false).asked;
-    drawn.insert(asked.begin(), asked.end());
-  }
+  const Language language = GetParam();
+  const auto drawn = test::WalkEveryScreen(language, false).asked;
   std::vector<std::string> missing;
   for (const auto& [text, size] : drawn) {
     if (IsFigureString(text)) {
@@ -52,14 +52,14 @@ TEST(TextBake, HoldsEveryTextTheGameDrawsInEachLanguage) {
     for (const auto& m : unique) all += "\n  " + m;
     return "drawn but not baked:" + all;
   }();
-  // The sessions did reach the screens they were meant for, in English too.
-  const Texts en(Language::English);
+  // The session did reach the screens it was meant for, in this language.
+  const Texts texts(language);
   for (const auto& [text, size] : std::vector<std::pair<std::string, int>>{
-           {std::string(en.tr(": 撤去")), 10},
-           {std::string(en.tr("これで遊び方についての説明を終わります。")), 14},
-           {title::TargetText(en, 2, 1), 12},
-           {std::string(en.tr("右Shift")), 10},
-           {std::string(en.tr("二人で対戦")), 12}})
+           {std::string(texts.tr(": 撤去")), 10},
+           {std::string(texts.tr("これで遊び方についての説明を終わります。")), 14},
+           {title::TargetText(texts, 2, 1), 12},
+           {std::string(texts.tr("右Shift")), 10},
+           {std::string(texts.tr("二人で対戦")), 12}})
     EXPECT_TRUE(drawn.contains({text, size})) << text;
   for (const auto& [text, size] : std::vector<std::pair<std::string, int>>{{"BLUE WINS!", 56},
                                                                            {"RED WINS!", 56},
@@ -73,6 +73,12 @@ TEST(TextBake, HoldsEveryTextTheGameDrawsInEachLanguage) {
                                                                            {"marule", 64}})
     EXPECT_TRUE(drawn.contains({text, size})) << text;
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, TextBakeIn,
+                         testing::Values(Language::Japanese, Language::English),
+                         [](const testing::TestParamInfo<Language>& row) {
+                           return row.param == Language::Japanese ? "Japanese" : "English";
+                         });
 
 TEST(TextBake, IsTheDesktopRenderersCoverage) {
   // Loaded back from its file, every baked mask equals what the fonts render now.
