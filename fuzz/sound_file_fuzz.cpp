@@ -42,19 +42,19 @@ SDL_AudioFormat SampleFormat(const marule::WaveSound& sound) {
 // What SDL's loader reads from a wave the check accepted must be what the check judged.
 void CompareWithSdlsLoader(std::span<const uint8_t> bytes, const marule::WaveSound& judged) {
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-  SDL_AudioSpec spec{};
+  SDL_AudioSpec loaded{};
   Uint8* samples = nullptr;
   Uint32 length = 0;
-  if (!SDL_LoadWAV_RW(rw, 1, &spec, &samples, &length))
+  if (!SDL_LoadWAV_RW(rw, 1, &loaded, &samples, &length))
     Fault(std::string("SDL's loader refused a wave the check accepted: ") + SDL_GetError());
   SDL_FreeWAV(samples);
   const uint64_t frameBytes = uint64_t{judged.channels} * judged.bits / 8;
-  if (spec.freq != static_cast<int>(judged.rate) || spec.channels != judged.channels ||
-      spec.format != SampleFormat(judged) || length != judged.frames * frameBytes) {
-    Fault("SDL's loader read " + std::to_string(length) + " bytes at " + std::to_string(spec.freq) +
-          " Hz, " + std::to_string(spec.channels) + " channels, the check judged " +
-          std::to_string(judged.frames) + " frames at " + std::to_string(judged.rate) + " Hz, " +
-          std::to_string(judged.channels) + " channels");
+  if (loaded.freq != static_cast<int>(judged.rate) || loaded.channels != judged.channels ||
+      loaded.format != SampleFormat(judged) || length != judged.frames * frameBytes) {
+    Fault("SDL's loader read " + std::to_string(length) + " bytes at " +
+          std::to_string(loaded.freq) + " Hz, " + std::to_string(loaded.channels) +
+          " channels, the check judged " + std::to_string(judged.frames) + " frames at " +
+          std::to_string(judged.rate) + " Hz, " + std::to_string(judged.channels) + " channels");
   }
 }
 

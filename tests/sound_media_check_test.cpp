@@ -89,14 +89,14 @@ Bytes Wave(const WaveSpec& s) {
 
 // SDL's own loader on the bytes: the sound the mixer would decode, as frames and rate.
 std::optional<std::pair<uint64_t, int>> LoadedBySdl(const Bytes& bytes) {
-  SDL_AudioSpec spec{};
+  SDL_AudioSpec loaded{};
   Uint8* samples = nullptr;
   Uint32 length = 0;
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-  if (!SDL_LoadWAV_RW(rw, 1, &spec, &samples, &length)) return std::nullopt;
+  if (!SDL_LoadWAV_RW(rw, 1, &loaded, &samples, &length)) return std::nullopt;
   SDL_FreeWAV(samples);
-  const uint64_t frameBytes = uint64_t{spec.channels} * SDL_AUDIO_BITSIZE(spec.format) / 8;
-  return std::pair{length / frameBytes, spec.freq};
+  const uint64_t frameBytes = uint64_t{loaded.channels} * SDL_AUDIO_BITSIZE(loaded.format) / 8;
+  return std::pair{length / frameBytes, loaded.freq};
 }
 
 TEST(CheckWave, AcceptsPlainPcmAndRejectsCraftedHeaders) {
