@@ -14,7 +14,9 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -397,6 +399,104 @@ TEST(GoldenFiles, HoldTheDocumentedFieldsOnly) {
       if (!recorded.count(name)) unrecorded += " " + name;
     EXPECT_EQ(undocumented, "") << sc.name << " records fields the README does not document";
     EXPECT_EQ(unrecorded, "") << sc.name << " lacks documented fields";
+  }
+}
+
+// The first element of a list value such as "[100,0]", changed by `by`.
+std::string Bumped(const std::string& list, int by) {
+  const size_t end = list.find_first_of(",]");
+  return "[" + std::to_string(std::stoi(list.substr(1, end - 1)) + by) + list.substr(end);
+}
+
+// The index of the first frame in which `field` differs from the frame before, both in a
+// match, or none.
+std::optional<size_t> FirstChange(const Recording& r, const std::string& field) {
+  for (size_t f = 1; f < r.frames.size(); ++f) {
+    const Frame &now = r.frames[f], &before = r.frames[f - 1];
+    if (now.at("loop") == "\"match\"" && before.at("loop") == "\"match\"" &&
+        now.at(field) != before.at(field))
+      return f;
+  }
+  return std::nullopt;
+}
+
+// The index of the first line of `lines` holding `text`, or none.
+std::optional<size_t> FirstLine(const std::vector<std::string>& lines, const std::string& text) {
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].find(text) != std::string::npos) return i;
+  return std::nullopt;
+}
+
+// A run that went otherwise than its recording in one documented thing fails, and the
+// failure names the first frame and field, or the line, with both values.
+TEST(GoldenComparison, NamesTheFirstFrameAndFieldThatChanged) {
+  // Blue and red both set pieces, score, and move their cursors here.
+  const Recording recorded = ReadRecording("versus");
+  ASSERT_FALSE(recorded.frames.empty());
+  EXPECT_EQ(Differences(recorded, recorded), "");
+  const auto score = FirstChange(recorded, "Score");
+  const auto cursor = FirstChange(recorded, "CursorCell");
+  const auto setO = FirstLine(recorded.sounds, " play SetO");
+  ASSERT_TRUE(score && cursor && setO) << "the versus run no longer scores, moves and sets";
+  const std::string scoreFrame = std::to_string(*score + 1),
+                    cursorFrame = std::to_string(*cursor + 1);
+  const std::string& scored = recorded.frames[*score].at("Score");
+  const std::string& moved = recorded.frames[*cursor].at("CursorCell");
+  const std::string& unmoved = recorded.frames[*cursor - 1].at("CursorCell");
+  const std::string& sound = recorded.sounds[*setO];
+  const std::string late = std::to_string(std::stol(sound) + 1) + sound.substr(sound.find(' '));
+  const std::string scoreNamed = "trace, frame " + scoreFrame + ", field Score: recorded " +
+                                 scored + ", played " + Bumped(scored, 100) + "\n";
+  const std::string cursorNamed = "trace, frame " + cursorFrame + ", field CursorCell: recorded " +
+                                  moved + ", played " + unmoved + "\n";
+  // Both changed: the earlier frame only, or both fields (in the order of their names).
+  const std::string earlierNamed = *cursor < *score   ? cursorNamed
+                                   : *score < *cursor ? scoreNamed
+                                                      : cursorNamed + scoreNamed;
+  const size_t hash = recorded.hashes.size() / 2;
+  std::string hashed = recorded.hashes[hash];
+  hashed.back() = hashed.back() == '0' ? '1' : '0';
+
+  const struct {
+    const char* what;
+    std::function<void(Recording&)> change;
+    std::string named;
+  } cases[] = {
+      {"a score", [&](Recording& r) { r.frames[*score]["Score"] = Bumped(scored, 100); },
+       scoreNamed},
+      {"a cursor that did not move",
+       [&](Recording& r) { r.frames[*cursor]["CursorCell"] = unmoved; }, cursorNamed},
+      {"a score and a cursor: the earlier is named",
+       [&](Recording& r) {
+         r.frames[*score]["Score"] = Bumped(scored, 100);
+         r.frames[*cursor]["CursorCell"] = unmoved;
+       },
+       earlierNamed},
+      {"a field no longer written", [&](Recording& r) { r.frames[*score].erase("Owner"); },
+       "trace, frame " + scoreFrame + ", field Owner: recorded " +
+           recorded.frames[*score].at("Owner") + ", played (missing)\n"},
+      {"a field the recording lacks",
+       [&](Recording& r) { r.frames[*score]["Fresh"] = "[0,0,0,0,0,0,0,0,0]"; },
+       "trace, frame " + scoreFrame +
+           ", field Fresh: recorded (missing), played [0,0,0,0,0,0,0,0,0]\n"},
+      {"a frame fewer", [](Recording& r) { r.frames.pop_back(); },
+       "trace: recorded " + std::to_string(recorded.frames.size()) + " frames, played " +
+           std::to_string(recorded.frames.size() - 1) + "\n"},
+      {"a sound a frame late", [&](Recording& r) { r.sounds[*setO] = late; },
+       "sound log, line " + std::to_string(*setO + 1) + ": recorded \"" + sound + "\", played \"" +
+           late + "\"\n"},
+      {"a sound missing", [](Recording& r) { r.sounds.pop_back(); },
+       "sound log, line " + std::to_string(recorded.sounds.size()) + ": recorded \"" +
+           recorded.sounds.back() + "\", played nothing (the end)\n"},
+      {"a picture hash", [&](Recording& r) { r.hashes[hash] = hashed; },
+       "picture hashes, line " + std::to_string(hash + 1) + ": recorded \"" +
+           recorded.hashes[hash] + "\", played \"" + hashed + "\"\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Recording played = recorded;
+    c.change(played);
+    EXPECT_EQ(Differences(recorded, played), c.named);
   }
 }
 
