@@ -49,6 +49,12 @@ TEST(HeadlessRunner, BadArgumentsAndKeyFilesSayWhatIsWrong) {
       {"--keys /tmp", "", "cannot read /tmp: it is a folder, not a file"},
       {"--keys /dev/zero", "", "/dev/zero:1: a line longer than 4096 bytes"},
       {"--keys {keys}", "5 Q down\n", "keys:1: unknown key 'Q'"},
+      // Every name it takes, two players' too.
+      {"--keys {keys}", "5 blueleft down\n",
+       "keys:1: unknown key 'blueleft' (one of Left Up Right Down Z Space Esc BlueLeft BlueUp "
+       "BlueRight BlueDown BlueAction RedLeft RedUp RedRight RedDown RedAction, or Close)"},
+      // A name that would turn the rest of the line around is shown escaped.
+      {"--keys {keys}", "5 Z\xE2\x80\xAE down\n", "keys:1: unknown key 'Z\\xe2\\x80\\xae'"},
       {"--keys {keys}", "5 Z sideways\n",
        "keys:1: expected down, up or press after the key, "
        "found 'sideways'"},
