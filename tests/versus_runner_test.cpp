@@ -3,6 +3,7 @@
 // judged by the same rules: red's false starts, red's removals, red's reaction times.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <string>
@@ -18,6 +19,11 @@ struct TraceFrame {
   std::map<std::string, std::vector<long>> fields;
   std::string loop;
   long at(const std::string& name, size_t i = 0) const { return fields.at(name).at(i); }
+  // The cells that hold a piece of `player`.
+  long PiecesOf(int player) const {
+    const std::vector<long>& owners = fields.at("Owner");
+    return std::count(owners.begin(), owners.end(), player + 1);
+  }
 };
 
 std::vector<TraceFrame> ReadTrace(const std::filesystem::path& file) {
@@ -152,10 +158,10 @@ TEST(VersusRunner, RedIsJudgedByTheSameRules) {
     if (f.loop != "match" || f.at("MatchResult") != 0) continue;
     if (f.at("PressState", 1) != 2 || before.at("PressState", 1) != 0) continue;
     EXPECT_EQ(f.at("ReactionFrames", 1), 15) << "at frame " << f.at("frame");
-    if (f.at("PiecesOnBoard", 0) < before.at("PiecesOnBoard", 0)) {
+    if (f.PiecesOf(0) < before.PiecesOf(0)) {
       ++redRemovals;
       EXPECT_TRUE(Played(even, "Attack", f.at("frame")));
-      EXPECT_GE(before.at("PiecesOnBoard", 0), 3);
+      EXPECT_GE(before.PiecesOf(0), 3);
     } else {
       ++redSets;
       EXPECT_TRUE(Played(even, "SetX", f.at("frame")));
