@@ -193,20 +193,29 @@ void DrawReveal(MatchView& w) {
     }
 }
 
+// A text of the match screen at its place, or moved in just enough to show whole.
+void DrawTextInside(MatchView& w, std::string_view text, int x, int y, Rgb colour, int size) {
+  DrawText(w.Display.Frame, w.Text, text, x + MoveInside(w.Text, text, size, x), y, colour, size);
+}
+
 void DrawReadyOrSet(MatchView& w) {
   const MatchState& s = w.State;
   if (s.Countdown > s.SetMark()) {
     const int r = s.ReadyClock;
     const int a = std::max(20 - r, 0);
-    DrawText(w.Display.Frame, w.Text, "Ready...", Nearest(146 - 15 * a), 296,
+    // Its two copies slide together onto the place where they stand, inside the picture.
+    const int in = MoveInside(w.Text, "Ready...", 48, 146, 2);
+    DrawText(w.Display.Frame, w.Text, "Ready...", Nearest(146 - 15 * a) + in, 296,
              RGB(std::min(r + 50, 230), std::min(r + 60, 230), std::min(r + 50, 230)), 48);
-    DrawText(w.Display.Frame, w.Text, "Ready...", Nearest(148 + 15 * a), 296,
+    DrawText(w.Display.Frame, w.Text, "Ready...", Nearest(148 + 15 * a) + in, 296,
              RGB(std::min(r + 70, 230), std::min(r + 80, 230), std::min(r + 70, 230)), 48);
   } else if (s.Countdown > s.CloseMark()) {
     const int t = s.Countdown - kCloseMarkNormal;
     const int m = s.MatchResult == Outcome::Running ? -1 : 0;
     const double r1 = w.Random.Next(), r2 = w.Random.Next();
-    const int x = Nearest((Floor(t * r1) - t / 2.0) * m + 147);
+    // It shakes about its place while the window is open, and stands there at the result.
+    const int in = MoveInside(w.Text, "SET!!", 64, 147);
+    const int x = Nearest((Floor(t * r1) - t / 2.0) * m + 147) + in;
     const int y = Nearest((Floor(t * r2) - t / 2.0) * m + 273);
     DrawText(w.Display.Frame, w.Text, "SET!!", x, y, RGB(80, 90, 80), 64);
   }
@@ -227,20 +236,22 @@ void DrawPlayerTexts(MatchView& w, int k) {
   const int dy = Nearest((Floor(r2 * d / 50.0) - d / 100.0) * m);
   char text[16];
   std::snprintf(text, sizeof text, "%06d", static_cast<int>(std::max(s.ShownScore[k], 0)));
-  DrawText(w.Display.Frame, w.Text, text, 10 + 315 * k + dx, 10 + dy,
+  // The score shakes about its place while it counts up to the score.
+  const int in = MoveInside(w.Text, text, 36, 10 + 315 * k);
+  DrawText(w.Display.Frame, w.Text, text, 10 + 315 * k + dx + in, 10 + dy,
            RGB(60 + 40 * k, 60, 100 - 40 * k), 36);
 
   if (s.Countdown > s.SetMark()) return;
   const PressKind p = s.PressState[k];
   if (s.Countdown > s.CloseMark() && p == PressKind::None) {
     FormatTime(text, s.ReactionFrames[k]);
-    DrawText(w.Display.Frame, w.Text, text, 50 + 325 * k, 80, RGB(60, 60, 60), 24);
+    DrawTextInside(w, text, 50 + 325 * k, 80, RGB(60, 60, 60), 24);
   } else if (p == PressKind::Done) {
     FormatTime(text, s.ReactionFrames[k]);
-    DrawText(w.Display.Frame, w.Text, text, 25 + 350 * k, 70, timeColour, 36);
+    DrawTextInside(w, text, 25 + 350 * k, 70, timeColour, 36);
   } else if (s.Countdown <= s.CloseMark() && p == PressKind::None) {
-    DrawText(w.Display.Frame, w.Text, "Miss", 45 + 330 * k,
-             (kCloseMarkNormal - s.Countdown) / 2 + 80, timeColour, 24);
+    DrawTextInside(w, "Miss", 45 + 330 * k, (kCloseMarkNormal - s.Countdown) / 2 + 80, timeColour,
+                   24);
   }
 }
 
@@ -447,9 +458,9 @@ void ComposeMatch(MatchView& w) {
   for (int k = 0; k < kPlayers; ++k) {
     const int n = s.CursorCell[k];
     MaskedSprite(w, CellX(n % 3), CellY(n / 3), kCursorColumn + 80 * k);
+    // Red's stands by the board's right edge, where our face needs more room than it has.
     if (s.PressState[k] == PressKind::FalseStart)
-      DrawText(w.Display.Frame, w.Text, "Penalty!", 5 + 365 * k, 80,
-               RGB(60 + 120 * k, 90, 180 - 120 * k), 24);
+      DrawTextInside(w, "Penalty!", 5 + 365 * k, 80, RGB(60 + 120 * k, 90, 180 - 120 * k), 24);
   }
 
   // 7: the board is uncovered from the cell edges inwards at the start.
