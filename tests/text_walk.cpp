@@ -149,9 +149,8 @@ void DrawSetUpStates(Language language, TextLog& log) {
               s.Score[k] = s.ShownScore[k] = 123456 * k;
             }
             s.PiecesOnBoard[1] = 3;
-            MatchView frame = ViewOf(match);
             match.Pics.PicBack.TouchAll();  // drawn whole, as above
-            DrawMatch(frame);
+            DrawMatchFrame(match);
             log.NextFrame();
           }
     }

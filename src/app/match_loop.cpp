@@ -33,7 +33,13 @@ void UnlockExtraGame(const MatchState& s, GameSettings& settings) {
 }
 
 MatchView ViewOf(const MatchContext& m) {
-  return {m.Pics, m.Text, m.State, m.State.Random, m.Display, m.Host.MeasuredFrameRate(), m.Texts};
+  return {m.Pics, m.Text, m.State, m.Display, m.Host.MeasuredFrameRate(), m.Texts};
+}
+
+void DrawMatchFrame(MatchContext& m) {
+  const FrameShakes shakes = TakeShakes(m.State, m.State.Random);
+  MatchView view = ViewOf(m);
+  DrawMatch(view, shakes);
 }
 
 void RunMatch(MatchContext& m) {
@@ -69,8 +75,7 @@ void RunMatch(MatchContext& m) {
     if (m.Host.AdvanceCadence()) {
       m.Host.UpdateFpsMeter();
       UnlockExtraGame(s, m.Settings);
-      MatchView view = ViewOf(m);
-      DrawMatch(view);
+      DrawMatchFrame(m);
       m.Host.Present();
     }
     if (s.ResultClock >= kResultFrames ||

@@ -46,6 +46,9 @@ struct MatchContext {
 
 // What the match screen is drawn from, this frame.
 MatchView ViewOf(const MatchContext& match);
+// One drawn frame on PicBack, not yet presented: the shakes take their numbers from the
+// match's generator, then the picture is drawn from the state as it stands.
+void DrawMatchFrame(MatchContext& match);
 
 // Runs one match (or the rules demonstration) with the parameters the title set.
 // Returns after the closing curtain, or at once when the program is to end.
