@@ -57,7 +57,7 @@ struct LoopRun {
     };
   }
   void Game(int level) {
-    MatchState& s = screen.state();
+    MatchSetup& s = start.Match;
     s.Mode = MatchMode::Game;
     s.ExtraGame = 0;
     s.IsComputer[0] = 0;
@@ -65,7 +65,7 @@ struct LoopRun {
     s.MatchChoice[1] = static_cast<uint8_t>(level);
   }
   void Demo() {
-    MatchState& s = screen.state();
+    MatchSetup& s = start.Match;
     s.Mode = MatchMode::Demonstration;
     s.ExtraGame = 0;
     s.IsComputer[0] = s.IsComputer[1] = 1;
@@ -73,7 +73,7 @@ struct LoopRun {
   }
   void Run() {
     MatchContext match = screen.match();
-    RunMatch(match);
+    RunMatch(match, start);
     screen.platform.Finish();
   }
   int Count(LoopKind kind) const {
@@ -93,6 +93,7 @@ struct LoopRun {
   }
 
   MatchScreen screen;
+  Handover start;  // what the title would hand the match
   std::function<void(LoopRun&)> inject;
   std::vector<Frame> frames;
 };
@@ -213,7 +214,7 @@ TEST(MatchLoop, MusicRestartsAt192And384SecondsOfMatchTime) {
   LoopRun run(config);
   // Nobody scores: both players on the keyboard, nobody presses.
   run.Game(0);
-  run.screen.state().IsComputer[1] = 0;
+  run.start.Match.IsComputer[1] = 0;
   run.screen.media.Clear();
   run.Run();
   EXPECT_EQ(run.Count(LoopKind::MatchClosing), 0);

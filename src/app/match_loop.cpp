@@ -42,8 +42,11 @@ void DrawMatchFrame(MatchContext& m) {
   DrawMatch(view, shakes);
 }
 
-void RunMatch(MatchContext& m) {
+void RunMatch(MatchContext& m, const Handover& from) {
   MatchState& s = m.State;
+  ApplySetup(s, from.Match);
+  // A choice on the title holds the user's keys back for a second, into the match too.
+  s.KeyDelay[0] = from.KeyDelay;
   ResetMatch(s);
   if (m.Host.Ending()) return;
 

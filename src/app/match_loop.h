@@ -50,9 +50,10 @@ MatchView ViewOf(const MatchContext& match);
 // match's generator, then the picture is drawn from the state as it stands.
 void DrawMatchFrame(MatchContext& match);
 
-// Runs one match (or the rules demonstration) with the parameters the title set.
-// Returns after the closing curtain, or at once when the program is to end.
-void RunMatch(MatchContext& match);
+// Runs one match (or the rules demonstration) of the kind the title chose, the user's
+// keys going on with the delay the title left them. Returns after the closing curtain, or
+// at once when the program is to end.
+void RunMatch(MatchContext& match, const Handover& from);
 
 // Restarts the tune every 192 s of match time. The latch keeps it to one restart per
 // period: it is set by a (re)start and released once 2 s of the period have passed.

@@ -84,6 +84,20 @@ std::string TraceLine(const GameWindow& w, uint32_t frame) {
   const GameSettings& settings = w.settings();
   const FpsMeter& m = w.cadence().Fps;
   const uint32_t fps[4] = {m.StampMs, m.ElapsedMs, m.Frames, m.LastRate};
+  // Until the match starts, the match's setup and the user's key delay are the title's,
+  // as it will hand them over; the match takes them in at its start.
+  const bool menus = w.loop() == LoopKind::Title || w.loop() == LoopKind::TitleClosing ||
+                     w.loop() == LoopKind::Pause;
+  const Handover& chosen = w.title().Chosen;
+  MatchSetup setup = chosen.Match;
+  uint8_t keyDelay[kPlayers] = {chosen.KeyDelay, s.KeyDelay[1]};
+  if (!menus) {
+    setup = {s.Mode,
+             s.ExtraGame,
+             {s.MatchChoice[0], s.MatchChoice[1]},
+             {s.IsComputer[0], s.IsComputer[1]}};
+    keyDelay[0] = s.KeyDelay[0];
+  }
   Json j;
   j.Field("frame", frame)
       .Field("clock", w.cadence().LastFrameTime)
@@ -97,8 +111,8 @@ std::string TraceLine(const GameWindow& w, uint32_t frame) {
       .Field("MatchResult", s.MatchResult)
       .Field("ResultClock", s.ResultClock)
       .Field("TargetScore", s.TargetScore)
-      .Field("Mode", s.Mode)
-      .Field("ExtraGame", s.ExtraGame)
+      .Field("Mode", setup.Mode)
+      .Field("ExtraGame", setup.ExtraGame)
       .Field("MoveSoundDelay", s.MoveSoundDelay)
       .Field("MatchStartTime", s.MatchStartTime)
       .List("Scratch", s.Scratch)
@@ -110,10 +124,10 @@ std::string TraceLine(const GameWindow& w, uint32_t frame) {
       .List("PiecesOnBoard", s.PiecesOnBoard)
       .List("ReactionFrames", s.ReactionFrames)
       .List("HeldKeys", s.HeldKeys)
-      .List("KeyDelay", s.KeyDelay)
+      .List("KeyDelay", keyDelay)
       .List("LastAction", s.LastAction)
-      .List("MatchChoice", s.MatchChoice)
-      .List("IsComputer", s.IsComputer)
+      .List("MatchChoice", setup.MatchChoice)
+      .List("IsComputer", setup.IsComputer)
       .Cells("Owner", s, [](const BoardCell& c) { return c.Owner; })
       .Cells("Fresh", s, [](const BoardCell& c) { return c.Fresh; })
       .Cells("Age", s, [](const BoardCell& c) { return c.Age; })
