@@ -1,8 +1,6 @@
 // The match loop as a whole, on the headless platform's virtual clock: how a match ends
 // (result, Esc, close request, demonstration clock), the closing curtain, the music
-// restarts and a bad sprite sheet at the match start. These run the real match engine.
-#include <fstream>
-
+// restarts. These run the real match engine.
 #include "match_screen_fixture.h"
 
 namespace marule {
@@ -199,13 +197,6 @@ TEST(MatchLoop, DemonstrationEndsWhenItsClockReaches8000) {
   EXPECT_EQ(lastClock, 8000);
   EXPECT_EQ(last, 8000);
   EXPECT_EQ(run.Count(LoopKind::MatchClosing), 50);
-}
-
-TEST(MatchLoop, UnreadableSpriteSheetAtTheMatchStartIsFatal) {
-  LoopRun run;
-  run.Game(0);
-  std::ofstream(run.screen.dir / "chara.bmp", std::ios::trunc) << "not a bitmap";
-  EXPECT_THROW(run.Run(), FatalError);
 }
 
 TEST(MatchLoop, MusicRestartsAt192And384SecondsOfMatchTime) {

@@ -58,7 +58,6 @@ void RunMatch(MatchContext& m, const Handover& from) {
     MatchView view = ViewOf(m);
     DrawMatchBackdrop(view);
   }
-  m.Host.LoadCharaSheet();  // the title used PicChara as scratch; a bad file ends the program
   PrewarmMatchTexts(m.Text, m.Texts, s.Mode == MatchMode::Demonstration, s.Versus());
   m.Host.StampFpsMeter();
   // Sent whatever the music setting: with music off the channel plays nothing.

@@ -22,9 +22,6 @@ class MatchHost : public TitleHost {
  public:
   // The millisecond clock: 32 bits, wrapping.
   virtual uint32_t NowMs() = 0;
-  // Reloads PicChara from chara.bmp, which the title used as scratch; a file that cannot
-  // be read ends the program (FatalError).
-  virtual void LoadCharaSheet() = 0;
   // The frame-rate meter counts from the clock's reading now.
   virtual void StampFpsMeter() = 0;
   // The frame rate the meter last measured, as the match shows it.

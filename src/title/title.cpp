@@ -31,12 +31,13 @@ constexpr int kOpeningFrames = 50;
 constexpr uint8_t kRepeatDelay = 9;    // an arrow key held repeats every 9 frames
 constexpr uint8_t kConfirmDelay = 60;  // after a choice no key counts for a second
 
-// The logo: the gradient is cut out by a mask of the lettering on the scratch surface and
-// laid over black lettering on the screen. Mask and lettering are drawn with the same face
-// and size at the same places, so the gradient lands exactly on the letters and the white
-// offset copies around them stay white.
+// The logo: the gradient is cut out by a mask of the lettering on a scratch picture of the
+// title's own and laid over black lettering on the screen. Mask and lettering are drawn
+// with the same face and size at the same places, so the gradient lands exactly on the
+// letters and the white offset copies around them stay white. The sprite sheet is left
+// alone: it is read once, at start-up, and every match draws from it as it was read.
 void BuildLogo(TitleContext& w) {
-  Surface& scratch = w.Pics.PicChara;
+  Surface scratch(kScreenWidth, kScreenHeight);
   for (int i = 0; i <= 120; ++i)
     FillBox(scratch, 4 * i, 0, 4 * i + 4, kLogoHeight, RGB(2 * i + 80, 80, 320 - 2 * i));
   FillBox(scratch, 0, kLogoHeight, kScreenWidth, kScreenHeight, RGB(0, 0, 0));
@@ -55,8 +56,6 @@ void BuildLogo(TitleContext& w) {
 // The title picture behind every menu screen, then the closed curtain over it.
 void EnterTitle(TitleContext& w) {
   w.Sound.StopMusic();
-  // The sprite sheet makes room for the logo's scratch work; the match reloads it.
-  w.Pics.PicChara.Resize(kScreenWidth, kScreenHeight);
   w.Host.RestartCadence();
   title::PrewarmMenuTexts(w.Text, w.Texts);
   w.Text.Prewarm(kLogo, kLogoSize);
