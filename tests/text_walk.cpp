@@ -150,9 +150,8 @@ void DrawSetUpStates(Language language, TextLog& log, int16_t resultClock = 20) 
               s.Score[k] = s.ShownScore[k] = 123456 * k;
             }
             s.PiecesOnBoard[1] = 3;
-            MatchView frame = ViewOf(match);
             match.Pics.PicBack.TouchAll();  // drawn whole, as above
-            DrawMatch(frame);
+            DrawMatchFrame(match);
             log.NextFrame();
           }
     }

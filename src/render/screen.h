@@ -23,7 +23,7 @@ struct Surfaces {
   Surface PicBack;     // the screen: every frame is composed here, then presented
   Surface PicWall;     // the backdrop of the current screen
   Surface PicCurtain;  // the curtain image, drawn once at start-up
-  Surface PicChara;    // the sprite sheet (400 x 160); the title's scratch area (480 x 360)
+  Surface PicChara;    // the sprite sheet (400 x 160), read once at start-up
 };
 
 // A light grey field whose edges darken outwards, the left with blue-tinted and the right

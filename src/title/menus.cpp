@@ -89,7 +89,7 @@ void BackToMainMenu(TitleContext& w, Menu& m) {
 }
 
 void ConfirmMainMenu(TitleContext& w, Menu& m) {
-  MatchState& s = w.State;
+  MatchSetup& s = m.Chosen.Match;
   switch (m.Cursor) {
     case 0:  // "エクストラゲーム"
     case 1:  // "ゲーム開始"
@@ -120,7 +120,7 @@ void ConfirmLevel(TitleContext& w, Menu& m) {
     BackToMainMenu(w, m);
     return;
   }
-  MatchState& s = w.State;
+  MatchSetup& s = m.Chosen.Match;
   w.Sound.Play(Alias::Dec);
   s.Mode = MatchMode::Game;
   s.MatchChoice[1] = static_cast<uint8_t>(m.Cursor);
@@ -175,7 +175,7 @@ std::string_view LevelRow(int i) {
 }
 
 void DrawLevelSelect(MenuCanvas& w, const Menu& m) {
-  const int extra = w.State.ExtraGame ? 1 : 0;
+  const int extra = m.Chosen.Match.ExtraGame ? 1 : 0;
   // Once per frame: our text is anti-aliased, and drawing it again with every row would
   // thicken it beyond the other bold texts.
   if (extra) DrawBold(w, kExtraNote, 82, 110, kNoteInk, kValueSize);

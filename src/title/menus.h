@@ -23,6 +23,7 @@ struct Menu {
   int Opening = 0;          // logic frames since the title started, up to 50: the opening curtain
   bool StartMatch = false;  // a level or the rules demonstration was chosen
   bool Versus = false;      // on the level select, a second person has joined as red
+  Handover Chosen;          // the match chosen so far, and the key delay
 };
 
 // The target line the level select shows beside `level` (0..2) of the normal (0) or the
@@ -49,7 +50,6 @@ struct MenuCanvas {
   Surfaces& Pics;  // drawn on PicBack
   TextRenderer& Text;
   const GameSettings& Settings;
-  const MatchState& State;     // ExtraGame: which targets the level select announces
   const marule::Texts& Texts;  // in the player's language
 };
 void DrawMenu(MenuCanvas& canvas, const Menu& m);

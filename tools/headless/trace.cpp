@@ -84,6 +84,20 @@ std::string TraceLine(const GameWindow& w, uint32_t frame, TraceFields fields) {
   const GameSettings& settings = w.settings();
   // What a player sees and the rules decide by (tests/golden/README.md says what each
   // field means): the golden runs hold these and no more.
+  // Until the match starts, the match's setup and the user's key delay are the title's,
+  // as it will hand them over; the match takes them in at its start.
+  const bool menus = w.loop() == LoopKind::Title || w.loop() == LoopKind::TitleClosing ||
+                     w.loop() == LoopKind::Pause;
+  const Handover& chosen = w.title().Chosen;
+  MatchSetup setup = chosen.Match;
+  uint8_t keyDelay[kPlayers] = {chosen.KeyDelay, s.KeyDelay[1]};
+  if (!menus) {
+    setup = {s.Mode,
+             s.ExtraGame,
+             {s.MatchChoice[0], s.MatchChoice[1]},
+             {s.IsComputer[0], s.IsComputer[1]}};
+    keyDelay[0] = s.KeyDelay[0];
+  }
   Json j;
   j.Field("frame", frame)
       .Field("clock", w.cadence().LastFrameTime)
@@ -97,15 +111,15 @@ std::string TraceLine(const GameWindow& w, uint32_t frame, TraceFields fields) {
       .Field("MatchResult", s.MatchResult)
       .Field("ResultClock", s.ResultClock)
       .Field("TargetScore", s.TargetScore)
-      .Field("Mode", s.Mode)
-      .Field("ExtraGame", s.ExtraGame)
+      .Field("Mode", setup.Mode)
+      .Field("ExtraGame", setup.ExtraGame)
       .List("Score", s.Score)
       .List("ShownScore", s.ShownScore)
       .List("CursorCell", s.CursorCell)
       .List("PressState", s.PressState)
       .List("ReactionFrames", s.ReactionFrames)
-      .List("MatchChoice", s.MatchChoice)
-      .List("IsComputer", s.IsComputer)
+      .List("MatchChoice", setup.MatchChoice)
+      .List("IsComputer", setup.IsComputer)
       .Cells("Owner", s, [](const BoardCell& c) { return c.Owner; })
       .Cells("Age", s, [](const BoardCell& c) { return c.Age; })
       .Field("MusicSetting", settings.MusicSetting)
@@ -126,7 +140,7 @@ std::string TraceLine(const GameWindow& w, uint32_t frame, TraceFields fields) {
       .List("TargetCell", s.TargetCell)
       .List("PiecesOnBoard", s.PiecesOnBoard)
       .List("HeldKeys", s.HeldKeys)
-      .List("KeyDelay", s.KeyDelay)
+      .List("KeyDelay", keyDelay)
       .List("LastAction", s.LastAction)
       .Cells("Fresh", s, [](const BoardCell& c) { return c.Fresh; })
       .Cells("LockRounds", s, [](const BoardCell& c) { return c.LockRounds; })
