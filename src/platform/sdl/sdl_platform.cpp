@@ -358,6 +358,10 @@ void SdlPlatform::Close() {
 }
 
 void SdlPlatform::CloseWindow() {
+  // The window goes once: a close box clicked as the game closes, or the game's own close
+  // on its way out after one, raises nothing again.
+  if (closed_) return;
+  closed_ = true;
   if (events_) events_->OnCloseRequest();
   if (events_) events_->OnUnload();
   Close();

@@ -86,6 +86,7 @@ class SdlPlatform final : public Platform {
   bool videoReady_ = false;
   bool gamepadsReady_ = false;
   SDL_Window* window_ = nullptr;
+  bool closed_ = false;  // CloseWindow raised the window's last events
   // Presenting: either the window's framebuffer (`framebuffer_` is what SDL last handed
   // out for it; SDL replaces it when the window's size changes), or a renderer.
   bool useFramebuffer_ = false;
