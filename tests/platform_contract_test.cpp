@@ -124,8 +124,6 @@ class Driver {
                                              const char* what) = 0;
   // Before Open: the clock starts at `ms`.
   virtual void StartClockAt(uint32_t) {}
-  // Whether a message waits that may have ended a frame wait early.
-  virtual bool MessageWaiting() = 0;
   // "" when the window shows `picture` (once it does, where showing takes time), else how
   // it differs.
   virtual std::string Mismatch(const Surface& picture) = 0;
@@ -180,7 +178,6 @@ class HeadlessDriver final : public Driver {
     config_.clockStartMs = ms;
     Make();
   }
-  bool MessageWaiting() override { return false; }
   std::string Mismatch(const Surface& picture) override {
     return Difference(platform_->shown(), picture);
   }
@@ -237,7 +234,6 @@ class WebDriver final : public Driver {
   }
   // The page's clock, a fraction past the whole ms.
   void StartClockAt(uint32_t ms) override { page_.now = ms + 0.25; }
-  bool MessageWaiting() override { return !page_.inputs.empty(); }
   std::string Mismatch(const Surface& picture) override {
     Surface shown(kWidth, kHeight);
     if (page_.shown.size() != static_cast<size_t>(kWidth * kHeight * 4))
@@ -359,10 +355,6 @@ class SdlDriver final : public Driver {
            << "pumped for " << test::kWaitMs << " ms waiting for " << what;
   }
   void StartClockAt(uint32_t) override {}
-  bool MessageWaiting() override {
-    SDL_PumpEvents();
-    return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-  }
   // What the window shows, once it shows `picture` or the wait runs out.
   std::string Mismatch(const Surface& picture) override {
     test::WindowView view(x_.display(), window_, kWidth, kHeight);
@@ -628,13 +620,15 @@ TEST_P(PlatformContract, AFrameWaitEndsAtItsDeadlineAndAPassedOneAtOnce) {
         // The clock moves only by the wait: it stands exactly where the wait ended.
         EXPECT_EQ(p.NowMs(), c.sleeps ? deadline : now);
       } else if (c.sleeps) {
-        // A message may end a wait early; nothing else does.
-        for (int tries = 0; tries < 3 && MsAhead(deadline, p.NowMs()) > 0 && b.MessageWaiting();
-             ++tries) {
+        // A message may end a wait early (one the display handles itself, too), and
+        // the frame wait then pumps and waits again; a wait that ends early by itself
+        // ends early every time.
+        for (int tries = 0; tries < 3 && MsAhead(deadline, p.NowMs()) > 0; ++tries) {
           p.PumpMessages();
           p.WaitForMessagesUntil(deadline);
         }
-        EXPECT_LE(MsAhead(deadline, p.NowMs()), 0) << "woken early with no message waiting";
+        EXPECT_LE(MsAhead(deadline, p.NowMs()), 0)
+            << "three waits in a row woke before the deadline";
       }
     }
   }
