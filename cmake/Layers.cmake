@@ -9,6 +9,27 @@
 # ("render may not include title"), where the compiler would only find no such file.
 #
 # marule_sees(TARGET FOLDER...) gives any target such a view.
+#
+# A source whose name ends in the name of an operating system or a window system holds
+# what only that one has, behind a small header of its own beside it: NAME_linux.cpp is
+# built only for Linux, NAME_x11.cpp only where X11 may be (Unix but Apple's and the
+# browser), NAME_win32.cpp only for Windows.
+
+# Keeps, of the sources in the list variable VAR, those this system builds.
+function(marule_system_sources var)
+  set(kept)
+  foreach(source ${${var}})
+    if(source MATCHES "_linux[.]cpp$" AND NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+      continue()
+    elseif(source MATCHES "_x11[.]cpp$" AND (NOT UNIX OR APPLE OR EMSCRIPTEN))
+      continue()
+    elseif(source MATCHES "_win32[.]cpp$" AND NOT WIN32)
+      continue()
+    endif()
+    list(APPEND kept ${source})
+  endforeach()
+  set(${var} ${kept} PARENT_SCOPE)
+endfunction()
 
 function(marule_sees target)
   set(view ${CMAKE_BINARY_DIR}/layer-views/${target})
@@ -29,6 +50,7 @@ function(marule_layer folder)
   string(REPLACE "/" "_" id ${folder})
   set(target marule_${id})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp)
+  marule_system_sources(sources)
   add_library(${target} STATIC ${sources})
   marule_sees(${target} ${folder} ${LAYER_USES})
   file(GLOB checked CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp

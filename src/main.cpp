@@ -9,6 +9,7 @@
 
 #include "app/game_window.h"
 #include "draw/ttf/font_glyphs.h"
+#include "files/executable_path.h"
 #include "files/printable.h"
 #include "lang/language.h"
 #include "platform/sdl/sdl_media.h"
@@ -71,8 +72,8 @@ int Print(const std::string& text) {
 int main(int argc, char** argv) {
   SDL_SetMainReady();
   std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  const std::filesystem::path data = marule::FindDataDir(exe, std::filesystem::current_path(ec));
+  const std::filesystem::path data =
+      marule::FindDataDir(marule::ExecutablePath(), std::filesystem::current_path(ec));
   if (argc > 1) {
     const std::string_view arg = argv[1];
     if (argc == 2 && arg == "--help") return Print(Usage(data));
