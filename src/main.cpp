@@ -37,6 +37,7 @@ std::string Usage(const std::filesystem::path& data) {
          "second gamepad's button) to play red. Blue then plays with W A S D and the left\n"
          "Shift, red with the cursor keys and the right Shift. With two gamepads the first\n"
          "is blue and the second red; with one, it is red's and blue keeps the keyboard.\n"
+         "Red stays joined from match to match until Back on the level select.\n"
          "\n"
          "The game speaks Japanese, its own language, or English, as the locale says:\n"
          "LANGUAGE, else LC_ALL, LC_MESSAGES or LANG, read as gettext reads them. The first\n"

@@ -92,7 +92,8 @@ std::vector<Scenario> Scenarios() {
                  500,
                  "Esc"});
   // Two people play each other: red joins on the level select, both set pieces and take
-  // each other's, blue the quicker, to blue's win; then the title again.
+  // each other's, blue the quicker, to blue's win; then the title again, where red is
+  // still joined and the next match of two starts without a second join.
   all.push_back({"versus", {}, 4800, "--versus 14:20 --seed 21", 0, ""});
   // In English: the whole narration, and every screen of the settings walk.
   Scenario demo = all[0], settings = all[all.size() - 2];

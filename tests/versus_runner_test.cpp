@@ -65,13 +65,13 @@ struct VersusRun {
   std::vector<std::string> sounds;
 };
 
-VersusRun Play(const std::string& reactions) {
+VersusRun Play(const std::string& reactions, int frames = 6000) {
   test::TempDir dir;
   const auto trace = dir.path() / "trace", sounds = dir.path() / "sounds";
   std::string err;
   EXPECT_EQ(test::RunProgram((test::BuildDir() / "marule-headless").string() + " --versus " +
-                                 reactions + " --seed 5 --frames 6000 --trace " + trace.string() +
-                                 " --sound-log " + sounds.string(),
+                                 reactions + " --seed 5 --frames " + std::to_string(frames) +
+                                 " --trace " + trace.string() + " --sound-log " + sounds.string(),
                              &err),
             0)
       << err;
@@ -169,6 +169,33 @@ TEST(VersusRunner, RedIsJudgedByTheSameRules) {
   }
   EXPECT_GT(redSets, 5);
   EXPECT_GT(redRemovals, 0);
+}
+
+// The second person joins once, on the first level select, and stays at the keyboard: the
+// title that comes back after the result starts the next match of two at once, and red's
+// keys are a person's there as in the first (red false-starts, as this red always does).
+TEST(VersusRunner, RedJoinsOnceAndPlaysTheNextMatchToo) {
+  const VersusRun run = Play("12:-8", 8000);
+  std::vector<std::vector<const TraceFrame*>> matches;
+  std::string before;
+  for (const TraceFrame& f : run.trace) {
+    if (f.loop == "match" && before != "match") matches.emplace_back();
+    if (f.loop == "match") matches.back().push_back(&f);
+    before = f.loop;
+  }
+  ASSERT_GE(matches.size(), 2u) << "no second match started within 8000 frames";
+  for (size_t m = 0; m < 2; ++m) {
+    SCOPED_TRACE("match " + std::to_string(m + 1));
+    int redFalseStarts = 0;
+    long pressBefore = 0;
+    for (const TraceFrame* f : matches[m]) {
+      ASSERT_EQ(f->at("IsComputer", 0), 0) << "at frame " << f->at("frame");
+      ASSERT_EQ(f->at("IsComputer", 1), 0) << "red is still a person, at frame " << f->at("frame");
+      redFalseStarts += f->at("PressState", 1) == 1 && pressBefore == 0;
+      pressBefore = f->at("PressState", 1);
+    }
+    EXPECT_GT(redFalseStarts, 0) << "red's key made no false start";
+  }
 }
 
 }  // namespace

@@ -50,6 +50,11 @@ class TitleHost {
 struct Handover {
   MatchSetup Match;
   uint8_t KeyDelay = 0;  // frames before the user's next key is taken
+  // A second person has joined as red on the level select. They stay at the keyboard from
+  // match to match, whether it ended by its result or by Esc, and through the rules
+  // demonstration and the settings, until "戻る" on the level select lets them go: every
+  // game chosen meanwhile is a match of two.
+  bool RedJoined = false;
 };
 
 // What the trace and the tests see of the title: its menu, and what it will hand over as
