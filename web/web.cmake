@@ -9,6 +9,10 @@ if(NOT EXISTS "${MARULE_NATIVE_BUILD}/chara.bmp")
 endif()
 set(SITE ${CMAKE_BINARY_DIR}/site)
 set(WEB ${CMAKE_SOURCE_DIR}/web)
+# The page's scripts, one for each of its concerns (web/page/start.js says which); index.html
+# loads them in this order, each using only those before it while it runs.
+set(MARULE_PAGE_SCRIPTS page/hooks.js page/layout.js page/audio.js page/clock.js
+  page/input.js page/start.js)
 
 # The game's C++ uses exceptions (an unreadable sprite sheet), which emscripten leaves out
 # unless asked. It catches them in one place only, GameWindow::Run (named as the compiler
@@ -67,7 +71,7 @@ function(marule_site folder program read)
   string(REPLACE ";" " " DATA_FILES "${${read}}")
   configure_file(${WEB}/index.html ${stage}/index.html @ONLY)
   set(outputs ${stage}/index.html)
-  foreach(file page.js page.css sw.js manifest.webmanifest)
+  foreach(file ${MARULE_PAGE_SCRIPTS} page.css sw.js manifest.webmanifest)
     configure_file(${WEB}/${file} ${stage}/${file} COPYONLY)
     list(APPEND outputs ${stage}/${file})
   endforeach()
@@ -90,6 +94,14 @@ function(marule_site folder program read)
     list(APPEND outputs ${stage}/${file})
   endforeach()
   set(finished ${CMAKE_BINARY_DIR}/stage/${name}.finished)
+  # finish-site takes every file of the stage: one an older build staged and this one no
+  # longer makes (a script renamed) goes, and the site is finished again without it, or
+  # the site would still serve and cache it.
+  file(GLOB_RECURSE staged ${stage}/*)
+  list(REMOVE_ITEM staged ${outputs} ${stage}/marule.js ${stage}/marule.wasm)
+  if(staged)
+    file(REMOVE ${staged} ${finished})
+  endif()
   add_custom_command(OUTPUT ${finished}
     COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tools/web/finish-site ${stage} ${folder}
       ${${read}}

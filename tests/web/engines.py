@@ -29,9 +29,9 @@ Promise.resolve().then(() => window.eval(source)).then(
     (error) => done({error: String(error && error.stack || error)}));"""
 
 # What the page itself noticed: uncaught errors and rejected promises from the moment
-# page.js ran (maruleHost.stats.uncaught).
-PAGE_ERRORS = ("typeof maruleHost === 'undefined' ? ['the page has no maruleHost'] : "
-               "maruleHost.stats.uncaught")
+# the page's first script ran (maruleHooks.stats.uncaught).
+PAGE_ERRORS = ("typeof maruleHooks === 'undefined' ? ['the page has no maruleHooks'] : "
+               "maruleHooks.stats.uncaught")
 
 
 def key_actions(name, kind):

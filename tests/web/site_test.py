@@ -71,7 +71,7 @@ class Files(unittest.TestCase):
                 if os.path.exists(path + suffix):
                     with self.subTest(name=name + suffix), open(path + suffix, "rb") as f:
                         self.assertEqual(decompress(f.read()), data)
-        for name in ["index.html", "marule.wasm", "marule.js", "page.js", "text.bake",
+        for name in ["index.html", "marule.wasm", "marule.js", "page/start.js", "text.bake",
                      "chara.bmp"]:
             path = os.path.join(SITE, name) if name == "index.html" else site_file(SITE, name)
             self.assertTrue(os.path.exists(path + ".br") and os.path.exists(path + ".gz"), name)
@@ -122,7 +122,7 @@ class Serving(unittest.TestCase):
 
     def test_versioned_files_are_kept_for_a_year_the_page_is_asked_for_each_time(self):
         cases = [  # the address, its Cache-Control
-            ("/" + os.path.relpath(site_file(SITE, "page.js"), SITE),
+            ("/" + os.path.relpath(site_file(SITE, "page/start.js"), SITE),
              "public, max-age=31536000, immutable"),
             ("/" + os.path.relpath(site_file(SITE, "snd/dec.wav"), SITE),
              "public, max-age=31536000, immutable"),
@@ -171,7 +171,7 @@ class Installed(unittest.TestCase):
                 page.key("A")
                 page.play("100 Z down\n104 Z up\n", {150: lambda: None})
                 self.assertIn("snd/dec.wav", [p[1] for p in page.evaluate(
-                    "maruleHost.stats.plays")])
+                    "maruleHooks.stats.plays")])
                 self.assertEqual(page.errors, [])
                 # The next build, whose worker has another version, replaces that cache.
                 path = os.path.join(site, "sw.js")
