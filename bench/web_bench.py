@@ -17,7 +17,7 @@ and, side by side in each of three rounds, 600 frames of an easy match at "60 FP
 Last, the first picture over an emulated slow line (1.6 Mbit/s, 150 ms; Chromium's network
 emulation, a cold browser each time): the site as served beside its files sent whole.
 
-usage: web_bench.py SITE BUILD   (the web build's site, the native build folder)
+usage: web_bench.py SITE BUILD   (the web build's test-site, the native build folder)
 """
 import json
 import os

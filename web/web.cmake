@@ -53,16 +53,25 @@ add_custom_command(OUTPUT ${TUNE}
     ${CMAKE_SOURCE_DIR}/tools/web/render-tune
   COMMENT "Rendering the tune through FluidSynth")
 
-# marule_site(FOLDER PROGRAM READ DATA...): a page in FOLDER that runs PROGRAM (built as
-# marule.js and marule.wasm) and serves DATA from the native build (snd/bgm.opus: the
-# rendered tune); the page fetches the files the list variable READ names before the
-# program starts. Its constants.js, the numbers it shares with the game, is written from
-# the game's headers by the native build (tools/web_constants). Everything is staged under
-# its own name first; tools/web/finish-site then writes FOLDER: versioned names, the
-# service worker's list, the compressed copies.
+# marule_site(FOLDER PROGRAM READ [TESTS FOLDER] DATA...): a page in FOLDER that runs
+# PROGRAM (built as marule.js and marule.wasm) and serves DATA from the native build
+# (snd/bgm.opus: the rendered tune); the page fetches the files the list variable READ
+# names before the program starts. With TESTS, the same site again in that folder for the
+# browser tests and benchmarks, whose page alone takes a hold from its address. Its
+# constants.js, the numbers it shares with the game, is written from the game's headers by
+# the native build (tools/web_constants). Everything is staged under its own name first;
+# tools/web/finish-site then writes FOLDER: versioned names, the service worker's list,
+# the compressed copies.
 set(SITE_ALL)
 function(marule_site folder program read)
   get_filename_component(name ${folder} NAME)
+  set(data ${ARGN})
+  set(tests)
+  if(data MATCHES "^TESTS;")
+    list(GET data 1 tests)
+    list(REMOVE_AT data 0 1)
+    set(tests --tests ${tests})
+  endif()
   set(stage ${CMAKE_BINARY_DIR}/stage/${name})
   target_link_options(${program} PRIVATE ${MARULE_WEB_LINK_OPTIONS})
   set_target_properties(${program} PROPERTIES
@@ -80,7 +89,7 @@ function(marule_site folder program read)
       ${stage}/constants.js
     DEPENDS ${MARULE_NATIVE_BUILD}/web-constants.js)
   list(APPEND outputs ${stage}/constants.js)
-  foreach(file ${ARGN})
+  foreach(file ${data})
     set(from ${MARULE_NATIVE_BUILD}/${file})
     if(file MATCHES "^icons/([0-9]+)[.]png$")
       set(from ${MARULE_NATIVE_BUILD}/icons/${CMAKE_MATCH_1}x${CMAKE_MATCH_1}/io.github.marule.Marule.png)
@@ -103,8 +112,8 @@ function(marule_site folder program read)
     file(REMOVE ${staged} ${finished})
   endif()
   add_custom_command(OUTPUT ${finished}
-    COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tools/web/finish-site ${stage} ${folder}
-      ${${read}}
+    COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tools/web/finish-site ${tests} ${stage}
+      ${folder} ${${read}}
     COMMAND ${CMAKE_COMMAND} -E touch ${finished}
     DEPENDS ${outputs} ${program} ${CMAKE_SOURCE_DIR}/tools/web/finish-site
     COMMENT "Finishing the page in ${name}/: versioned names, the offline cache, compressed copies")
@@ -117,8 +126,10 @@ marule_sees(marule_web app draw draw/baked files lang match platform platform/we
 target_link_libraries(marule_web PRIVATE marule_app marule_platform_web marule_draw_baked)
 file(GLOB NATIVE_WAVES RELATIVE ${MARULE_NATIVE_BUILD} ${MARULE_NATIVE_BUILD}/snd/*.wav)
 set(GAME_READS chara.bmp text.bake)
-marule_site(${SITE} marule_web GAME_READS chara.bmp text.bake ${NATIVE_WAVES} snd/bgm.opus
-  icons/16.png icons/32.png icons/48.png icons/256.png icons/192.png icons/512.png)
+# Beside it, the same for the tests (test-site/), never to be served to players.
+marule_site(${SITE} marule_web GAME_READS TESTS ${CMAKE_BINARY_DIR}/test-site chara.bmp
+  text.bake ${NATIVE_WAVES} snd/bgm.opus icons/16.png icons/32.png icons/48.png icons/256.png
+  icons/192.png icons/512.png)
 # Asyncify instruments only the functions that can be on the stack at a frame wait
 # (frame_wait_stack.txt, by their names in the wasm, '*' for any ending): from main
 # through GameWindow::Run and the title's and the match's loops to the two waits. Run and

@@ -8,7 +8,7 @@ PageBase.play in browser.py): keys reach the frames the runner's key script name
 canvas is compared with the runner's capture of the same frame.
 
 usage: game_test.py SITE RUNNER DATA
-  SITE    the folder `make web` builds the game's page into
+  SITE    the folder `make web` builds the game's page for tests into (test-site)
   RUNNER  the headless runner (build/marule-headless), DATA the folder it reads
 """
 import os

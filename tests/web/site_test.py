@@ -4,7 +4,11 @@ cache lifetime; the program fetched beside its script; and in Chromium, a page t
 be installed, caches itself on the first visit, plays without a network after it, and
 whose next build replaces that cache.
 
-usage: site_test.py SITE   (the folder `make web` builds the game's page into)
+Beside it, the same site built for tests: a hold of the game from the page's address is
+the tests' alone, so a link to a player's page never freezes the game.
+
+usage: site_test.py SITE TESTS   (the folders `make web` builds the game's page into, for
+                                  players and for tests: site/, test-site/)
 """
 import gzip
 import http.client
@@ -21,7 +25,7 @@ import urllib.parse
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser import Browser, Site, served_files, site_file  # noqa: E402
 
-SITE = None
+SITE = TESTS = None
 VERSIONED = re.compile(r"\.[0-9a-f]{10}\.[^./]+$")
 # A slow mobile line: 1.6 Mbit/s down, 750 kbit/s up, 150 ms.
 SLOW_LINE = {"offline": False, "latency": 150, "downloadThroughput": 1.6e6 / 8,
@@ -45,11 +49,11 @@ def get(url, path, encodings=None):
         connection.close()
 
 
-def copy_of_site():
+def copy_of_site(site=None):
     folder = tempfile.mkdtemp(prefix="marule-site-")
-    site = os.path.join(folder, "site")
-    shutil.copytree(SITE, site)
-    return folder, site
+    copy = os.path.join(folder, "site")
+    shutil.copytree(site or SITE, copy)
+    return folder, copy
 
 
 class Files(unittest.TestCase):
@@ -141,7 +145,7 @@ class Installed(unittest.TestCase):
     """The page in Chromium as an installable, offline web app."""
 
     def test_the_page_is_installable_caches_itself_and_plays_offline(self):
-        folder, site = copy_of_site()
+        folder, site = copy_of_site(TESTS)  # played held, from the address
         server = Site(site)
         try:
             with Browser() as browser, browser.page() as page:
@@ -225,6 +229,41 @@ class Installed(unittest.TestCase):
                             "the program's fetch waited for its script")
 
 
+class Holds(unittest.TestCase):
+    """Where a page takes a hold of the game from its address: never on a player's page,
+    and on the page for tests only from a plain whole number of frames."""
+
+    # What a link may carry, and the frame after which the page for tests holds the game
+    # (None: it runs on). Number() reads the first five as 0, -1, -Infinity and 16.
+    ADDRESSES = [
+        ("?holdAfter", None), ("?holdAfter=", None), ("?holdAfter=%20", None),
+        ("?holdAfter=-1", None), ("?holdAfter=-Infinity", None), ("?holdAfter=0x10", None),
+        ("?holdAfter=1e1", None), ("?holdAfter=2.5", None),
+        ("?holdAfter=30", 30), ("?holdAfter=0", 0), ("?lang=en&holdAfter=00", 0),
+    ]
+    RUN_ON = 40  # frames a game that is not held goes through
+
+    def held_after(self, page, url):
+        """Loads `url`; the frame after which the game holds, or None once it has run
+        past RUN_ON frames without a hold."""
+        page.load(url)
+        return page.wait_for(
+            f"(maruleHooks.frame > {self.RUN_ON} || maruleHooks.heldAfter !== null) && "
+            "[maruleHooks.heldAfter]",
+            f"the game past frame {self.RUN_ON} or held")[0]
+
+    def test_a_link_never_holds_a_players_game_and_the_tests_page_takes_whole_numbers(self):
+        with Site(SITE) as players, Site(TESTS) as tests, Browser() as browser, \
+                browser.page() as page:
+            for address, held in self.ADDRESSES:
+                with self.subTest(address=address):
+                    self.assertIsNone(self.held_after(page, players.url + address),
+                                      "a player's page held the game")
+                    self.assertEqual(self.held_after(page, tests.url + address), held)
+            self.assertEqual(page.errors, [])
+
+
 if __name__ == "__main__":
-    SITE = os.path.abspath(sys.argv.pop(1))
+    SITE, TESTS = (os.path.abspath(a) for a in sys.argv[1:3])
+    del sys.argv[1:3]
     unittest.main(verbosity=2)

@@ -30,14 +30,24 @@ const maruleHooks = (() => {
   // wait begins the next one, from 1), and the frame in which the picture now on the
   // canvas was presented. A test can hold the game at the end of a frame: it then compares
   // the canvas with the runner's capture of that very frame, and a key it sends meanwhile
-  // reaches the next frame, as a line of the runner's key script would. The page's address
-  // can ask for a hold from the start (?holdAfter=0: before the first frame), so no frame
-  // runs before the test takes over. A player's page never holds.
+  // reaches the next frame, as a line of the runner's key script would. A player's page
+  // never holds unless a script in it asks (holdAfter): no link can freeze a game. The page
+  // built for tests (the build's test-site/, its body marked data-for-tests) also takes a
+  // hold from the start from its address, ?holdAfter=N with N a plain whole number of
+  // frames (0: before the first frame), so no frame runs before the test takes over.
   let frame = 0;
   let shownFrame = 0;
-  const holdFromStart = new URLSearchParams(location.search).get('holdAfter');
-  let holdAfterFrame = holdFromStart === null ? Infinity : Number(holdFromStart);
+  let holdAfterFrame = holdFromAddress();
   let resumeHeld = null;  // wakes the game while it is held
+
+  function holdFromAddress() {
+    if (!document.body.hasAttribute('data-for-tests')) return Infinity;
+    const asked = new URLSearchParams(location.search).get('holdAfter');
+    if (asked === null) return Infinity;
+    if (/^[0-9]+$/.test(asked) && Number.isSafeInteger(Number(asked))) return Number(asked);
+    console.warn(`holdAfter=${asked} is no whole number of frames: the game runs on`);
+    return Infinity;
+  }
 
   // A frame begins at once, unless a test holds the game or the page is hidden (then it
   // begins once the page shows again).
