@@ -10,9 +10,10 @@ endif()
 set(SITE ${CMAKE_BINARY_DIR}/site)
 set(WEB ${CMAKE_SOURCE_DIR}/web)
 # The page's scripts, one for each of its concerns (web/page/start.js says which); index.html
-# loads them in this order, each using only those before it while it runs.
-set(MARULE_PAGE_SCRIPTS page/hooks.js page/layout.js page/audio.js page/clock.js
-  page/input.js page/start.js)
+# loads them in this order, each using only those before it while it runs (guard.js, which
+# watches the others load, before constants.js).
+set(MARULE_PAGE_SCRIPTS page/guard.js page/hooks.js page/layout.js page/audio.js
+  page/clock.js page/input.js page/start.js)
 
 # The game's C++ uses exceptions (an unreadable sprite sheet), which emscripten leaves out
 # unless asked. It catches them in one place only, GameWindow::Run (named as the compiler

@@ -84,9 +84,17 @@ def change_site_file(site, name, change):
     change(path)
 
 
-# The page's message in place of the picture, once it shows one.
-MESSAGE = ("!document.getElementById('message').hidden && "
-           "document.getElementById('message').textContent")
+# The page's message in place of the picture, once it shows one: the scripts' own, or the
+# one the page's HTML holds for a start-up its scripts did not take over.
+MESSAGE = """(() => {
+  for (const id of ['message', 'no-start']) {
+    const shown = document.getElementById(id);
+    if (shown && !shown.hidden && getComputedStyle(shown).visibility === 'visible') {
+      return shown.innerText;
+    }
+  }
+  return false;
+})()"""
 
 
 def message_of_changed_copy(site, change):

@@ -495,6 +495,38 @@ class MissingData(unittest.TestCase):
             with self.subTest(name=name):
                 self.assertIn(name, self.message_with(change))
 
+    def test_a_broken_or_missing_script_leaves_a_message_naming_it(self):
+        def remove(name):
+            return lambda site: change_site_file(site, name, os.remove)
+
+        def cut_in_half(name):
+            def cut(path):
+                with open(path, "rb") as f:
+                    data = f.read()
+                with open(path, "wb") as f:
+                    f.write(data[:len(data) // 2])
+            return lambda site: change_site_file(site, name, cut)
+
+        def both(first, second):
+            return lambda site: (first(site), second(site))
+
+        cases = [  # the change, what the message names
+            (cut_in_half("marule.js"), "marule.js"),  # a SyntaxError: no load error
+            (remove("marule.js"), "marule.js"),
+            (remove("constants.js"), "constants.js"),
+            (remove("page/start.js"), "page/start.js"),
+            (cut_in_half("page/start.js"), "page/start.js"),
+            (cut_in_half("page/layout.js"), "page/layout.js"),
+            (remove("page/hooks.js"), "page/hooks.js"),
+            # Nothing left to tell which file failed: the page's HTML says it all the same,
+            # once the start-up has gone on too long.
+            (both(remove("page/guard.js"), remove("page/input.js")), "marule cannot start"),
+        ]
+        for change, name in cases:
+            with self.subTest(name=name):
+                text, _, _ = message_of_changed_copy(SITE, change)
+                self.assertIn(name, text)
+
     def test_missing_sounds_leave_a_silent_game(self):
         folder = tempfile.mkdtemp(prefix="marule-web-")
         try:

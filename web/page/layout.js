@@ -66,6 +66,15 @@ const maruleLayout = (() => {
 
   // Once the game has ended (or could not start) its message stays and nothing is drawn.
   let ended = false;
+  // Whether the game has shown its first picture.
+  let pictured = false;
+
+  // The game has started, or the page says itself why it cannot: the page's HTML no longer
+  // says that it cannot start (page/guard.js).
+  function takeOver() {
+    const notice = document.getElementById('no-start');
+    if (notice) notice.remove();
+  }
 
   // The picture grows by whole steps of device pixels (on a phone of 3 device pixels per
   // CSS px, 2 or 4 per game pixel as well as 3), the largest that fits with what must stay
@@ -190,6 +199,10 @@ const maruleLayout = (() => {
         context.putImageData(image, 0, 0, boxes[i], boxes[i + 1], boxes[i + 2], boxes[i + 3]);
       }
     }
+    if (!pictured) {
+      pictured = true;
+      takeOver();
+    }
     maruleHooks.presented(began);
   }
 
@@ -206,6 +219,7 @@ const maruleLayout = (() => {
 
   // Shows `text` in place of the picture: the page never leaves a black canvas behind.
   function showMessage(text) {
+    takeOver();
     message.textContent = text;
     message.hidden = false;
     canvas.hidden = true;

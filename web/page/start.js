@@ -1,9 +1,9 @@
 // The page's start-up: the program and its data fetched side by side, the page's parts
 // listening, the game's end and failures said on the page, and `maruleHost`, all that the
 // game's own code (library.js) calls. The rest of the page lies beside this script:
-// layout.js (what it shows and says), input.js, clock.js (the clock and a hidden page),
-// audio.js, hooks.js (what tests and benchmarks read). Nothing here knows the game's
-// rules.
+// guard.js (the watch over the start-up), layout.js (what it shows and says), input.js,
+// clock.js (the clock and a hidden page), audio.js, hooks.js (what tests and benchmarks
+// read). Nothing here knows the game's rules.
 'use strict';
 
 const maruleHost = (() => {
