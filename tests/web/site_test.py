@@ -2,7 +2,8 @@
 compressed copies, which web/serve.py sends with their Content-Encoding and the right
 cache lifetime; the program fetched beside its script; and in Chromium, a page that can
 be installed, caches itself on the first visit, plays without a network after it, and
-whose next build replaces that cache.
+whose next build replaces that cache. The page's Content-Security-Policy, in it and as
+web/serve.py's header: the game plays under it, and no other site frames the page.
 
 Beside it, the same site built for tests: a hold of the game from the page's address is
 the tests' alone, so a link to a player's page never freezes the game.
@@ -10,8 +11,10 @@ the tests' alone, so a link to a player's page never freezes the game.
 usage: site_test.py SITE TESTS   (the folders `make web` builds the game's page into, for
                                   players and for tests: site/, test-site/)
 """
+import functools
 import gzip
 import http.client
+import http.server
 import json
 import os
 import re
@@ -19,6 +22,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
 import urllib.parse
 
@@ -261,6 +265,76 @@ class Holds(unittest.TestCase):
                                       "a player's page held the game")
                     self.assertEqual(self.held_after(page, tests.url + address), held)
             self.assertEqual(page.errors, [])
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, format, *args):
+        pass
+
+
+class Policy(unittest.TestCase):
+    """The page's Content-Security-Policy: what it uses and nothing more, as a <meta> in the
+    page and from web/serve.py as a header, which alone can forbid other sites to frame it."""
+
+    # Records the page's violations of its policy from the start, before its own scripts.
+    RECORD = """window.maruleViolations = [];
+document.addEventListener('securitypolicyviolation', (e) =>
+  maruleViolations.push(`${e.effectiveDirective} ${e.blockedURI}`));"""
+
+    def meta_policy(self):
+        with open(os.path.join(SITE, "index.html"), encoding="utf-8") as f:
+            found = re.search(r'<meta http-equiv="Content-Security-Policy" content="([^"]*)">',
+                              f.read())
+        self.assertIsNotNone(found, "the page has no policy of its own")
+        return found.group(1)
+
+    def test_serve_sends_the_pages_policy_and_forbids_frames(self):
+        policy = self.meta_policy() + "; frame-ancestors 'none'"
+        with Site(SITE) as server:
+            script = "/" + os.path.relpath(site_file(SITE, "marule.js"), SITE)
+            for path in ["/", "/sw.js", script]:
+                with self.subTest(path=path):
+                    status, headers, _ = get(server.url, path, "br")
+                    self.assertEqual(status, 200)
+                    self.assertEqual(headers.get("Content-Security-Policy"), policy)
+
+    def test_the_page_plays_under_its_policy_and_no_other_site_frames_it(self):
+        folder = tempfile.mkdtemp(prefix="marule-site-")
+        # Another site (another port: another origin), served without any policy of its own.
+        other = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(
+            QuietHandler, directory=folder))
+        threading.Thread(target=other.serve_forever, daemon=True).start()
+        try:
+            with Site(TESTS) as server, Browser() as browser, browser.page() as page:
+                page.add_init_script(self.RECORD)
+                page.load(server.url + "?holdAfter=0")
+                page.wait_started()
+                page.key("A")  # the sound started, so that it plays under the policy too
+                page.wait_sounds_loaded()
+                page.play("100 Z down\n104 Z up\n200 Z down\n204 Z up\n", {300: lambda: None})
+                self.assertGreater(len(page.evaluate("maruleHooks.stats.plays")), 0)
+                self.assertEqual(page.errors, [])
+                self.assertEqual(page.evaluate("maruleViolations"), [])
+                # The policy is in force: an image from elsewhere than the site is refused.
+                page.evaluate("new Image().src = 'data:image/gif;base64,R0lGODlhAQABAAAAACw='")
+                page.wait_for("maruleViolations.some((v) => v.startsWith('img-src data'))",
+                              "the page's policy to refuse an image of another origin")
+                # The other site frames the page in vain.
+                with open(os.path.join(folder, "frame.html"), "w", encoding="utf-8") as f:
+                    f.write(f'<!doctype html><iframe src="{server.url}"></iframe>')
+                page.load(f"http://127.0.0.1:{other.server_address[1]}/frame.html")
+
+                def framed():
+                    tree = page.send("Page.getFrameTree")["frameTree"]
+                    frame = (tree.get("childFrames") or [{}])[0].get("frame", {})
+                    return frame.get("url", "about:blank") != "about:blank" and frame
+                frame = page.wait_until(framed, "the frame of another site loaded or refused")
+                self.assertEqual(frame.get("unreachableUrl"), server.url,
+                                 f"another site framed the page: {frame['url']}")
+        finally:
+            other.shutdown()
+            other.server_close()
+            shutil.rmtree(folder)
 
 
 if __name__ == "__main__":

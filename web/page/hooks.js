@@ -4,7 +4,9 @@
 // anyone looking.
 'use strict';
 
-const maruleHooks = (() => {
+// A property of the window, not a declaration of the page's: the scripts of a test driver
+// that runs them beside the page's own (Firefox's Marionette) see no other.
+window.maruleHooks = (() => {
   // When things happened, in performance.now() ms.
   const stats = {
     presents: 0,
