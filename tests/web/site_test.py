@@ -2,7 +2,8 @@
 compressed copies, which web/serve.py sends with their Content-Encoding and the right
 cache lifetime; the program fetched beside its script; and in Chromium, a page that can
 be installed, caches itself on the first visit, plays without a network after it, and
-whose next build replaces that cache. The page's Content-Security-Policy, in it and as
+whose next build replaces that cache, once no page of the older build that may still
+need its files is open. The page's Content-Security-Policy, in it and as
 web/serve.py's header: the game plays under it, and no other site frames the page.
 
 Beside it, the same site built for tests: a hold of the game from the page's address is
@@ -30,6 +31,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser import Browser, Site, served_files, site_file  # noqa: E402
 
 SITE = TESTS = None
+FINISH_SITE = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(
+    os.path.abspath(__file__)))), "tools", "web", "finish-site")
 VERSIONED = re.compile(r"\.[0-9a-f]{10}\.[^./]+$")
 # A slow mobile line: 1.6 Mbit/s down, 750 kbit/s up, 150 ms.
 SLOW_LINE = {"offline": False, "latency": 150, "downloadThroughput": 1.6e6 / 8,
@@ -181,20 +184,67 @@ class Installed(unittest.TestCase):
                 self.assertIn("snd/dec.wav", [p[1] for p in page.evaluate(
                     "maruleHooks.stats.plays")])
                 self.assertEqual(page.errors, [])
-                # The next build, whose worker has another version, replaces that cache.
-                path = os.path.join(site, "sw.js")
-                with open(path, encoding="utf-8") as f:
-                    worker = f.read()
-                for copy in (path + ".br", path + ".gz"):
-                    os.remove(copy)
-                with open(path, "w", encoding="utf-8") as f:
-                    f.write(worker.replace(first[len("marule-"):], "0123456789abcdef"))
+                # The next build, whose worker and page name another version, replaces that
+                # cache once its page has replaced the older one.
+                for name in ("sw.js", "index.html"):
+                    path = os.path.join(site, name)
+                    with open(path, encoding="utf-8") as f:
+                        text = f.read()
+                    for copy in (path + ".br", path + ".gz"):
+                        os.remove(copy)
+                    with open(path, "w", encoding="utf-8") as f:
+                        f.write(text.replace(first[len("marule-"):], "0123456789abcdef"))
                 server = Site(site, port=urllib.parse.urlsplit(server.url).port)
                 page.load(server.url)
                 page.wait_started()
                 page.evaluate("navigator.serviceWorker.getRegistration().then((r) => r.update())")
                 self.assertEqual(self.cache_of(page, "marule-0123456789abcdef"),
                                  "marule-0123456789abcdef")
+        finally:
+            server.close()
+            shutil.rmtree(folder)
+
+    def test_an_open_page_of_an_older_build_keeps_its_files_until_it_goes(self):
+        folder, site = copy_of_site()
+        stage = os.path.join(folder, "stage")
+        shutil.copytree(os.path.join(os.path.dirname(SITE), "stage", "site"), stage)
+        server = Site(site)
+        try:
+            with Browser() as browser, browser.page() as page:
+                page.load(server.url)
+                page.wait_started()
+                old = self.cache_of(page)
+                sound = os.path.relpath(site_file(site, "snd/dec.wav"), site)
+                with open(os.path.join(site, sound), "rb") as f:
+                    sound_bytes = len(f.read())
+                # The next build, one of its sounds changed, replaces the site's folder.
+                with open(os.path.join(stage, "snd", "dec.wav"), "ab") as f:
+                    f.write(b"\0\0")
+                subprocess.run(["/usr/bin/python3", FINISH_SITE, stage, site, "chara.bmp",
+                                "text.bake"], check=True)
+                self.assertFalse(os.path.exists(os.path.join(site, sound)))
+                with open(os.path.join(site, "sw.js"), encoding="utf-8") as f:
+                    new = "marule-" + re.search(r"const kVersion = '(\w+)'", f.read()).group(1)
+                page.evaluate("navigator.serviceWorker.getRegistration().then((r) => r.update())")
+                page.wait_for(f"""(async () => {{
+                    const r = await navigator.serviceWorker.getRegistration();
+                    return !r.installing && !r.waiting && r.active.state === 'activated' &&
+                        navigator.serviceWorker.controller === r.active &&
+                        await caches.has({json.dumps(new)}); }})()""",
+                              "the next build's worker in charge of the open page")
+                # The open page of the older build still has the sound it has yet to fetch
+                # (no longer in the browser's own cache either, as a file never fetched).
+                page.send("Network.enable")
+                page.send("Network.clearBrowserCache")
+                self.assertEqual(page.evaluate(
+                    f"fetch({json.dumps(sound)}).then(async (r) => "
+                    "[r.status, (await r.arrayBuffer()).byteLength])"), [200, sound_bytes])
+                self.assertEqual(sorted(page.evaluate("caches.keys()")), sorted([old, new]))
+                # Replaced by a page of the next build, it lets the older cache go.
+                page.load(server.url)
+                page.wait_started()
+                self.assertEqual(self.cache_of(page, new), new)
+                self.assertEqual(page.errors, [])
         finally:
             server.close()
             shutil.rmtree(folder)

@@ -30,11 +30,25 @@ const maruleHost = (() => {
   }
 
   // Once the program is in, the service worker caches the rest of the site for play
-  // without a network; not sooner, so it takes no bandwidth from the first picture.
+  // without a network; not sooner, so it takes no bandwidth from the first picture. The
+  // worker then hears that this page has started: the caches of older builds that no page
+  // runs any longer can go.
   function registerWorker() {
     if (!('serviceWorker' in navigator) || !/^https?:$/.test(location.protocol)) return;
     navigator.serviceWorker.register('sw.js').catch((error) =>
       console.warn(`marule plays without a network only once it is loaded: ${error}`));
+    navigator.serviceWorker.ready.then((registration) =>
+      registration.active && registration.active.postMessage('prune'));
+  }
+
+  // While the page is open it holds its build's offline copy (the cache named after the
+  // build, sw.js): a newer build's worker, which takes over this page too, keeps the files
+  // of this build that the page has yet to fetch until no page of it is open.
+  function holdBuild() {
+    const build = document.body.dataset.build;
+    if (!build || !navigator.locks) return;
+    navigator.locks.request(`marule-${build}`, {mode: 'shared'}, () => new Promise(() => {}))
+        .catch(() => {});
   }
 
   // Fetches the data files before the game starts; a file that cannot be had is left
@@ -48,6 +62,7 @@ const maruleHost = (() => {
   }
 
   function boot(dataFiles) {
+    holdBuild();
     maruleLayout.start();
     maruleInput.listen();
     maruleAudio.listen();
