@@ -11,10 +11,18 @@ const kVersion = '@{version}';
 const kCache = `marule-${kVersion}`;
 const kFiles = @{files};
 
+// A copy that cannot be made whole (the browser's storage too small for it, the network
+// lost meanwhile) leaves no part of it behind, and the pages hear that the game will not
+// play without a network; the worker is not installed, and the next visit tries again.
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(kCache)
       .then((cache) => cache.addAll(kFiles))
-      .then(() => self.skipWaiting()));
+      .then(() => self.skipWaiting(), (error) => caches.delete(kCache)
+          .then(() => self.clients.matchAll({type: 'window', includeUncontrolled: true}))
+          .then((pages) => {
+            for (const page of pages) page.postMessage({offline: false, why: String(error)});
+            throw error;
+          })));
 });
 
 // Drops the caches of older builds that no open page runs. A browser without locks has

@@ -249,6 +249,20 @@ class Installed(unittest.TestCase):
             server.close()
             shutil.rmtree(folder)
 
+    def test_too_little_storage_for_the_offline_copy_is_said_and_leaves_no_cache(self):
+        with Site(SITE) as server, Browser() as browser, browser.page() as page:
+            # Room for a tenth of the site.
+            page.send("Storage.overrideQuotaForOrigin",
+                      {"origin": server.url.rstrip("/"), "quotaSize": 150_000})
+            page.load(server.url)
+            page.wait_started()
+            note = page.wait_for("!document.getElementById('offline-note').hidden && "
+                                 "document.getElementById('offline-note').textContent",
+                                 "the page's word that it will not play offline")
+            self.assertIn("without a network", note)
+            self.assertEqual(page.evaluate("caches.keys()"), [])
+            self.assertEqual(page.errors, [])
+
     def cache_of(self, page, name=None):
         """Waits until the service worker is active and the origin holds one cache (named
         `name`, when given); returns its name."""

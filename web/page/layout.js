@@ -21,6 +21,8 @@ const maruleLayout = (() => {
       noCode: 'marule cannot start: its compiled code (marule.wasm) could not be loaded.',
       soundNote: 'Sound starts with a key press, a click or a tap on the page: browsers do ' +
           'not count a gamepad\'s buttons.',
+      noOffline: 'marule will not play without a network here: the browser kept no copy of ' +
+          'it (too little storage?).',
     },
     ja: {
       keys: 'カーソルキーで移動 \u00b7 Z かスペースキーで決定・設置 \u00b7 Esc で戻る \u00b7 F11',
@@ -34,6 +36,8 @@ const maruleLayout = (() => {
           '読み込めませんでした。',
       soundNote: '音は、ページでキーを押すか、クリックかタップをすると鳴り始めます' +
           '（ブラウザはゲームパッドのボタンを数えません）。',
+      noOffline: 'ブラウザが marule のコピーを保存しなかったため（保存容量の不足など）、' +
+          'ネットワークなしでは遊べません。',
     },
   };
 
@@ -59,6 +63,7 @@ const maruleLayout = (() => {
   const help = document.getElementById('help');
   const keysLine = document.getElementById('keys');
   const soundNote = document.getElementById('sound-note');
+  const offlineNote = document.getElementById('offline-note');
   const pad = document.getElementById('pad');
   const actions = document.getElementById('actions');
   const fullscreenButton = document.getElementById('fullscreen');
@@ -103,15 +108,16 @@ const maruleLayout = (() => {
   // Places the picture, the line under it and, on a touch screen, the controls: beside the
   // picture ("side") or under it ("under"), whichever lets it grow more. The line under the
   // picture names the keys; with the controls it folds into them (the fullscreen button goes
-  // with Esc) and shows only the sound note. In fullscreen without controls the line gives
-  // way when the picture grows a step without it.
+  // with Esc) and shows only its notes. The note on how to start the sound takes the keys'
+  // place, the one that the game will not play offline goes under them. In fullscreen
+  // without controls the line gives way when the picture grows a step without it.
   function layout() {
     const touch = touchScreen();
-    const noteShown = !soundNote.hidden;
+    const noteShown = !soundNote.hidden || !offlineNote.hidden;
     pad.hidden = actions.hidden = !touch;
     (touch ? actions : help).appendChild(fullscreenButton);
     fullscreenButton.hidden = !stage.requestFullscreen;
-    keysLine.hidden = touch || noteShown;
+    keysLine.hidden = touch || !soundNote.hidden;
     help.classList.toggle('note', noteShown);
     help.hidden = touch && !noteShown;
     const width = window.innerWidth;
@@ -166,6 +172,14 @@ const maruleLayout = (() => {
   function showSoundNote(show) {
     if (soundNote.hidden !== show) return;
     soundNote.hidden = !show;
+    layout();
+  }
+
+  // Says under the picture that the game will not play without a network here.
+  function showNoOffline() {
+    if (ended || !offlineNote.hidden) return;
+    offlineNote.textContent = words.noOffline;
+    offlineNote.hidden = false;
     layout();
   }
 
@@ -230,6 +244,7 @@ const maruleLayout = (() => {
   function end(text) {
     ended = true;
     soundNote.hidden = true;
+    offlineNote.hidden = true;
     showMessage(text);
   }
 
@@ -273,7 +288,7 @@ const maruleLayout = (() => {
 
   return {
     kWidth, kHeight, language, words, chooseLanguage, stage, start, layout, open, present,
-    canvasPixelsBase64, showMessage, end, showSoundNote, toggleFullscreen,
+    canvasPixelsBase64, showMessage, end, showSoundNote, showNoOffline, toggleFullscreen,
     get ended() { return ended; },
   };
 })();

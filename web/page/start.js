@@ -35,6 +35,10 @@ const maruleHost = (() => {
   // runs any longer can go.
   function registerWorker() {
     if (!('serviceWorker' in navigator) || !/^https?:$/.test(location.protocol)) return;
+    // A worker that could not keep the site's copy says so (sw.js).
+    navigator.serviceWorker.onmessage = (event) => {
+      if (event.data && event.data.offline === false) maruleLayout.showNoOffline();
+    };
     navigator.serviceWorker.register('sw.js').catch((error) =>
       console.warn(`marule plays without a network only once it is loaded: ${error}`));
     navigator.serviceWorker.ready.then((registration) =>
