@@ -99,7 +99,7 @@ web-run: web
 
 bench: build web
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b; done
-	@echo "== bench/web_bench.py"; /usr/bin/python3 bench/web_bench.py $(WEB_BUILD)/site $(BUILD)
+	@echo "== bench/web_bench.py"; /usr/bin/python3 bench/web_bench.py $(WEB_BUILD)/test-site $(BUILD)
 
 # The Debian package, built from a copy of this tree in out/deb; the last line says where
 # the .deb is.

@@ -1,5 +1,5 @@
 // The media device in a web page: each channel is a Web Audio channel of the page's own
-// (web/page.js), a wave decoded once and restarted by every play, a tune streamed. Files
+// (web/page/audio.js), a wave decoded once and restarted by every play, a tune streamed. Files
 // are fetched relative to the page, as they lie relative to the data folder.
 #pragma once
 
