@@ -5,6 +5,7 @@
 #   e2e      the game or the headless runner started as a program, or in a real X window
 #   web      what needs the browser build: the pages in a browser, the runner under node
 #   package  the installed tree and the Debian package's sources
+#   windows  the Windows build's programs under Wine (also e2e)
 #   fuzz     the fuzzers' short runs (in build-fuzz/)
 #   slow     a long full form whose shortened or split forms run beside it under other
 #            labels, so leaving it out (`-LE slow`) loses no kind of check
@@ -23,6 +24,7 @@ set(MARULE_TEST_LABELS
   "^NoAudioDevice\\.TheRealGame" "e2e"
   "^SpriteSheet\\.TheRunner"     "e2e"
   "^(Installed|DebianPackage)\\." "package"
+  "^([A-Za-z]+/)?Windows"        "windows,e2e"
   "."                            "unit")
 
 # Gives each test named in marule_tests the labels of its row of marule_table: run here
