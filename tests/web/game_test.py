@@ -29,8 +29,7 @@ from browser import (Browser, Site, change_site_file, message_of_changed_copy,  
 SITE = RUNNER = DATA = None
 COMPARE_JS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "compare.js")
 # How long the play test plays, in seconds of the game's time: a minute by hand and in the
-# suite's full form, a quarter of one in its shortened form (the test's whole run is about
-# as long again).
+# suite's full form (web.Game.PlayAMinute), a quarter of one in its shortened form.
 PLAY_SECONDS = int(os.environ.get("MARULE_WEB_PLAY_SECONDS", "60"))
 
 
