@@ -1,15 +1,18 @@
 """The game in a real browser: the same pictures as the headless runner's, a key walk
-through the title, the level select and a match and back, a minute of play without a
-console error, the page's message for a missing or broken data file, the language the
-browser asks for (or the address names) in the game and on the page, and the page's size.
+through the title, the level select and a match and back, play without a console error
+(a minute, or MARULE_WEB_PLAY_SECONDS), the page's message for a missing or broken data
+file, the language the browser asks for (or the address names) in the game and on the
+page, and the page's size.
 
 The page is held at the end of a frame whenever a test looks at it or sends a key (see
 PageBase.play in browser.py): keys reach the frames the runner's key script names, and the
 canvas is compared with the runner's capture of the same frame.
 
-usage: game_test.py SITE RUNNER DATA
+usage: game_test.py SITE RUNNER DATA [TEST... | --others CLASS...]
   SITE    the folder `make web` builds the game's page for tests into (test-site)
   RUNNER  the headless runner (build/marule-headless), DATA the folder it reads
+  TEST    a class or Class.test_method to run (all of them when none is named);
+          --others runs every class but those named
 """
 import os
 import random
@@ -25,6 +28,9 @@ from browser import (Browser, Site, change_site_file, message_of_changed_copy,  
 
 SITE = RUNNER = DATA = None
 COMPARE_JS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "compare.js")
+# How long the play test plays, in seconds of the game's time: a minute by hand and in the
+# suite's full form (web.Game.PlayAMinute), a quarter of one in its shortened form.
+PLAY_SECONDS = int(os.environ.get("MARULE_WEB_PLAY_SECONDS", "60"))
 
 
 def key_script(first, keys, gap=20, hold=4):
@@ -255,25 +261,28 @@ class GamePage(unittest.TestCase):
         self.assertLess(clock_now - clock, shown_for + 1)
         self.assertLess(tune_now - tune_time, (shown_for + 1) / 1000 + 0.25)
 
-    def test_a_minute_of_play_gives_no_console_error(self):
-        # A game at the easy level, then a minute of the game's time of presses the way a
-        # player makes them, at the game's own pace.
+    def test_play_gives_no_console_error(self):
+        # A game at the easy level, then presses the way a player makes them, at the game's
+        # own pace, for PLAY_SECONDS of the game's time.
+        frames = PLAY_SECONDS * 60
         self.page.play(TO_A_MATCH, {READY_FIRST: lambda: None})
         presents = self.page.evaluate("maruleHooks.stats.presents")
         self.page.release()
         rng = random.Random(13)
-        end = self.page.frame() + 3600
+        end = self.page.frame() + frames
         while self.page.frame() < end:
             key = rng.choice(["Left", "Right", "Up", "Down", "Z", "Z", "Space"])
             self.page.key(key, "down")
             self.page.wait_frames(rng.randint(2, 7))
             self.page.key(key, "up")
             self.page.wait_frames(rng.randint(3, 24))
-        # Still running: every other frame drawn.
-        self.assertGreater(self.page.evaluate("maruleHooks.stats.presents") - presents, 1700)
+        # Still running: every other frame drawn, less a few for the browser's own pauses.
+        self.assertGreater(self.page.evaluate("maruleHooks.stats.presents") - presents,
+                           frames // 2 * 17 // 18)
         self.assertTrue(self.page.evaluate("!maruleHooks.ended"))
-        # Round after round: each begins with "Ready...".
-        self.assertGreater(self.plays().count("snd/rdy.wav"), 5)
+        # Round after round, each begun with "Ready...": more than one in 12 s, where a round
+        # takes about five.
+        self.assertGreater(self.plays().count("snd/rdy.wav"), PLAY_SECONDS // 12)
 
 
 # What a phone's page shows, in CSS px of its viewport: the picture's box, each control's
@@ -549,7 +558,18 @@ class MissingData(unittest.TestCase):
             shutil.rmtree(folder)
 
 
+def others_than(named):
+    """The names of this file's test classes, less those named."""
+    return [name for name, value in globals().items()
+            if isinstance(value, type) and issubclass(value, unittest.TestCase)
+            and value.__module__ == __name__ and name not in named]
+
+
 if __name__ == "__main__":
+    # After the three folders, the tests to run as unittest names them (all when none is
+    # named), or "--others" and the classes not to run: the suite runs the file in parts.
     SITE, RUNNER, DATA = (os.path.abspath(a) for a in sys.argv[1:4])
-    del sys.argv[1:4]
-    unittest.main(verbosity=2)
+    tests = sys.argv[4:]
+    if tests[:1] == ["--others"]:
+        tests = others_than(tests[1:])
+    unittest.main(argv=sys.argv[:1] + tests, verbosity=2)
