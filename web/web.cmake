@@ -2,7 +2,7 @@
 # page, its glue and the data, a folder of static files (site/) that any web server can
 # serve. No emscripten port is used: those download their sources, and the page talks to
 # the browser itself. The data (chara.bmp, the text bake, snd/, icons/) comes from the
-# native build, whose tools draw, render and compose it; the tune is rendered here.
+# native build, whose tools draw, render and compose it (the tune's recording too).
 set(MARULE_NATIVE_BUILD "" CACHE PATH "the native build folder whose data the page serves")
 if(NOT EXISTS "${MARULE_NATIVE_BUILD}/chara.bmp")
   message(FATAL_ERROR "MARULE_NATIVE_BUILD must name a built native folder (make build)")
@@ -39,19 +39,9 @@ target_compile_definitions(marule_app PRIVATE MARULE_DATADIR_FROM_BINDIR=".")
 set_source_files_properties(src/draw/surface.cpp src/draw/text.cpp PROPERTIES
   COMPILE_OPTIONS -O3)
 
-# The tune, rendered once for every page that plays it.
-set(TUNE ${CMAKE_BINARY_DIR}/tune/bgm.opus)
-add_custom_command(OUTPUT ${TUNE}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/tune
-  COMMAND ${CMAKE_SOURCE_DIR}/tools/web/render-tune ${MARULE_NATIVE_BUILD}/snd/bgm.mid
-    ${MARULE_NATIVE_BUILD}/sound-font.txt ${TUNE}
-  DEPENDS ${MARULE_NATIVE_BUILD}/snd/bgm.mid ${MARULE_NATIVE_BUILD}/sound-font.txt
-    ${CMAKE_SOURCE_DIR}/tools/web/render-tune
-  COMMENT "Rendering the tune through FluidSynth")
-
 # marule_site(FOLDER PROGRAM READ DATA...): a page in FOLDER that runs PROGRAM (built as
 # marule.js and marule.wasm) and serves DATA from the native build (snd/bgm.opus: the
-# rendered tune); the page fetches the files the list variable READ names before the
+# tune's recording); the page fetches the files the list variable READ names before the
 # program starts. Its constants.js, the numbers it shares with the game, is written from
 # the game's headers by the native build (tools/web_constants). Everything is staged under
 # its own name first; tools/web/finish-site then writes FOLDER: versioned names, the
@@ -80,9 +70,6 @@ function(marule_site folder program read)
     set(from ${MARULE_NATIVE_BUILD}/${file})
     if(file MATCHES "^icons/([0-9]+)[.]png$")
       set(from ${MARULE_NATIVE_BUILD}/icons/${CMAKE_MATCH_1}x${CMAKE_MATCH_1}/io.github.marule.Marule.png)
-    endif()
-    if(file STREQUAL "snd/bgm.opus")
-      set(from ${TUNE})
     endif()
     add_custom_command(OUTPUT ${stage}/${file}
       COMMAND ${CMAKE_COMMAND} -E copy ${from} ${stage}/${file}
