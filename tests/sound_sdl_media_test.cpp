@@ -724,9 +724,9 @@ TEST_F(DiskAudio, TheTunePlaysFromItsRecordingUnlessAFontIsNamedOrItCannotPlay) 
   const test::TempDir dir;
   fs::create_directories(dir.path() / "snd");
   fs::copy_file(kBuild / "snd/bgm.mid", dir.path() / "snd/bgm.mid");
-  const fs::path recording = dir.path() / "snd/bgm.opus";
+  const fs::path recording = dir.path() / "snd/bgm.ogg";
   const auto asBuilt = [&] {
-    fs::copy_file(kBuild / "snd/bgm.opus", recording, fs::copy_options::overwrite_existing);
+    fs::copy_file(kBuild / "snd/bgm.ogg", recording, fs::copy_options::overwrite_existing);
   };
   struct Case {
     const char* name;
@@ -743,13 +743,13 @@ TEST_F(DiskAudio, TheTunePlaysFromItsRecordingUnlessAFontIsNamedOrItCannotPlay) 
       {"a folder", [&] { fs::create_directories(recording); }, std::nullopt, false,
        "is a folder, not a file"},
       {"not a recording", [&] { std::ofstream(recording) << "not a recording"; }, std::nullopt,
-       false, "Not an Opus audio stream"},
+       false, "Not an Ogg Vorbis audio stream"},
       {"cut short in its header",
        [&] {
          asBuilt();
          fs::resize_file(recording, 40);
        },
-       std::nullopt, false, "Not an Opus audio stream"},
+       std::nullopt, false, "Not an Ogg Vorbis audio stream"},
   };
   auto heard = [&](const Case& c, std::string* said) {
     std::error_code error;

@@ -34,7 +34,7 @@ struct FakePage {
   std::vector<std::array<int32_t, 4>> boxes;  // the last present's: x, y, width, height
   int presents = 0;
   int closes = 0;
-  std::vector<std::string> audio;  // "open 0 snd/bgm.opus tune", "play 0", ...
+  std::vector<std::string> audio;  // "open 0 snd/bgm.ogg tune", "play 0", ...
 
   void SetPad(int slot, bool connected, uint32_t buttons, int32_t x, int32_t y) {
     int32_t* values = &pads[static_cast<size_t>(slot * kWebPadValues)];
@@ -443,7 +443,7 @@ TEST_F(WebBackend, TheTunePlaysFromItsRenderingAndEveryChannelClosesAtTheEnd) {
     device.Play({1, "SetO"});
     device.Play({kMediaChannels, "none"});
     device.Stop({-1, "none"});
-    const std::vector<std::string> want = {"open 0 snd/bgm.opus tune", "open 1 snd/seto.wav",
+    const std::vector<std::string> want = {"open 0 snd/bgm.ogg tune", "open 1 snd/seto.wav",
                                            "play 1"};
     EXPECT_EQ(page_.audio, want) << "a channel out of range does nothing";
     page_.audio.clear();

@@ -40,7 +40,7 @@ set_source_files_properties(src/draw/surface.cpp src/draw/text.cpp PROPERTIES
   COMPILE_OPTIONS -O3)
 
 # marule_site(FOLDER PROGRAM READ DATA...): a page in FOLDER that runs PROGRAM (built as
-# marule.js and marule.wasm) and serves DATA from the native build (snd/bgm.opus: the
+# marule.js and marule.wasm) and serves DATA from the native build (snd/bgm.ogg: the
 # tune's recording); the page fetches the files the list variable READ names before the
 # program starts. Its constants.js, the numbers it shares with the game, is written from
 # the game's headers by the native build (tools/web_constants). Everything is staged under
@@ -92,7 +92,7 @@ marule_sees(marule_web app draw draw/baked files lang match platform platform/we
 target_link_libraries(marule_web PRIVATE marule_app marule_platform_web marule_draw_baked)
 file(GLOB NATIVE_WAVES RELATIVE ${MARULE_NATIVE_BUILD} ${MARULE_NATIVE_BUILD}/snd/*.wav)
 set(GAME_READS chara.bmp text.bake)
-marule_site(${SITE} marule_web GAME_READS chara.bmp text.bake ${NATIVE_WAVES} snd/bgm.opus
+marule_site(${SITE} marule_web GAME_READS chara.bmp text.bake ${NATIVE_WAVES} snd/bgm.ogg
   icons/16.png icons/32.png icons/48.png icons/256.png icons/192.png icons/512.png)
 # Asyncify instruments only the functions that can be on the stack at a frame wait
 # (frame_wait_stack.txt, by their names in the wasm, '*' for any ending): from main
@@ -111,7 +111,7 @@ marule_sees(marule_web_probe draw match platform platform/web)
 target_link_libraries(marule_web_probe PRIVATE marule_platform_web)
 set(PROBE_READS chara.bmp)
 marule_site(${CMAKE_BINARY_DIR}/probe marule_web_probe PROBE_READS chara.bmp snd/seto.wav
-  snd/bgm.opus icons/16.png icons/32.png icons/48.png icons/256.png icons/192.png
+  snd/bgm.ogg icons/16.png icons/32.png icons/48.png icons/256.png icons/192.png
   icons/512.png)
 
 add_custom_target(marule_web_data ALL DEPENDS ${SITE_ALL})

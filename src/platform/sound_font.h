@@ -14,8 +14,8 @@ namespace marule {
 std::filesystem::path GeneralMidiSoundFont();
 
 // The extension of a tune's recording, rendered at build time beside its MIDI file
-// (tools/render-tune): "snd/bgm.mid" plays from "snd/bgm.opus".
-inline constexpr std::string_view kTuneRecordingExtension = ".opus";
+// (tools/render-tune): "snd/bgm.mid" plays from "snd/bgm.ogg".
+inline constexpr std::string_view kTuneRecordingExtension = ".ogg";
 
 // The recording of the tune in `midiFile` (a name ending in ".mid").
 inline std::string TuneRecordingOf(std::string_view midiFile) {

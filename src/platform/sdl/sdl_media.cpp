@@ -35,7 +35,7 @@ Mix_Music* LoadRecording(const std::vector<uint8_t>& bytes, std::string* why) {
     *why = SDL_GetError();
     return nullptr;
   }
-  Mix_Music* music = Mix_LoadMUSType_RW(rw, MUS_OPUS, 1);
+  Mix_Music* music = Mix_LoadMUSType_RW(rw, MUS_OGG, 1);
   if (!music) *why = Mix_GetError();
   return music;
 }
@@ -78,7 +78,7 @@ SdlMediaDevice::SdlMediaDevice(std::filesystem::path dataFolder)
     const QuietAlsaWithoutCard quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
       subsystemStarted_ = true;
-      Mix_Init(MIX_INIT_MID | MIX_INIT_OPUS);
+      Mix_Init(MIX_INIT_MID | MIX_INIT_OGG);
       OfferSoundFontToMixer(fonts_);
       audioOpen_ =
           Mix_OpenAudioDevice(kOutputRate, AUDIO_S16SYS, kOutputChannels, 1024, nullptr, 0) == 0;
@@ -217,9 +217,10 @@ void SdlMediaDevice::Play(MediaChannel channel) {
     // which the mixer's own music is not heard: whichever played last lets it go first.
     StopMusic();
     if (slot->recording) {
-      // The mixer's rewind of a recording keeps its resampler's state, so the tune would
-      // start with a few milliseconds of where it was, and every sample after them at
-      // another phase than the first time: each play gets a fresh player instead.
+      // The mixer's rewind of a recording keeps what it had decoded ahead, so the tune
+      // would start with a few milliseconds of where it was (and, were it resampled, every
+      // sample after them at another phase than the first time): each play gets a fresh
+      // player instead.
       std::string why;
       Mix_FreeMusic(slot->music);
       slot->music = LoadRecording(slot->musicBytes, &why);
