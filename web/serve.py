@@ -93,7 +93,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         **http.server.SimpleHTTPRequestHandler.extensions_map,
         ".wasm": "application/wasm",
         ".js": "text/javascript",
-        ".opus": "audio/ogg",
+        ".ogg": "audio/ogg",
         ".bmp": "image/bmp",
         ".bin": "application/octet-stream",
         ".webmanifest": "application/manifest+json",

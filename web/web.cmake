@@ -2,7 +2,7 @@
 # page, its glue and the data, a folder of static files (site/) that any web server can
 # serve. No emscripten port is used: those download their sources, and the page talks to
 # the browser itself. The data (chara.bmp, the text bake, snd/, icons/) comes from the
-# native build, whose tools draw, render and compose it; the tune is rendered here.
+# native build, whose tools draw, render and compose it (the tune's recording too).
 set(MARULE_NATIVE_BUILD "" CACHE PATH "the native build folder whose data the page serves")
 if(NOT EXISTS "${MARULE_NATIVE_BUILD}/chara.bmp")
   message(FATAL_ERROR "MARULE_NATIVE_BUILD must name a built native folder (make build)")
@@ -44,19 +44,9 @@ target_compile_definitions(marule_app PRIVATE MARULE_DATADIR_FROM_BINDIR=".")
 set_source_files_properties(src/draw/surface.cpp src/draw/text.cpp PROPERTIES
   COMPILE_OPTIONS -O3)
 
-# The tune, rendered once for every page that plays it.
-set(TUNE ${CMAKE_BINARY_DIR}/tune/bgm.opus)
-add_custom_command(OUTPUT ${TUNE}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/tune
-  COMMAND ${CMAKE_SOURCE_DIR}/tools/web/render-tune ${MARULE_NATIVE_BUILD}/snd/bgm.mid
-    ${MARULE_NATIVE_BUILD}/sound-font.txt ${TUNE}
-  DEPENDS ${MARULE_NATIVE_BUILD}/snd/bgm.mid ${MARULE_NATIVE_BUILD}/sound-font.txt
-    ${CMAKE_SOURCE_DIR}/tools/web/render-tune
-  COMMENT "Rendering the tune through FluidSynth")
-
 # marule_site(FOLDER PROGRAM READ [TESTS FOLDER] DATA...): a page in FOLDER that runs
 # PROGRAM (built as marule.js and marule.wasm) and serves DATA from the native build
-# (snd/bgm.opus: the rendered tune); the page fetches the files the list variable READ
+# (snd/bgm.ogg: the tune's recording); the page fetches the files the list variable READ
 # names before the program starts. With TESTS, the same site again in that folder for the
 # browser tests and benchmarks, whose page alone takes a hold from its address. Its
 # constants.js, the numbers it shares with the game, is written from the game's headers by
@@ -95,9 +85,6 @@ function(marule_site folder program read)
     if(file MATCHES "^icons/([0-9]+)[.]png$")
       set(from ${MARULE_NATIVE_BUILD}/icons/${CMAKE_MATCH_1}x${CMAKE_MATCH_1}/io.github.marule.Marule.png)
     endif()
-    if(file STREQUAL "snd/bgm.opus")
-      set(from ${TUNE})
-    endif()
     add_custom_command(OUTPUT ${stage}/${file}
       COMMAND ${CMAKE_COMMAND} -E copy ${from} ${stage}/${file}
       DEPENDS ${from})
@@ -129,7 +116,7 @@ file(GLOB NATIVE_WAVES RELATIVE ${MARULE_NATIVE_BUILD} ${MARULE_NATIVE_BUILD}/sn
 set(GAME_READS chara.bmp text.bake)
 # Beside it, the same for the tests (test-site/), never to be served to players.
 marule_site(${SITE} marule_web GAME_READS TESTS ${CMAKE_BINARY_DIR}/test-site chara.bmp
-  text.bake ${NATIVE_WAVES} snd/bgm.opus icons/16.png icons/32.png icons/48.png icons/256.png
+  text.bake ${NATIVE_WAVES} snd/bgm.ogg icons/16.png icons/32.png icons/48.png icons/256.png
   icons/192.png icons/512.png)
 # Asyncify instruments only the functions that can be on the stack at a frame wait
 # (frame_wait_stack.txt, by their names in the wasm, '*' for any ending): from main
@@ -187,7 +174,7 @@ marule_sees(marule_web_probe draw match platform platform/web)
 target_link_libraries(marule_web_probe PRIVATE marule_platform_web)
 set(PROBE_READS chara.bmp)
 marule_site(${CMAKE_BINARY_DIR}/probe marule_web_probe PROBE_READS chara.bmp snd/seto.wav
-  snd/bgm.opus icons/16.png icons/32.png icons/48.png icons/256.png icons/192.png
+  snd/bgm.ogg icons/16.png icons/32.png icons/48.png icons/256.png icons/192.png
   icons/512.png)
 
 add_custom_target(marule_web_data ALL DEPENDS ${SITE_ALL})

@@ -162,11 +162,11 @@ class GamePage(unittest.TestCase):
 
     def test_keys_walk_title_level_select_match_and_esc_back(self):
         def no_ready_yet():
-            self.assertEqual(self.plays(), ["snd/dec.wav", "snd/dec.wav", "snd/bgm.opus"])
+            self.assertEqual(self.plays(), ["snd/dec.wav", "snd/dec.wav", "snd/bgm.ogg"])
 
         def ready_heard():
             # The first "Ready..." plays its sound in the frame that first shows it.
-            self.assertEqual(self.plays(), ["snd/dec.wav", "snd/dec.wav", "snd/bgm.opus",
+            self.assertEqual(self.plays(), ["snd/dec.wav", "snd/dec.wav", "snd/bgm.ogg",
                                             "snd/rdy.wav"])
 
         checks = {
@@ -206,7 +206,7 @@ class GamePage(unittest.TestCase):
 
         def heard_match():
             self.assertEqual(self.plays()[heard[SETTINGS_DONE[1]]:],
-                             ["snd/dec.wav", "snd/dec.wav", "snd/bgm.opus", "snd/rdy.wav"])
+                             ["snd/dec.wav", "snd/dec.wav", "snd/bgm.ogg", "snd/rdy.wav"])
 
         self.page.play(SETTINGS_KEYS, {
             BOTH_OFF_FRAME: self.same_as(f"captures/settings{BOTH_OFF_FRAME}.png",
@@ -230,7 +230,7 @@ class GamePage(unittest.TestCase):
 
     def hide_and_show(self):
         tune = ("Array.from({length: 16}, (_, i) => maruleHooks.audioChannel(i))"
-                ".find((c) => c && c.url === 'snd/bgm.opus')")
+                ".find((c) => c && c.url === 'snd/bgm.ogg')")
         state = (f"[maruleHooks.frame, maruleHooks.stats.plays.length, maruleHooks.now(), "
                  f"{tune}.time, {tune}.paused, maruleHooks.audioState, performance.now()]")
         # A match at its own pace, its tune playing.

@@ -151,7 +151,7 @@ class ProbePage(unittest.TestCase):
         self.page.key("Space")
         plays = self.page.wait_for(
             "maruleHooks.stats.plays.length >= 2 && maruleHooks.stats.plays", "the tune played")
-        self.assertEqual([p[1] for p in plays], ["snd/seto.wav", "snd/bgm.opus"])
+        self.assertEqual([p[1] for p in plays], ["snd/seto.wav", "snd/bgm.ogg"])
         # The tune decodes and plays in this browser.
         self.page.wait_for("maruleHooks.audioChannel(0).time > 0.1", "the tune to go on")
         self.assertFalse(self.page.evaluate("maruleHooks.audioChannel(0).failed"))
