@@ -21,7 +21,7 @@ void RestartMusicIfDue(MatchState& s, SoundSink& sound, uint32_t nowMs) {
 }
 
 void ResultJingle(const MatchState& s, SoundSink& sound) {
-  if (s.ResultClock != 12) return;
+  if (s.ResultClock != kJingleFrame) return;
   if (s.MatchResult == Outcome::Player0Won) sound.Play(Alias::WinO);
   if (s.MatchResult == Outcome::Player1Won) sound.Play(Alias::WinX);
 }

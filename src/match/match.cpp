@@ -85,7 +85,7 @@ void BeginMatch(MatchState& s, MatchIo& io, uint32_t clockMs) {
     if (s.IsComputer[p] == 1 || !s.Versus()) PlanTarget(s, io, p);
     s.HeldKeys[p] = kHeldAction;  // an action key still held from the title counts as held
   }
-  s.ReadyClock = -48;
+  s.ReadyClock = kReadyClockAtMatchStart;
   s.TargetScore = TargetScoreFor(s.MatchChoice[1], s.ExtraGame);
 }
 

@@ -68,9 +68,6 @@ enum class PressKind : uint8_t {
   Done = 2,        // set or removed a piece
 };
 
-// TargetCell value meaning "press the action key now, at the cursor".
-constexpr uint8_t kTargetPress = 9;
-
 struct BoardCell {
   uint8_t Owner = 0;         // kEmpty, kPieceO, kPieceX or kUnusable
   int16_t Weight = 0;        // target-selection weight; only the target selection uses it
@@ -128,7 +125,7 @@ struct MatchState {
 
   // Match scalars.
   int16_t Countdown = 0;    // frames left in the current round
-  int16_t ReadyClock = 0;   // frames since the round started, capped at 295; -48 at match start
+  int16_t ReadyClock = 0;   // frames since the round started, up to kReadyClockCap
   int32_t MatchClock = 0;   // frames since the match started, while there is no result.
                             // Wider than 16 bits so a very long match cannot overflow it.
   uint8_t RoundNumber = 0;  // rounds started in this match; saturates at 255
@@ -160,7 +157,10 @@ struct MatchState {
   int CloseMark() const { return kCloseMarkNormal - kCloseMarkNormal / 2 * ExtraGame; }
   // Both sides steered by people: two at one machine.
   bool Versus() const { return IsComputer[0] == 0 && IsComputer[1] == 0; }
-  int ActionPeriod(int p) const { return (16 - 6 * MatchChoice[p]) * IsComputer[p] + 2; }
+  int ActionPeriod(int p) const {
+    return (kComputerEasyExtraFrames - kComputerLevelStepFrames * MatchChoice[p]) * IsComputer[p] +
+           kPersonActionPeriod;
+  }
   // The demonstration's script row of this round: the last row from then on.
   int ScriptRow() const { return std::min<int>(RoundNumber, kScriptRounds - 1); }
 };

@@ -64,7 +64,7 @@ uint8_t KeyboardAction(const MatchState& s, KeyInput& keys, int p) {
 }
 
 void Move(MatchState& s, int p, int delta, uint8_t bit) {
-  if (s.MoveSoundDelay == 0) s.MoveSoundDelay = 3;
+  if (s.MoveSoundDelay == 0) s.MoveSoundDelay = kMoveSoundDelayFrames;
   s.CursorCell[p] = static_cast<uint8_t>(s.CursorCell[p] + delta);
   s.HeldKeys[p] = static_cast<uint8_t>(s.HeldKeys[p] | bit);
 }
@@ -78,7 +78,7 @@ bool FrameStep(MatchState& s, MatchIo& io) {
   if (running) {
     if (s.MatchClock < INT32_MAX) ++s.MatchClock;
     s.Countdown = static_cast<int16_t>(s.Countdown - 1);
-    s.ReadyClock = static_cast<int16_t>(std::min(s.ReadyClock + 1, 295));
+    s.ReadyClock = static_cast<int16_t>(std::min(s.ReadyClock + 1, kReadyClockCap));
     if (s.ReadyClock == 0) io.Sound.Play(Alias::Ready);
   }
 
@@ -111,7 +111,7 @@ bool FrameStep(MatchState& s, MatchIo& io) {
     }
   }
 
-  // 4. The move sound, three frames after a move.
+  // 4. The move sound, kMoveSoundDelayFrames after a move.
   if (s.MoveSoundDelay == 1) io.Sound.Play(Alias::Move);
   s.MoveSoundDelay = LowerToZero(s.MoveSoundDelay);
 
