@@ -127,7 +127,7 @@ bool FrameStep(MatchState& s, MatchIo& io) {
 
 void WindowClose(MatchState& s, MatchIo& io) {
   for (int p = 0; p < kPlayers; ++p) {
-    for (const auto& line : kLines) EvaluateLine(s, io.Sound, line[0], line[1], line[2], p, 1);
+    for (const auto& line : kLines) PayStandingLine(s, io.Sound, line[0], line[1], line[2], p);
   }
   for (int n = 0; n < kCells; ++n) {
     BoardCell& c = s.Cell(n);
