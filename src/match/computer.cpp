@@ -57,40 +57,33 @@ void DecidePress(MatchState& s, int p) {
 }
 
 // Simulated key strokes towards TargetCell: a move, then one period later its release.
-void Steer(MatchState& s, int p) {
-  if (s.KeyDelay[p] % s.ActionPeriod(p) != 0) return;
+// Returns the action code of the stroke, kActionNone for none.
+uint8_t Steer(MatchState& s, int p) {
+  if (s.KeyDelay[p] % s.ActionPeriod(p) != 0) return kActionNone;
   uint8_t& held = s.HeldKeys[p];
 
-  if (s.TargetCell[p] == kTargetPress) {
-    if ((held & kHeldAction) == 0) s.Action = kActionPress;
-    return;
-  }
+  if (s.TargetCell[p] == kTargetPress)
+    return (held & kHeldAction) == 0 ? kActionPress : kActionNone;
 
   const int col = s.CursorCell[p] % 3, row = s.CursorCell[p] / 3;
   const int tcol = s.TargetCell[p] % 3, trow = s.TargetCell[p] / 3;
   // Move along the first direction still to go, or release its key if it is held.
-  auto stroke = [&](uint8_t action, uint8_t bit) {
-    if ((held & bit) == 0) {
-      s.Action = action;
-    } else {
-      s.LastAction[p] = kActionNone;
-      held = static_cast<uint8_t>(held & ~bit);
-    }
+  auto stroke = [&](uint8_t action, uint8_t bit) -> uint8_t {
+    if ((held & bit) == 0) return action;
+    s.LastAction[p] = kActionNone;
+    held = static_cast<uint8_t>(held & ~bit);
+    return kActionNone;
   };
-  if (col > tcol) {
-    stroke(kActionLeft, kHeldLeft);
-  } else if (row > trow) {
-    stroke(kActionUp, kHeldUp);
-  } else if (col < tcol) {
-    stroke(kActionRight, kHeldRight);
-  } else if (row < trow) {
-    stroke(kActionDown, kHeldDown);
-  }
+  if (col > tcol) return stroke(kActionLeft, kHeldLeft);
+  if (row > trow) return stroke(kActionUp, kHeldUp);
+  if (col < tcol) return stroke(kActionRight, kHeldRight);
+  if (row < trow) return stroke(kActionDown, kHeldDown);
+  return kActionNone;
 }
 
 }  // namespace
 
-void ComputerStep(MatchState& s, MatchIo& io, int player) {
+uint8_t ComputerStep(MatchState& s, MatchIo& io, int player) {
   const int p = player;
 
   // 1. Re-plan while under way, or when a decided press does not stand on a fresh piece,
@@ -109,7 +102,7 @@ void ComputerStep(MatchState& s, MatchIo& io, int player) {
   if (!underWay) DecidePress(s, p);
 
   // 3. Steering.
-  Steer(s, p);
+  return Steer(s, p);
 }
 
 }  // namespace marule

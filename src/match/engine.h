@@ -43,7 +43,9 @@ void DecideResult(MatchState& s);
 void WindowClose(MatchState& s, MatchIo& io);
 void RoundStart(MatchState& s, MatchIo& io);
 void InputStep(MatchState& s, MatchIo& io, int player);
-void ComputerStep(MatchState& s, MatchIo& io, int player);
+// A computer player's frame: re-planning, the press decision and the key stroke, whose
+// action code it returns (kActionNone for none).
+uint8_t ComputerStep(MatchState& s, MatchIo& io, int player);
 void Press(MatchState& s, MatchIo& io, int player);
 
 // Scoring.

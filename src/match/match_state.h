@@ -132,7 +132,6 @@ struct MatchState {
   Outcome MatchResult = Outcome::Running;
   int16_t ResultClock = 0;     // 0 until the result, then 1, 2, ... up to kResultFrames
   int32_t TargetScore = 0;     // points needed to win
-  uint8_t Action = 0;          // action chosen for the player being processed this frame
   uint8_t MoveSoundDelay = 0;  // frames until the Move sound; it plays when this is 1
   int32_t MatchStartTime =
       0;  // millisecond clock, in ms, at match start (music restart, tie-break seed)

@@ -184,7 +184,8 @@ void RoundStart(MatchState& s, MatchIo& io) {
 
 void InputStep(MatchState& s, MatchIo& io, int player) {
   const int p = player;
-  s.Action = kActionNone;
+  // The action code chosen for this player in this frame.
+  uint8_t action = kActionNone;
   s.KeyDelay[p] = LowerToZero(s.KeyDelay[p]);
 
   // The shown score climbs towards the score.
@@ -194,33 +195,32 @@ void InputStep(MatchState& s, MatchIo& io, int player) {
   // Held-key refresh and the choice of the action.
   if (s.IsComputer[p] == 0) {
     const bool cursorKeysUp = RefreshHeldKeys(s, io.Keys, p);
-    s.Action = KeyboardAction(s, io.Keys, p);
+    action = KeyboardAction(s, io.Keys, p);
     // A stroke that was recorded but not carried out (it came while KeyDelay was odd)
     // leaves HeldKeys at 0, where the refresh does nothing: without this, that key would
     // stay filtered as "the same action again" until another key is used. With HeldKeys
     // at 0 a down action key always gives an action, so no action means no key is down;
     // querying the action keys again here would swallow a tap's latch.
-    if (cursorKeysUp && s.HeldKeys[p] == 0 && s.Action == kActionNone)
-      s.LastAction[p] = kActionNone;
+    if (cursorKeysUp && s.HeldKeys[p] == 0 && action == kActionNone) s.LastAction[p] = kActionNone;
   } else {
     if (s.CursorCell[p] == s.TargetCell[p]) {
       s.LastAction[p] = kActionNone;
       s.HeldKeys[p] = 0;
     }
-    if (s.MatchClock > kMatchOpeningFrames) ComputerStep(s, io, p);
+    if (s.MatchClock > kMatchOpeningFrames) action = ComputerStep(s, io, p);
   }
 
   // One accepted action per key stroke, at most one per ActionPeriod.
   const int period = s.ActionPeriod(p);
-  if (s.Action == s.LastAction[p]) {
-    s.Action = kActionNone;
-  } else if (s.Action != kActionNone) {
-    s.LastAction[p] = s.Action;
+  if (action == s.LastAction[p]) {
+    action = kActionNone;
+  } else if (action != kActionNone) {
+    s.LastAction[p] = action;
     if (s.KeyDelay[p] == 0) s.KeyDelay[p] = static_cast<uint8_t>(period);
   }
 
   if (s.KeyDelay[p] % period != 0) return;
-  switch (s.Action) {
+  switch (action) {
     case kActionLeft:
       Move(s, p, -1, kHeldLeft);
       break;
