@@ -30,12 +30,14 @@ void DecidePress(MatchState& s, int p) {
     if (s.Mode != MatchMode::Game) {
       press = c == s.SetMark() - demoPress;
     } else {
+      // A player behind on points presses sooner: the drawn press's scale shrinks by
+      // `eager` frames, and the press may come from a Countdown 3 x `earlier` frames
+      // higher.
       const int32_t behind = s.Score[o] - s.Score[p];
-      s.Scratch[0] = static_cast<int16_t>(
-          RoundHalfEven(static_cast<float>(std::clamp<int32_t>(behind, 0, 5000)) /
-                        static_cast<float>(2300 * L + 300)));
-      s.Scratch[1] = static_cast<int16_t>(
-          std::min<int32_t>(std::max<int32_t>(behind, 0) / (2750 * L + 1500), 2));
+      const int eager = RoundHalfEven(static_cast<float>(std::clamp<int32_t>(behind, 0, 5000)) /
+                                      static_cast<float>(2300 * L + 300));
+      const int earlier =
+          static_cast<int>(std::min<int32_t>(std::max<int32_t>(behind, 0) / (2750 * L + 1500), 2));
 
       // The late press is drawn first; its draw happens whatever the Countdown.
       const bool late = IntOf(s.Random.Next() * 10.0f) == 0;
@@ -43,11 +45,11 @@ void DecidePress(MatchState& s, int p) {
         press = true;
       } else {
         const float q = std::max(static_cast<float>(s.Score[p] - s.Score[o]) / 500.0f, -500.0f);
-        const float w = std::max(static_cast<float>(c - 30 * extra) -
-                                     (static_cast<float>(12 * L + s.Scratch[0] + 68) - q),
-                                 0.0f);
+        const float w = std::max(
+            static_cast<float>(c - 30 * extra) - (static_cast<float>(12 * L + eager + 68) - q),
+            0.0f);
         const bool drawn = IntOf(s.Random.Next() * w) == 0;
-        press = drawn && c < 3 * (L + s.Scratch[1]) + 105 - 64 * extra;
+        press = drawn && c < 3 * (L + earlier) + 105 - 64 * extra;
       }
     }
   }

@@ -136,7 +136,6 @@ struct MatchState {
   int32_t MatchStartTime =
       0;  // millisecond clock, in ms, at match start (music restart, tie-break seed)
   bool MusicLatch = false;  // the tune was (re)started in this 192 s period
-  int16_t Scratch[2] = {};  // temporaries; no meaning between procedures
 
   // Match parameters, from the setup the match started with.
   MatchMode Mode = MatchMode::Game;

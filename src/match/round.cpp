@@ -142,8 +142,8 @@ void WindowClose(MatchState& s, MatchIo& io) {
 }
 
 void RoundStart(MatchState& s, MatchIo& io) {
-  // Ageing; Scratch[0] records that this round start already played Vanish.
-  s.Scratch[0] = 0;
+  // Ageing. Pieces that vanish together share one Vanish sound.
+  bool vanishPlayed = false;
   for (int row = 0; row < 3; ++row) {
     for (int col = 0; col < 3; ++col) {
       BoardCell& c = s.Board[col][row];
@@ -151,9 +151,9 @@ void RoundStart(MatchState& s, MatchIo& io) {
       if (c.Owner != kPieceO && c.Owner != kPieceX) continue;
       ++c.Age;
       if (c.Age != kVanishAge) continue;
-      if (s.Scratch[0] == 0) {
+      if (!vanishPlayed) {
         io.Sound.Play(Alias::Vanish);
-        s.Scratch[0] = 1;
+        vanishPlayed = true;
       }
       --s.PiecesOnBoard[c.Owner - 1];
       c.StartEffect(kEffectVanish, kVanishEffectFrames, c.Owner - 1);

@@ -130,13 +130,12 @@ std::string TraceLine(const GameWindow& w, uint32_t frame, TraceFields fields) {
   if (fields == TraceFields::Observable) return j.Close();
 
   // The rest of the state, for finding out why a run went as it did: the computer's
-  // targets and weights, the input latches, the scratch words, the cell effects (which
-  // show in the picture), the clock reading of the match start and the frame-rate meter.
+  // targets and weights, the input latches, the cell effects (which show in the picture),
+  // the clock reading of the match start and the frame-rate meter.
   const FpsMeter& m = w.cadence().Fps;
   const uint32_t fps[4] = {m.StampMs, m.ElapsedMs, m.Frames, m.LastRate};
   j.Field("MoveSoundDelay", s.MoveSoundDelay)
       .Field("MatchStartTime", s.MatchStartTime)
-      .List("Scratch", s.Scratch)
       .List("TargetCell", s.TargetCell)
       .List("PiecesOnBoard", s.PiecesOnBoard)
       .List("HeldKeys", s.HeldKeys)
