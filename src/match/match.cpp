@@ -82,7 +82,7 @@ void BeginMatch(MatchState& s, MatchIo& io, uint32_t clockMs) {
   for (int p = 0; p < kPlayers; ++p) {
     // A game for one has always planned the user's first target too (unused, but it is in
     // the trace); two people get no planning at all, both alike.
-    if (s.IsComputer[p] == 1 || !s.Versus()) PlanTarget(s, io, p);
+    if (s.IsComputer[p] || !s.Versus()) PlanTarget(s, io, p);
     s.HeldKeys[p] = kHeldAction;  // an action key still held from the title counts as held
   }
   s.ReadyClock = kReadyClockAtMatchStart;

@@ -99,7 +99,7 @@ struct MatchSetup {
   MatchMode Mode = MatchMode::Game;
   uint8_t ExtraGame = 0;               // 1 the extra game (double speed)
   uint8_t MatchChoice[kPlayers] = {};  // level: 0 easy, 1 normal, 2 hard
-  uint8_t IsComputer[kPlayers] = {};   // 1 the computer steers this player
+  bool IsComputer[kPlayers] = {};      // the computer steers this player (the trace: 1)
 };
 
 struct MatchState {
@@ -109,7 +109,7 @@ struct MatchState {
   const BoardCell& Cell(int n) const { return Board[n % 3][n / 3]; }
 
   // Per player: index 0 is the user (blue, O), 1 the computer (red, X), or a second
-  // person where IsComputer(1) is 0.
+  // person where IsComputer[1] is false.
   uint8_t CursorCell[kPlayers] = {};      // cell under the cursor, 0..8
   uint8_t TargetCell[kPlayers] = {};      // cell a computer cursor heads for, 0..8, or kTargetPress
   PressKind PressState[kPlayers] = {};    // what the player's press did this round
@@ -120,7 +120,7 @@ struct MatchState {
   uint8_t KeyDelay[kPlayers] = {};        // action repeat countdown, in frames
   uint8_t LastAction[kPlayers] = {};      // the action code last begun
   uint8_t HeldKeys[kPlayers] = {};        // kHeld* bits
-  uint8_t IsComputer[kPlayers] = {};      // 1 the computer steers this player
+  bool IsComputer[kPlayers] = {};         // the computer steers this player (the trace: 1)
   uint8_t MatchChoice[kPlayers] = {};     // level: 0 easy, 1 normal, 2 hard
 
   // Match scalars.
@@ -154,10 +154,11 @@ struct MatchState {
   int SetMark() const { return kSetMarkNormal - kSetMarkNormal / 2 * ExtraGame; }
   int CloseMark() const { return kCloseMarkNormal - kCloseMarkNormal / 2 * ExtraGame; }
   // Both sides steered by people: two at one machine.
-  bool Versus() const { return IsComputer[0] == 0 && IsComputer[1] == 0; }
+  bool Versus() const { return !IsComputer[0] && !IsComputer[1]; }
   int ActionPeriod(int p) const {
-    return (kComputerEasyExtraFrames - kComputerLevelStepFrames * MatchChoice[p]) * IsComputer[p] +
-           kPersonActionPeriod;
+    if (!IsComputer[p]) return kPersonActionPeriod;
+    return kPersonActionPeriod + kComputerEasyExtraFrames -
+           kComputerLevelStepFrames * MatchChoice[p];
   }
   // The demonstration's script row of this round: the last row from then on.
   int ScriptRow() const { return std::min<int>(RoundNumber, kScriptRounds - 1); }

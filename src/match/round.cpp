@@ -176,7 +176,7 @@ void RoundStart(MatchState& s, MatchIo& io) {
   s.TargetCell[0] = static_cast<uint8_t>(IntOf(s.Random.Next() * 8.0f));
   s.TargetCell[1] = static_cast<uint8_t>(IntOf(s.Random.Next() * 8.0f));
   for (int p = 0; p < kPlayers; ++p) {
-    if (s.IsComputer[p] == 1) PlanTarget(s, io, p);
+    if (s.IsComputer[p]) PlanTarget(s, io, p);
   }
 
   s.PressState[0] = s.PressState[1] = PressKind::None;
@@ -193,7 +193,7 @@ void InputStep(MatchState& s, MatchIo& io, int player) {
     s.ShownScore[p] += s.MatchResult != Outcome::Running ? kShownScoreResultStep : kShownScoreStep;
 
   // Held-key refresh and the choice of the action.
-  if (s.IsComputer[p] == 0) {
+  if (!s.IsComputer[p]) {
     const bool cursorKeysUp = RefreshHeldKeys(s, io.Keys, p);
     action = KeyboardAction(s, io.Keys, p);
     // A stroke that was recorded but not carried out (it came while KeyDelay was odd)
