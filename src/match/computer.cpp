@@ -11,7 +11,7 @@ namespace {
 void DecidePress(MatchState& s, int p) {
   const int o = 1 - p;
   const int L = s.MatchChoice[p];
-  const int extra = s.ExtraGame;
+  const int extra = s.ExtraGame ? 1 : 0;  // the press formulas' extra-game term
   const int c = s.Countdown;
   const int demoPress = s.DemoPressTable[p][s.ScriptRow()];
   bool press = false;

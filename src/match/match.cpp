@@ -74,7 +74,7 @@ void BeginMatch(MatchState& s, MatchIo& io, uint32_t clockMs) {
   s.RoundNumber = 0;
   // In a game the first round is longer than the later ones.
   int countdown = RoundLength(s, 0) + (s.Mode == MatchMode::Game ? kFirstRoundExtraFrames : 0);
-  if (s.ExtraGame == 1) countdown /= 2;
+  if (s.ExtraGame) countdown /= 2;
   s.Countdown = static_cast<int16_t>(countdown);
 
   s.MatchStartTime = static_cast<int32_t>(clockMs);

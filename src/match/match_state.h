@@ -97,7 +97,7 @@ struct BoardCell {
 // start, which takes it into the state (ApplySetup).
 struct MatchSetup {
   MatchMode Mode = MatchMode::Game;
-  uint8_t ExtraGame = 0;               // 1 the extra game (double speed)
+  bool ExtraGame = false;              // the extra game: double speed (the trace: 1)
   uint8_t MatchChoice[kPlayers] = {};  // level: 0 easy, 1 normal, 2 hard
   bool IsComputer[kPlayers] = {};      // the computer steers this player (the trace: 1)
 };
@@ -139,7 +139,7 @@ struct MatchState {
 
   // Match parameters, from the setup the match started with.
   MatchMode Mode = MatchMode::Game;
-  uint8_t ExtraGame = 0;  // 1 the extra game (double speed)
+  bool ExtraGame = false;  // the extra game: double speed (the trace: 1)
 
   // Fixed tables of the rules demonstration, filled once at start-up.
   int16_t DemoDelayTable[kScriptRounds] = {};            // frames from round start to "SET!!"
@@ -151,8 +151,8 @@ struct MatchState {
 
   // The round's marks as Countdown values: "SET!!" and the window's close; the extra game
   // halves them.
-  int SetMark() const { return kSetMarkNormal - kSetMarkNormal / 2 * ExtraGame; }
-  int CloseMark() const { return kCloseMarkNormal - kCloseMarkNormal / 2 * ExtraGame; }
+  int SetMark() const { return ExtraGame ? kSetMarkNormal / 2 : kSetMarkNormal; }
+  int CloseMark() const { return ExtraGame ? kCloseMarkNormal / 2 : kCloseMarkNormal; }
   // Both sides steered by people: two at one machine.
   bool Versus() const { return !IsComputer[0] && !IsComputer[1]; }
   int ActionPeriod(int p) const {

@@ -169,7 +169,7 @@ void RoundStart(MatchState& s, MatchIo& io) {
   // The new round's length.
   int countdown = RoundLength(s, s.ScriptRow());
   s.ReadyClock = 0;
-  if (s.ExtraGame == 1) countdown = IntOf(s.Random.Next() * 60.0f) + 60;
+  if (s.ExtraGame) countdown = IntOf(s.Random.Next() * 60.0f) + 60;
   s.Countdown = static_cast<int16_t>(countdown);
 
   // New targets: at random, then planned for computer players.

@@ -115,10 +115,10 @@ inline constexpr uint8_t kTargetPress = 9;
 inline constexpr int kLevels = 3;
 inline constexpr int kHardLevel = 2;
 
-// The score, in points, a game at `level` (0..2) is played to; the extra game (1) doubles
-// it. The level select announces it, and the match plays to it.
-constexpr int32_t TargetScoreFor(int level, int extraGame) {
-  return (2000 * level + 5000 + (level > 0 ? 1000 : 0)) * (1 + extraGame);
+// The score, in points, a game at `level` (0..2) is played to; the extra game doubles it.
+// The level select announces it, and the match plays to it.
+constexpr int32_t TargetScoreFor(int level, bool extraGame) {
+  return (2000 * level + 5000 + (level > 0 ? 1000 : 0)) * (extraGame ? 2 : 1);
 }
 
 // --- The rules demonstration -----------------------------------------------------------
