@@ -31,7 +31,7 @@ TitleContext GameWindow::TitleScreen() {
 }
 
 void GameWindow::RequestQuit() {
-  QuitRequested = 1;
+  QuitRequested = true;
   Host.CloseWindow();
 }
 
@@ -54,7 +54,7 @@ int GameWindow::Run() {
   } catch (const FatalError& e) {
     Host.ShowFatalError(e.what());
     // Let the window go away as on any other end: the channels close, nothing more is drawn.
-    QuitRequested = 1;
+    QuitRequested = true;
     if (!unloaded_) Host.CloseWindow();
     return 1;
   }
@@ -86,7 +86,7 @@ void GameWindow::OnLoad() {
 }
 
 void GameWindow::OnCloseRequest() {
-  QuitRequested = 1;
+  QuitRequested = true;
 }
 
 void GameWindow::OnUnload() {

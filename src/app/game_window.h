@@ -78,7 +78,7 @@ class GameWindow final : public WindowEvents, public MatchHost {
   uint32_t MeasuredFrameRate() const override { return Cadence.Fps.LastRate; }
   uint32_t NowMs() override { return Host.NowMs(); }
   void Present() override { Host.Present(Pics.PicBack); }
-  bool Ending() const override { return QuitRequested != 0; }
+  bool Ending() const override { return QuitRequested; }
   void RequestQuit() override;
   void SetLoop(LoopKind loop) override { Loop = loop; }
 
@@ -102,7 +102,7 @@ class GameWindow final : public WindowEvents, public MatchHost {
   const Surfaces& pics() const { return Pics; }
   const FrameCadence& cadence() const { return Cadence; }
   LoopKind loop() const { return Loop; }
-  uint8_t quitRequested() const { return QuitRequested; }
+  bool quitRequested() const { return QuitRequested; }
   // True once the window has unloaded.
   bool unloaded() const { return unloaded_; }
 
@@ -126,7 +126,7 @@ class GameWindow final : public WindowEvents, public MatchHost {
 
   GameSettings Settings;
   FrameCadence Cadence;
-  uint8_t QuitRequested = 0;  // 1 once the program is to end
+  bool QuitRequested = false;  // the program is to end (the trace: 1)
   bool unloaded_ = false;
 };
 
