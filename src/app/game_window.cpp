@@ -81,7 +81,6 @@ void GameWindow::OnLoad() {
   Sound.ApplySoundSetting(Settings.SoundSetting);
 
   FillDemoTables(State);
-  Settings.HalfFrameRate = FrameRate::Fps30;
   State.Mode = MatchMode::Game;
 }
 
@@ -123,8 +122,8 @@ void GameWindow::WaitFrame(int32_t periodMs) {
 }
 
 bool GameWindow::AdvanceCadence() {
-  const int half = static_cast<int>(Settings.HalfFrameRate);
-  Cadence.DrawPhase = static_cast<uint8_t>((Cadence.DrawPhase + 1) % (half + 1));
+  const int drawEvery = Settings.HalfFrameRate == FrameRate::Fps30 ? 2 : 1;  // in frames
+  Cadence.DrawPhase = static_cast<uint8_t>((Cadence.DrawPhase + 1) % drawEvery);
   Cadence.FramePhase = static_cast<uint8_t>((Cadence.FramePhase + 1) % 3);
   return Cadence.DrawPhase == 0;
 }
