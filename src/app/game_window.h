@@ -92,7 +92,7 @@ class GameWindow final : public WindowEvents, public MatchHost {
   MatchContext MatchScreen();
   // As if the hard level had been beaten in this run (the headless runner's
   // --extra-unlocked).
-  void UnlockExtraGame() { Settings.ExtraUnlocked = 1; }
+  void UnlockExtraGame() { Settings.ExtraUnlocked = true; }
 
   // What the game shows and holds, read-only: for the headless runner's trace, the
   // scripted user, the benchmarks and the tests.

@@ -24,7 +24,7 @@ struct GameSettings {
   FrameRate HalfFrameRate = FrameRate::Fps30;  // every start draws every second frame
   OnOff MusicSetting = OnOff::On;
   OnOff SoundSetting = OnOff::On;
-  uint8_t ExtraUnlocked = 0;  // 1 once the hard level was beaten in this run
+  bool ExtraUnlocked = false;  // the hard level was beaten in this run (the trace: 1)
 };
 
 }  // namespace marule
