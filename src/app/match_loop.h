@@ -18,7 +18,7 @@ namespace marule {
 
 // The window's side of a match: the frame loop the title uses too, and what a match start
 // and its frames need besides.
-class MatchHost : public TitleHost {
+class MatchHost : public FrameLoopHost {
  public:
   // The millisecond clock: 32 bits, wrapping.
   virtual uint32_t NowMs() = 0;

@@ -123,7 +123,7 @@ bool HandleKeys(TitleContext& title, Menu& m) {
 
 }  // namespace
 
-void CloseCurtain(TitleHost& host, Surfaces& pics, LoopKind loop) {
+void CloseCurtain(FrameLoopHost& host, Surfaces& pics, LoopKind loop) {
   for (int width = 0; width <= 245; width += 5) {
     host.WaitFrame(host.FramePeriod());
     // Set after the wait, so the trace of the frame before still names its own loop.
@@ -137,7 +137,7 @@ void CloseCurtain(TitleHost& host, Surfaces& pics, LoopKind loop) {
 }
 
 Handover RunTitle(TitleContext& title, const Handover& from) {
-  TitleHost& host = title.Host;
+  FrameLoopHost& host = title.Host;
   host.SetLoop(LoopKind::Title);
   EnterTitle(title);
   Menu m;
