@@ -1,9 +1,13 @@
-// The one window object: it owns the whole run, every field grouped by what it serves.
-// Start-up, shutdown, the frame clock and cadence, and the flat loop in which the title
-// and the match take turns live here. The fields are the window's own: the title and the
-// match are handed contexts of what they may change (TitleContext, MatchContext), and
-// everyone else reads the game through the const accessors below. The app layer sits on
-// top: it may include every other layer of src/.
+// The game's one window object, GameWindow: it owns the whole run, not the window on the
+// screen. That window, its events, the keys, the clock and the sound device belong to the
+// platform (platform.h), which GameWindow drives and whose window events it answers.
+// GameWindow holds every field of the run, grouped by what it serves; start-up, shutdown,
+// the frame clock and cadence, and the flat loop in which the title and the match take
+// turns live here. The title and the match are handed contexts of what they may change
+// (TitleContext, MatchContext), and everyone else reads the game through the const
+// accessors below. The app layer sits on top: it may include every layer of src/ but the
+// backends (platform/sdl, platform/web, platform/headless, draw/ttf, draw/baked), which
+// each program chooses for itself.
 #pragma once
 
 #include <cstdint>
