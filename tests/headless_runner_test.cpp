@@ -258,8 +258,8 @@ std::vector<long> Values(const std::string& line, const std::string& name) {
 
 // A Z on a fresh X (the computer sets cell 0, under the blue cursor, at frame 359) and a
 // run long enough for the first pieces to vanish: the full trace shows the cell effects,
-// the block shake, the planning weights, the scratch words and the match start time.
-TEST(HeadlessRunner, TraceShowsTheCellEffectsWeightsScratchAndMatchStart) {
+// the block shake, the planning weights and the match start time.
+TEST(HeadlessRunner, TraceShowsTheCellEffectsWeightsAndMatchStart) {
   test::TempDir dir;
   dir.Write("keys", "20 Z press\n40 Z press\n362 Z press\n");
   const auto sounds = dir.path() / "sounds", trace = dir.path() / "trace";
@@ -270,24 +270,22 @@ TEST(HeadlessRunner, TraceShowsTheCellEffectsWeightsScratchAndMatchStart) {
                              &err),
             0)
       << err;
-  long blockFrame = 0, vanishFrame = 0;
+  long blockFrame = 0;
+  bool vanished = false;
   for (const auto& entry : Lines(sounds)) {
     if (entry.find("play Block ") != std::string::npos) blockFrame = std::stol(entry);
-    if (entry.find("play Vanish ") != std::string::npos && !vanishFrame)
-      vanishFrame = std::stol(entry);
+    vanished = vanished || entry.find("play Vanish ") != std::string::npos;
   }
   ASSERT_NE(blockFrame, 0) << "the Z met no fresh X";
-  ASSERT_NE(vanishFrame, 0) << "no piece vanished";
+  ASSERT_TRUE(vanished) << "no piece vanished";
 
   const auto lines = Lines(trace);
-  ASSERT_GT(static_cast<long>(lines.size()), vanishFrame);
   bool sawMatchStart = false, sawComputerSet = false, sawWeight = false;
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     SCOPED_TRACE(line.substr(0, 40));
     for (const char* board : {"Weight", "EffectLength", "EffectPlayer", "BlockFlash"})
       ASSERT_EQ(Values(line, board).size(), 9u) << board;
-    ASSERT_EQ(Values(line, "Scratch").size(), 2u);
     ASSERT_EQ(Values(line, "MatchStartTime").size(), 1u);
     if (line.find("\"loop\":\"match\"") == std::string::npos || i == 0) continue;
     const std::string& before = lines[i - 1];
@@ -312,10 +310,6 @@ TEST(HeadlessRunner, TraceShowsTheCellEffectsWeightsScratchAndMatchStart) {
       const long cursor = Values(line, "CursorCell")[0];
       EXPECT_EQ(Values(line, "BlockFlash")[static_cast<size_t>(cursor)],
                 frame == blockFrame ? 18 : 17);
-    }
-    // The round start that plays Vanish marks it in the first scratch word.
-    if (frame == vanishFrame) {
-      EXPECT_EQ(Values(line, "Scratch")[0], 1);
     }
   }
   EXPECT_TRUE(sawMatchStart);

@@ -31,7 +31,7 @@ TitleContext GameWindow::TitleScreen() {
 }
 
 void GameWindow::RequestQuit() {
-  QuitRequested = 1;
+  QuitRequested = true;
   Host.CloseWindow();
 }
 
@@ -54,7 +54,7 @@ int GameWindow::Run() {
   } catch (const FatalError& e) {
     Host.ShowFatalError(e.what());
     // Let the window go away as on any other end: the channels close, nothing more is drawn.
-    QuitRequested = 1;
+    QuitRequested = true;
     if (!unloaded_) Host.CloseWindow();
     return 1;
   }
@@ -81,12 +81,11 @@ void GameWindow::OnLoad() {
   Sound.ApplySoundSetting(Settings.SoundSetting);
 
   FillDemoTables(State);
-  Settings.HalfFrameRate = FrameRate::Fps30;
   State.Mode = MatchMode::Game;
 }
 
 void GameWindow::OnCloseRequest() {
-  QuitRequested = 1;
+  QuitRequested = true;
 }
 
 void GameWindow::OnUnload() {
@@ -123,8 +122,8 @@ void GameWindow::WaitFrame(int32_t periodMs) {
 }
 
 bool GameWindow::AdvanceCadence() {
-  const int half = static_cast<int>(Settings.HalfFrameRate);
-  Cadence.DrawPhase = static_cast<uint8_t>((Cadence.DrawPhase + 1) % (half + 1));
+  const int drawEvery = Settings.HalfFrameRate == FrameRate::Fps30 ? 2 : 1;  // in frames
+  Cadence.DrawPhase = static_cast<uint8_t>((Cadence.DrawPhase + 1) % drawEvery);
   Cadence.FramePhase = static_cast<uint8_t>((Cadence.FramePhase + 1) % 3);
   return Cadence.DrawPhase == 0;
 }

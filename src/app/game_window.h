@@ -1,9 +1,13 @@
-// The one window object: it owns the whole run, every field grouped by what it serves.
-// Start-up, shutdown, the frame clock and cadence, and the flat loop in which the title
-// and the match take turns live here. The fields are the window's own: the title and the
-// match are handed contexts of what they may change (TitleContext, MatchContext), and
-// everyone else reads the game through the const accessors below. The app layer sits on
-// top: it may include every other layer of src/.
+// The game's one window object, GameWindow: it owns the whole run, not the window on the
+// screen. That window, its events, the keys, the clock and the sound device belong to the
+// platform (platform.h), which GameWindow drives and whose window events it answers.
+// GameWindow holds every field of the run, grouped by what it serves; start-up, shutdown,
+// the frame clock and cadence, and the flat loop in which the title and the match take
+// turns live here. The title and the match are handed contexts of what they may change
+// (TitleContext, MatchContext), and everyone else reads the game through the const
+// accessors below. The app layer sits on top: it may include every layer of src/ but the
+// backends (platform/sdl, platform/web, platform/headless, draw/ttf, draw/baked), which
+// each program chooses for itself.
 #pragma once
 
 #include <cstdint>
@@ -78,7 +82,7 @@ class GameWindow final : public WindowEvents, public MatchHost {
   uint32_t MeasuredFrameRate() const override { return Cadence.Fps.LastRate; }
   uint32_t NowMs() override { return Host.NowMs(); }
   void Present() override { Host.Present(Pics.PicBack); }
-  bool Ending() const override { return QuitRequested != 0; }
+  bool Ending() const override { return QuitRequested; }
   void RequestQuit() override;
   void SetLoop(LoopKind loop) override { Loop = loop; }
 
@@ -92,7 +96,7 @@ class GameWindow final : public WindowEvents, public MatchHost {
   MatchContext MatchScreen();
   // As if the hard level had been beaten in this run (the headless runner's
   // --extra-unlocked).
-  void UnlockExtraGame() { Settings.ExtraUnlocked = 1; }
+  void UnlockExtraGame() { Settings.ExtraUnlocked = true; }
 
   // What the game shows and holds, read-only: for the headless runner's trace, the
   // scripted user, the benchmarks and the tests.
@@ -102,7 +106,7 @@ class GameWindow final : public WindowEvents, public MatchHost {
   const Surfaces& pics() const { return Pics; }
   const FrameCadence& cadence() const { return Cadence; }
   LoopKind loop() const { return Loop; }
-  uint8_t quitRequested() const { return QuitRequested; }
+  bool quitRequested() const { return QuitRequested; }
   // True once the window has unloaded.
   bool unloaded() const { return unloaded_; }
 
@@ -126,7 +130,7 @@ class GameWindow final : public WindowEvents, public MatchHost {
 
   GameSettings Settings;
   FrameCadence Cadence;
-  uint8_t QuitRequested = 0;  // 1 once the program is to end
+  bool QuitRequested = false;  // the program is to end (the trace: 1)
   bool unloaded_ = false;
 };
 

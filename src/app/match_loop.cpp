@@ -21,7 +21,7 @@ void RestartMusicIfDue(MatchState& s, SoundSink& sound, uint32_t nowMs) {
 }
 
 void ResultJingle(const MatchState& s, SoundSink& sound) {
-  if (s.ResultClock != 12) return;
+  if (s.ResultClock != kJingleFrame) return;
   if (s.MatchResult == Outcome::Player0Won) sound.Play(Alias::WinO);
   if (s.MatchResult == Outcome::Player1Won) sound.Play(Alias::WinX);
 }
@@ -29,7 +29,7 @@ void ResultJingle(const MatchState& s, SoundSink& sound) {
 void UnlockExtraGame(const MatchState& s, GameSettings& settings) {
   // Beating a friend is no proof against the hard computer.
   if (s.MatchResult == Outcome::Player0Won && s.MatchChoice[1] == kHardLevel && !s.Versus())
-    settings.ExtraUnlocked = 1;
+    settings.ExtraUnlocked = true;
 }
 
 MatchView ViewOf(const MatchContext& m) {

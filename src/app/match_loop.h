@@ -18,7 +18,7 @@ namespace marule {
 
 // The window's side of a match: the frame loop the title uses too, and what a match start
 // and its frames need besides.
-class MatchHost : public TitleHost {
+class MatchHost : public FrameLoopHost {
  public:
   // The millisecond clock: 32 bits, wrapping.
   virtual uint32_t NowMs() = 0;
@@ -56,7 +56,7 @@ void RunMatch(MatchContext& match, const Handover& from);
 // period: it is set by a (re)start and released once 2 s of the period have passed.
 void RestartMusicIfDue(MatchState& state, SoundSink& sound, uint32_t nowMs);
 
-// The winner's jingle, on the frame whose ResultClock is 12 (a draw has none).
+// The winner's jingle, on the frame whose ResultClock is kJingleFrame (a draw has none).
 void ResultJingle(const MatchState& state, SoundSink& sound);
 // A win at the hard level unlocks the extra game for the rest of the run; checked on the
 // frames that are drawn, as the result shows.

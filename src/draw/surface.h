@@ -4,10 +4,12 @@
 // the picture and to the surface's clip box. These are plain raster operations: they
 // draw at once, and mark what they wrote (damage.h).
 //
-// src/draw/ is the bottom layer: surfaces and raster operations, polygons, text behind a
-// small interface (text.h), the sprite-sheet reader, and drawing recorded to be drawn
-// later only where it changed (display_list.h, compositor.h). It includes nothing of the
-// game and no library: what a font library renders comes in through draw/ttf/.
+// src/draw/ is the lowest layer of the game's pictures: surfaces and raster operations,
+// polygons, text behind a small interface (text.h), the sprite-sheet reader, and drawing
+// recorded to be drawn later only where it changed (display_list.h, compositor.h). It
+// may include src/files/ (the sprite-sheet reader reads chara.bmp through
+// files/data_file.h) and nothing else of the game, and no library: what a font library
+// renders comes in through draw/ttf/.
 #pragma once
 
 #include <algorithm>

@@ -11,7 +11,7 @@ namespace {
 void DecidePress(MatchState& s, int p) {
   const int o = 1 - p;
   const int L = s.MatchChoice[p];
-  const int extra = s.ExtraGame;
+  const int extra = s.ExtraGame ? 1 : 0;  // the press formulas' extra-game term
   const int c = s.Countdown;
   const int demoPress = s.DemoPressTable[p][s.ScriptRow()];
   bool press = false;
@@ -30,12 +30,14 @@ void DecidePress(MatchState& s, int p) {
     if (s.Mode != MatchMode::Game) {
       press = c == s.SetMark() - demoPress;
     } else {
+      // A player behind on points presses sooner: the drawn press's scale shrinks by
+      // `eager` frames, and the press may come from a Countdown 3 x `earlier` frames
+      // higher.
       const int32_t behind = s.Score[o] - s.Score[p];
-      s.Scratch[0] = static_cast<int16_t>(
-          RoundHalfEven(static_cast<float>(std::clamp<int32_t>(behind, 0, 5000)) /
-                        static_cast<float>(2300 * L + 300)));
-      s.Scratch[1] = static_cast<int16_t>(
-          std::min<int32_t>(std::max<int32_t>(behind, 0) / (2750 * L + 1500), 2));
+      const int eager = RoundHalfEven(static_cast<float>(std::clamp<int32_t>(behind, 0, 5000)) /
+                                      static_cast<float>(2300 * L + 300));
+      const int earlier =
+          static_cast<int>(std::min<int32_t>(std::max<int32_t>(behind, 0) / (2750 * L + 1500), 2));
 
       // The late press is drawn first; its draw happens whatever the Countdown.
       const bool late = IntOf(s.Random.Next() * 10.0f) == 0;
@@ -43,11 +45,11 @@ void DecidePress(MatchState& s, int p) {
         press = true;
       } else {
         const float q = std::max(static_cast<float>(s.Score[p] - s.Score[o]) / 500.0f, -500.0f);
-        const float w = std::max(static_cast<float>(c - 30 * extra) -
-                                     (static_cast<float>(12 * L + s.Scratch[0] + 68) - q),
-                                 0.0f);
+        const float w = std::max(
+            static_cast<float>(c - 30 * extra) - (static_cast<float>(12 * L + eager + 68) - q),
+            0.0f);
         const bool drawn = IntOf(s.Random.Next() * w) == 0;
-        press = drawn && c < 3 * (L + s.Scratch[1]) + 105 - 64 * extra;
+        press = drawn && c < 3 * (L + earlier) + 105 - 64 * extra;
       }
     }
   }
@@ -57,40 +59,33 @@ void DecidePress(MatchState& s, int p) {
 }
 
 // Simulated key strokes towards TargetCell: a move, then one period later its release.
-void Steer(MatchState& s, int p) {
-  if (s.KeyDelay[p] % s.ActionPeriod(p) != 0) return;
+// Returns the action code of the stroke, kActionNone for none.
+uint8_t Steer(MatchState& s, int p) {
+  if (s.KeyDelay[p] % s.ActionPeriod(p) != 0) return kActionNone;
   uint8_t& held = s.HeldKeys[p];
 
-  if (s.TargetCell[p] == kTargetPress) {
-    if ((held & kHeldAction) == 0) s.Action = kActionPress;
-    return;
-  }
+  if (s.TargetCell[p] == kTargetPress)
+    return (held & kHeldAction) == 0 ? kActionPress : kActionNone;
 
   const int col = s.CursorCell[p] % 3, row = s.CursorCell[p] / 3;
   const int tcol = s.TargetCell[p] % 3, trow = s.TargetCell[p] / 3;
   // Move along the first direction still to go, or release its key if it is held.
-  auto stroke = [&](uint8_t action, uint8_t bit) {
-    if ((held & bit) == 0) {
-      s.Action = action;
-    } else {
-      s.LastAction[p] = kActionNone;
-      held = static_cast<uint8_t>(held & ~bit);
-    }
+  auto stroke = [&](uint8_t action, uint8_t bit) -> uint8_t {
+    if ((held & bit) == 0) return action;
+    s.LastAction[p] = kActionNone;
+    held = static_cast<uint8_t>(held & ~bit);
+    return kActionNone;
   };
-  if (col > tcol) {
-    stroke(kActionLeft, kHeldLeft);
-  } else if (row > trow) {
-    stroke(kActionUp, kHeldUp);
-  } else if (col < tcol) {
-    stroke(kActionRight, kHeldRight);
-  } else if (row < trow) {
-    stroke(kActionDown, kHeldDown);
-  }
+  if (col > tcol) return stroke(kActionLeft, kHeldLeft);
+  if (row > trow) return stroke(kActionUp, kHeldUp);
+  if (col < tcol) return stroke(kActionRight, kHeldRight);
+  if (row < trow) return stroke(kActionDown, kHeldDown);
+  return kActionNone;
 }
 
 }  // namespace
 
-void ComputerStep(MatchState& s, MatchIo& io, int player) {
+uint8_t ComputerStep(MatchState& s, MatchIo& io, int player) {
   const int p = player;
 
   // 1. Re-plan while under way, or when a decided press does not stand on a fresh piece,
@@ -109,7 +104,7 @@ void ComputerStep(MatchState& s, MatchIo& io, int player) {
   if (!underWay) DecidePress(s, p);
 
   // 3. Steering.
-  Steer(s, p);
+  return Steer(s, p);
 }
 
 }  // namespace marule

@@ -43,14 +43,19 @@ void DecideResult(MatchState& s);
 void WindowClose(MatchState& s, MatchIo& io);
 void RoundStart(MatchState& s, MatchIo& io);
 void InputStep(MatchState& s, MatchIo& io, int player);
-void ComputerStep(MatchState& s, MatchIo& io, int player);
+// A computer player's frame: re-planning, the press decision and the key stroke, whose
+// action code it returns (kActionNone for none).
+uint8_t ComputerStep(MatchState& s, MatchIo& io, int player);
 void Press(MatchState& s, MatchIo& io, int player);
 
 // Scoring.
 void CheckBingo(MatchState& s, SoundSink& sound, int cell);
-// mode 1 pays the standing-line bonus; any other mode adds planning weights.
-void EvaluateLine(MatchState& s, SoundSink& sound, int cellA, int cellB, int cellC, int player,
-                  int mode);
+// Line evaluation, for one line of three cells and one player. At the window close: the
+// standing-line bonus, when the line holds three of the player's pieces none of which was
+// set in this round.
+void PayStandingLine(MatchState& s, SoundSink& sound, int cellA, int cellB, int cellC, int player);
+// For the target selection: the line's planning weights added to its cells.
+void AddPlanningWeights(MatchState& s, int cellA, int cellB, int cellC, int player);
 
 // Target selection for a computer-steered player.
 void PlanTarget(MatchState& s, MatchIo& io, int player);

@@ -74,7 +74,7 @@ void BeginMatch(MatchState& s, MatchIo& io, uint32_t clockMs) {
   s.RoundNumber = 0;
   // In a game the first round is longer than the later ones.
   int countdown = RoundLength(s, 0) + (s.Mode == MatchMode::Game ? kFirstRoundExtraFrames : 0);
-  if (s.ExtraGame == 1) countdown /= 2;
+  if (s.ExtraGame) countdown /= 2;
   s.Countdown = static_cast<int16_t>(countdown);
 
   s.MatchStartTime = static_cast<int32_t>(clockMs);
@@ -82,10 +82,10 @@ void BeginMatch(MatchState& s, MatchIo& io, uint32_t clockMs) {
   for (int p = 0; p < kPlayers; ++p) {
     // A game for one has always planned the user's first target too (unused, but it is in
     // the trace); two people get no planning at all, both alike.
-    if (s.IsComputer[p] == 1 || !s.Versus()) PlanTarget(s, io, p);
+    if (s.IsComputer[p] || !s.Versus()) PlanTarget(s, io, p);
     s.HeldKeys[p] = kHeldAction;  // an action key still held from the title counts as held
   }
-  s.ReadyClock = -48;
+  s.ReadyClock = kReadyClockAtMatchStart;
   s.TargetScore = TargetScoreFor(s.MatchChoice[1], s.ExtraGame);
 }
 

@@ -68,9 +68,6 @@ enum class PressKind : uint8_t {
   Done = 2,        // set or removed a piece
 };
 
-// TargetCell value meaning "press the action key now, at the cursor".
-constexpr uint8_t kTargetPress = 9;
-
 struct BoardCell {
   uint8_t Owner = 0;         // kEmpty, kPieceO, kPieceX or kUnusable
   int16_t Weight = 0;        // target-selection weight; only the target selection uses it
@@ -100,9 +97,9 @@ struct BoardCell {
 // start, which takes it into the state (ApplySetup).
 struct MatchSetup {
   MatchMode Mode = MatchMode::Game;
-  uint8_t ExtraGame = 0;               // 1 the extra game (double speed)
+  bool ExtraGame = false;              // the extra game: double speed (the trace: 1)
   uint8_t MatchChoice[kPlayers] = {};  // level: 0 easy, 1 normal, 2 hard
-  uint8_t IsComputer[kPlayers] = {};   // 1 the computer steers this player
+  bool IsComputer[kPlayers] = {};      // the computer steers this player (the trace: 1)
 };
 
 struct MatchState {
@@ -112,7 +109,7 @@ struct MatchState {
   const BoardCell& Cell(int n) const { return Board[n % 3][n / 3]; }
 
   // Per player: index 0 is the user (blue, O), 1 the computer (red, X), or a second
-  // person where IsComputer(1) is 0.
+  // person where IsComputer[1] is false.
   uint8_t CursorCell[kPlayers] = {};      // cell under the cursor, 0..8
   uint8_t TargetCell[kPlayers] = {};      // cell a computer cursor heads for, 0..8, or kTargetPress
   PressKind PressState[kPlayers] = {};    // what the player's press did this round
@@ -123,28 +120,26 @@ struct MatchState {
   uint8_t KeyDelay[kPlayers] = {};        // action repeat countdown, in frames
   uint8_t LastAction[kPlayers] = {};      // the action code last begun
   uint8_t HeldKeys[kPlayers] = {};        // kHeld* bits
-  uint8_t IsComputer[kPlayers] = {};      // 1 the computer steers this player
+  bool IsComputer[kPlayers] = {};         // the computer steers this player (the trace: 1)
   uint8_t MatchChoice[kPlayers] = {};     // level: 0 easy, 1 normal, 2 hard
 
   // Match scalars.
   int16_t Countdown = 0;    // frames left in the current round
-  int16_t ReadyClock = 0;   // frames since the round started, capped at 295; -48 at match start
+  int16_t ReadyClock = 0;   // frames since the round started, up to kReadyClockCap
   int32_t MatchClock = 0;   // frames since the match started, while there is no result.
                             // Wider than 16 bits so a very long match cannot overflow it.
   uint8_t RoundNumber = 0;  // rounds started in this match; saturates at 255
   Outcome MatchResult = Outcome::Running;
   int16_t ResultClock = 0;     // 0 until the result, then 1, 2, ... up to kResultFrames
   int32_t TargetScore = 0;     // points needed to win
-  uint8_t Action = 0;          // action chosen for the player being processed this frame
   uint8_t MoveSoundDelay = 0;  // frames until the Move sound; it plays when this is 1
   int32_t MatchStartTime =
       0;  // millisecond clock, in ms, at match start (music restart, tie-break seed)
   bool MusicLatch = false;  // the tune was (re)started in this 192 s period
-  int16_t Scratch[2] = {};  // temporaries; no meaning between procedures
 
   // Match parameters, from the setup the match started with.
   MatchMode Mode = MatchMode::Game;
-  uint8_t ExtraGame = 0;  // 1 the extra game (double speed)
+  bool ExtraGame = false;  // the extra game: double speed (the trace: 1)
 
   // Fixed tables of the rules demonstration, filled once at start-up.
   int16_t DemoDelayTable[kScriptRounds] = {};            // frames from round start to "SET!!"
@@ -156,11 +151,15 @@ struct MatchState {
 
   // The round's marks as Countdown values: "SET!!" and the window's close; the extra game
   // halves them.
-  int SetMark() const { return kSetMarkNormal - kSetMarkNormal / 2 * ExtraGame; }
-  int CloseMark() const { return kCloseMarkNormal - kCloseMarkNormal / 2 * ExtraGame; }
+  int SetMark() const { return ExtraGame ? kSetMarkNormal / 2 : kSetMarkNormal; }
+  int CloseMark() const { return ExtraGame ? kCloseMarkNormal / 2 : kCloseMarkNormal; }
   // Both sides steered by people: two at one machine.
-  bool Versus() const { return IsComputer[0] == 0 && IsComputer[1] == 0; }
-  int ActionPeriod(int p) const { return (16 - 6 * MatchChoice[p]) * IsComputer[p] + 2; }
+  bool Versus() const { return !IsComputer[0] && !IsComputer[1]; }
+  int ActionPeriod(int p) const {
+    if (!IsComputer[p]) return kPersonActionPeriod;
+    return kPersonActionPeriod + kComputerEasyExtraFrames -
+           kComputerLevelStepFrames * MatchChoice[p];
+  }
   // The demonstration's script row of this round: the last row from then on.
   int ScriptRow() const { return std::min<int>(RoundNumber, kScriptRounds - 1); }
 };

@@ -64,7 +64,7 @@ uint8_t KeyboardAction(const MatchState& s, KeyInput& keys, int p) {
 }
 
 void Move(MatchState& s, int p, int delta, uint8_t bit) {
-  if (s.MoveSoundDelay == 0) s.MoveSoundDelay = 3;
+  if (s.MoveSoundDelay == 0) s.MoveSoundDelay = kMoveSoundDelayFrames;
   s.CursorCell[p] = static_cast<uint8_t>(s.CursorCell[p] + delta);
   s.HeldKeys[p] = static_cast<uint8_t>(s.HeldKeys[p] | bit);
 }
@@ -78,7 +78,7 @@ bool FrameStep(MatchState& s, MatchIo& io) {
   if (running) {
     if (s.MatchClock < INT32_MAX) ++s.MatchClock;
     s.Countdown = static_cast<int16_t>(s.Countdown - 1);
-    s.ReadyClock = static_cast<int16_t>(std::min(s.ReadyClock + 1, 295));
+    s.ReadyClock = static_cast<int16_t>(std::min(s.ReadyClock + 1, kReadyClockCap));
     if (s.ReadyClock == 0) io.Sound.Play(Alias::Ready);
   }
 
@@ -111,7 +111,7 @@ bool FrameStep(MatchState& s, MatchIo& io) {
     }
   }
 
-  // 4. The move sound, three frames after a move.
+  // 4. The move sound, kMoveSoundDelayFrames after a move.
   if (s.MoveSoundDelay == 1) io.Sound.Play(Alias::Move);
   s.MoveSoundDelay = LowerToZero(s.MoveSoundDelay);
 
@@ -127,7 +127,7 @@ bool FrameStep(MatchState& s, MatchIo& io) {
 
 void WindowClose(MatchState& s, MatchIo& io) {
   for (int p = 0; p < kPlayers; ++p) {
-    for (const auto& line : kLines) EvaluateLine(s, io.Sound, line[0], line[1], line[2], p, 1);
+    for (const auto& line : kLines) PayStandingLine(s, io.Sound, line[0], line[1], line[2], p);
   }
   for (int n = 0; n < kCells; ++n) {
     BoardCell& c = s.Cell(n);
@@ -142,8 +142,8 @@ void WindowClose(MatchState& s, MatchIo& io) {
 }
 
 void RoundStart(MatchState& s, MatchIo& io) {
-  // Ageing; Scratch[0] records that this round start already played Vanish.
-  s.Scratch[0] = 0;
+  // Ageing. Pieces that vanish together share one Vanish sound.
+  bool vanishPlayed = false;
   for (int row = 0; row < 3; ++row) {
     for (int col = 0; col < 3; ++col) {
       BoardCell& c = s.Board[col][row];
@@ -151,9 +151,9 @@ void RoundStart(MatchState& s, MatchIo& io) {
       if (c.Owner != kPieceO && c.Owner != kPieceX) continue;
       ++c.Age;
       if (c.Age != kVanishAge) continue;
-      if (s.Scratch[0] == 0) {
+      if (!vanishPlayed) {
         io.Sound.Play(Alias::Vanish);
-        s.Scratch[0] = 1;
+        vanishPlayed = true;
       }
       --s.PiecesOnBoard[c.Owner - 1];
       c.StartEffect(kEffectVanish, kVanishEffectFrames, c.Owner - 1);
@@ -169,14 +169,14 @@ void RoundStart(MatchState& s, MatchIo& io) {
   // The new round's length.
   int countdown = RoundLength(s, s.ScriptRow());
   s.ReadyClock = 0;
-  if (s.ExtraGame == 1) countdown = IntOf(s.Random.Next() * 60.0f) + 60;
+  if (s.ExtraGame) countdown = IntOf(s.Random.Next() * 60.0f) + 60;
   s.Countdown = static_cast<int16_t>(countdown);
 
   // New targets: at random, then planned for computer players.
   s.TargetCell[0] = static_cast<uint8_t>(IntOf(s.Random.Next() * 8.0f));
   s.TargetCell[1] = static_cast<uint8_t>(IntOf(s.Random.Next() * 8.0f));
   for (int p = 0; p < kPlayers; ++p) {
-    if (s.IsComputer[p] == 1) PlanTarget(s, io, p);
+    if (s.IsComputer[p]) PlanTarget(s, io, p);
   }
 
   s.PressState[0] = s.PressState[1] = PressKind::None;
@@ -184,7 +184,8 @@ void RoundStart(MatchState& s, MatchIo& io) {
 
 void InputStep(MatchState& s, MatchIo& io, int player) {
   const int p = player;
-  s.Action = kActionNone;
+  // The action code chosen for this player in this frame.
+  uint8_t action = kActionNone;
   s.KeyDelay[p] = LowerToZero(s.KeyDelay[p]);
 
   // The shown score climbs towards the score.
@@ -192,35 +193,34 @@ void InputStep(MatchState& s, MatchIo& io, int player) {
     s.ShownScore[p] += s.MatchResult != Outcome::Running ? kShownScoreResultStep : kShownScoreStep;
 
   // Held-key refresh and the choice of the action.
-  if (s.IsComputer[p] == 0) {
+  if (!s.IsComputer[p]) {
     const bool cursorKeysUp = RefreshHeldKeys(s, io.Keys, p);
-    s.Action = KeyboardAction(s, io.Keys, p);
+    action = KeyboardAction(s, io.Keys, p);
     // A stroke that was recorded but not carried out (it came while KeyDelay was odd)
     // leaves HeldKeys at 0, where the refresh does nothing: without this, that key would
     // stay filtered as "the same action again" until another key is used. With HeldKeys
     // at 0 a down action key always gives an action, so no action means no key is down;
     // querying the action keys again here would swallow a tap's latch.
-    if (cursorKeysUp && s.HeldKeys[p] == 0 && s.Action == kActionNone)
-      s.LastAction[p] = kActionNone;
+    if (cursorKeysUp && s.HeldKeys[p] == 0 && action == kActionNone) s.LastAction[p] = kActionNone;
   } else {
     if (s.CursorCell[p] == s.TargetCell[p]) {
       s.LastAction[p] = kActionNone;
       s.HeldKeys[p] = 0;
     }
-    if (s.MatchClock > kMatchOpeningFrames) ComputerStep(s, io, p);
+    if (s.MatchClock > kMatchOpeningFrames) action = ComputerStep(s, io, p);
   }
 
   // One accepted action per key stroke, at most one per ActionPeriod.
   const int period = s.ActionPeriod(p);
-  if (s.Action == s.LastAction[p]) {
-    s.Action = kActionNone;
-  } else if (s.Action != kActionNone) {
-    s.LastAction[p] = s.Action;
+  if (action == s.LastAction[p]) {
+    action = kActionNone;
+  } else if (action != kActionNone) {
+    s.LastAction[p] = action;
     if (s.KeyDelay[p] == 0) s.KeyDelay[p] = static_cast<uint8_t>(period);
   }
 
   if (s.KeyDelay[p] % period != 0) return;
-  switch (s.Action) {
+  switch (action) {
     case kActionLeft:
       Move(s, p, -1, kHeldLeft);
       break;

@@ -43,6 +43,22 @@ inline constexpr int kResultFrames = 240;
 // The length of the rules demonstration, in frames: it ends when MatchClock reaches this.
 inline constexpr int kDemonstrationFrames = 8000;
 
+// Where ReadyClock stops climbing, in frames since the round started. The "Ready..."
+// slide-in and its brightening are over long before; the cap keeps a long round's clock
+// within its 16 bits.
+inline constexpr int kReadyClockCap = 295;
+
+// ReadyClock at a match start, in frames: negative for the first 48 frames, while the
+// curtain opens over the match screen, so the first round's Ready sound comes as it ends.
+inline constexpr int kReadyClockAtMatchStart = -48;
+
+// How long after a cursor move its Move sound plays, in frames (MoveSoundDelay's start
+// value); moves within that time share the one sound.
+inline constexpr uint8_t kMoveSoundDelayFrames = 3;
+
+// The frame of the result at which the winner's jingle plays, in frames of ResultClock.
+inline constexpr int kJingleFrame = 12;
+
 // --- Cell effects, in frames (their EffectLength) --------------------------------------
 
 inline constexpr uint8_t kSetEffectFrames = 20;           // a piece was set
@@ -79,6 +95,19 @@ inline constexpr int kStandingLinePoints = 200;
 inline constexpr int kShownScoreStep = 10;
 inline constexpr int kShownScoreResultStep = 50;
 
+// --- Input -----------------------------------------------------------------------------
+
+// ActionPeriod: at most one accepted action every this many frames. A person's is
+// kPersonActionPeriod; a computer player's is longer by kComputerEasyExtraFrames at the
+// easy level, less kComputerLevelStepFrames for each level above it: 18, 12 or 6 frames.
+inline constexpr int kPersonActionPeriod = 2;
+inline constexpr int kComputerEasyExtraFrames = 16;
+inline constexpr int kComputerLevelStepFrames = 6;
+
+// The TargetCell value, one past the last cell, that means "press the action key now, at
+// the cursor".
+inline constexpr uint8_t kTargetPress = 9;
+
 // --- Levels ----------------------------------------------------------------------------
 
 // The levels (MatchChoice): 0 easy, 1 normal, 2 hard. Beating the hard one unlocks the
@@ -86,10 +115,10 @@ inline constexpr int kShownScoreResultStep = 50;
 inline constexpr int kLevels = 3;
 inline constexpr int kHardLevel = 2;
 
-// The score, in points, a game at `level` (0..2) is played to; the extra game (1) doubles
-// it. The level select announces it, and the match plays to it.
-constexpr int32_t TargetScoreFor(int level, int extraGame) {
-  return (2000 * level + 5000 + (level > 0 ? 1000 : 0)) * (1 + extraGame);
+// The score, in points, a game at `level` (0..2) is played to; the extra game doubles it.
+// The level select announces it, and the match plays to it.
+constexpr int32_t TargetScoreFor(int level, bool extraGame) {
+  return (2000 * level + 5000 + (level > 0 ? 1000 : 0)) * (extraGame ? 2 : 1);
 }
 
 // --- The rules demonstration -----------------------------------------------------------

@@ -23,8 +23,17 @@ void ScoreIfComplete(MatchState& s, int p, int a, int b, int c) {
   s.Score[p] += kLinePoints;
 }
 
-// Planning weights for one line, from its owner counts (index = Owner value).
-void AddPlanningWeights(MatchState& s, const int cells[3], const int count[4], int player) {
+// How many of a line's three cells hold each Owner value (index = Owner value): what both
+// the standing-line bonus and the planning weights go by.
+void CountOwners(const MatchState& s, const int cells[3], int count[4]) {
+  for (int v = 0; v < 4; ++v) {
+    count[v] = 0;
+    for (int i = 0; i < 3; ++i) count[v] += s.Cell(cells[i]).Owner == v;
+  }
+}
+
+// Planning weights for one line, from its owner counts.
+void AddLineWeights(MatchState& s, const int cells[3], const int count[4], int player) {
   const int own = player + 1;
   const int opp = 2 - player;
   const int d = 2 - s.MatchChoice[player];
@@ -94,19 +103,10 @@ void CheckBingo(MatchState& s, SoundSink& sound, int cell) {
     sound.Play(v == kPieceO ? Alias::BingoO : Alias::BingoX);
 }
 
-void EvaluateLine(MatchState& s, SoundSink& sound, int cellA, int cellB, int cellC, int player,
-                  int mode) {
+void PayStandingLine(MatchState& s, SoundSink& sound, int cellA, int cellB, int cellC, int player) {
   const int cells[3] = {cellA, cellB, cellC};
-  // The counting step: how many of the three cells hold each Owner value.
-  const int a = s.Cell(cellA).Owner, b = s.Cell(cellB).Owner, c = s.Cell(cellC).Owner;
   int count[4];
-  for (int v = 0; v < 4; ++v) count[v] = (a == v) + (b == v) + (c == v);
-
-  if (mode != 1) {
-    AddPlanningWeights(s, cells, count, player);
-    return;
-  }
-
+  CountOwners(s, cells, count);
   // A standing line: three of the player's pieces, none set in this round.
   if (count[player + 1] != 3) return;
   for (int n : cells) {
@@ -119,6 +119,13 @@ void EvaluateLine(MatchState& s, SoundSink& sound, int cellA, int cellB, int cel
     if (cell.EffectFrame != 0) continue;  // a running effect is kept
     cell.StartEffect(kEffectSet, kStandingLineEffectFrames);
   }
+}
+
+void AddPlanningWeights(MatchState& s, int cellA, int cellB, int cellC, int player) {
+  const int cells[3] = {cellA, cellB, cellC};
+  int count[4];
+  CountOwners(s, cells, count);
+  AddLineWeights(s, cells, count, player);
 }
 
 }  // namespace marule

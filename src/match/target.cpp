@@ -66,7 +66,7 @@ void PlanTarget(MatchState& s, MatchIo& io, int player) {
     return;
   }
 
-  for (const auto& line : kLines) EvaluateLine(s, io.Sound, line[0], line[1], line[2], player, 0);
+  for (const auto& line : kLines) AddPlanningWeights(s, line[0], line[1], line[2], player);
 
   s.Random.Seed(TieBreakSeed(s, player));
   const bool laterTiesWin = IntOf(s.Random.Next() * 4.0f) == 1;

@@ -12,9 +12,9 @@
 // (gamepad.h), the deadline rule of frame waits (clock.h), the walk from what was drawn
 // to the rows a present must compare (changed_rows.h).
 //
-// src/platform/ includes the drawing layer (the picture it presents) and the engine's
-// keys and time of day only; each backend below it adds its own libraries and nothing of
-// the game.
+// src/platform/ may include the drawing layer (the picture it presents), the engine (its
+// keys and time of day) and the data folder's files (src/files/) only; each backend below
+// it adds its own libraries and nothing more of the game.
 #pragma once
 
 #include <cstdint>

@@ -60,9 +60,9 @@ Rgb DarkColour(int k) {
 
 // A sprite whose mask (80 pixels below the image) is OR-ed in first, then the image
 // AND-ed over it: white ground in the image leaves what lies beneath.
-void MaskedSprite(MatchView& w, int x, int y, int sourceX) {
-  BlockCopy(w.Display.Frame, x, y, kCell, kCell, w.Pics.PicChara, sourceX, kCell, Rop::Or);
-  BlockCopy(w.Display.Frame, x, y, kCell, kCell, w.Pics.PicChara, sourceX, 0, Rop::And);
+void MaskedSprite(MatchView& view, int x, int y, int sourceX) {
+  BlockCopy(view.Display.Frame, x, y, kCell, kCell, view.Pics.PicChara, sourceX, kCell, Rop::Or);
+  BlockCopy(view.Display.Frame, x, y, kCell, kCell, view.Pics.PicChara, sourceX, 0, Rop::And);
 }
 
 // A square around the cell centre: corners at distance radius, turned by angle degrees
@@ -92,20 +92,20 @@ void DrawBurst(DisplayList& s, int countdown) {
   }
 }
 
-void DrawCellBackground(MatchView& w, int i, int j) {
-  const BoardCell& cell = w.State.Board[i][j];
+void DrawCellBackground(MatchView& view, int i, int j) {
+  const BoardCell& cell = view.State.Board[i][j];
   const int x = CellX(i), y = CellY(j);
-  GridBox(w.Display.Frame, i, j, 0, kGrid);
+  GridBox(view.Display.Frame, i, j, 0, kGrid);
   const int f = cell.EffectFrame;
   if (cell.EffectKind == kEffectReopen && f != 0) {
     // The free-cell picture closes in over the unusable one from top and bottom.
-    BlockCopy(w.Display.Frame, x, y, kCell, kCell, w.Pics.PicChara, kCellColumn, kCell);
+    BlockCopy(view.Display.Frame, x, y, kCell, kCell, view.Pics.PicChara, kCellColumn, kCell);
     const int t = 2 * f;
-    BlockCopy(w.Display.Frame, x, y, kCell, t, w.Pics.PicChara, kCellColumn, 40 - t);
-    BlockCopy(w.Display.Frame, x, y + kCell - t, kCell, t, w.Pics.PicChara, kCellColumn, 40);
+    BlockCopy(view.Display.Frame, x, y, kCell, t, view.Pics.PicChara, kCellColumn, 40 - t);
+    BlockCopy(view.Display.Frame, x, y + kCell - t, kCell, t, view.Pics.PicChara, kCellColumn, 40);
     return;
   }
-  BlockCopy(w.Display.Frame, x, y, kCell, kCell, w.Pics.PicChara, kCellColumn,
+  BlockCopy(view.Display.Frame, x, y, kCell, kCell, view.Pics.PicChara, kCellColumn,
             (cell.Owner / 3) * kCell);
 }
 
@@ -159,51 +159,54 @@ bool PieceDrawn(const MatchState& s, const BoardCell& cell) {
   return hasPiece && !blinkedOut;
 }
 
-void DrawCellPieceAndEffect(MatchView& w, int i, int j, Shake shake) {
-  const BoardCell& cell = w.State.Board[i][j];
-  if (PieceDrawn(w.State, cell))
-    MaskedSprite(w, CellX(i) + shake.dx, CellY(j) + shake.dy, 80 + 80 * cell.Owner);
-  if (cell.EffectFrame != 0) DrawCellEffect(w.Display.Frame, cell, i, j);
+void DrawCellPieceAndEffect(MatchView& view, int i, int j, Shake shake) {
+  const BoardCell& cell = view.State.Board[i][j];
+  if (PieceDrawn(view.State, cell))
+    MaskedSprite(view, CellX(i) + shake.dx, CellY(j) + shake.dy, 80 + 80 * cell.Owner);
+  if (cell.EffectFrame != 0) DrawCellEffect(view.Display.Frame, cell, i, j);
 }
 
 // The ground of every frame: the backdrop in the margins, the board panel between x 110
 // and 370, which hides the backdrop there.
-void DrawGround(MatchView& w) {
-  BlockCopy(w.Display.Frame, 0, 0, 110, kScreenHeight, w.Pics.PicWall, 0, 0);
-  BlockCopy(w.Display.Frame, 371, 0, kScreenWidth - 371, kScreenHeight, w.Pics.PicWall, 371, 0);
-  FillBox(w.Display.Frame, 110, 0, 370, kScreenHeight - 1, kPanel);
+void DrawGround(MatchView& view) {
+  BlockCopy(view.Display.Frame, 0, 0, 110, kScreenHeight, view.Pics.PicWall, 0, 0);
+  BlockCopy(view.Display.Frame, 371, 0, kScreenWidth - 371, kScreenHeight, view.Pics.PicWall, 371,
+            0);
+  FillBox(view.Display.Frame, 110, 0, 370, kScreenHeight - 1, kPanel);
 }
 
-void DrawReveal(MatchView& w) {
-  const int t = Nearest(std::min(kMatchOpeningFrames - w.State.MatchClock, 41));
+void DrawReveal(MatchView& view) {
+  const int t = Nearest(std::min(kMatchOpeningFrames - view.State.MatchClock, 41));
   const int side = 2 * t + 1;
   for (int j = 0; j < 3; ++j)
     for (int i = 0; i < 3; ++i) {
       const int x = CentreX(i) - t, y = CentreY(j) - t;
-      BlockCopy(w.Display.Frame, x, y, side, side, w.Pics.PicWall, x, y);
+      BlockCopy(view.Display.Frame, x, y, side, side, view.Pics.PicWall, x, y);
     }
 }
 
 // A text of the match screen at its place, or moved in just enough to show whole.
-void DrawTextInside(MatchView& w, std::string_view text, int x, int y, Rgb colour, int size) {
-  DrawText(w.Display.Frame, w.Text, text, x + MoveInside(w.Text, text, size, x), y, colour, size);
+void DrawTextInside(MatchView& view, std::string_view text, int x, int y, Rgb colour, int size) {
+  DrawText(view.Display.Frame, view.Text, text, x + MoveInside(view.Text, text, size, x), y, colour,
+           size);
 }
 
-void DrawReadyOrSet(MatchView& w, const FrameShakes& shakes) {
-  const MatchState& s = w.State;
+void DrawReadyOrSet(MatchView& view, const FrameShakes& shakes) {
+  const MatchState& s = view.State;
   if (s.Countdown > s.SetMark()) {
     const int r = s.ReadyClock;
     const int a = std::max(20 - r, 0);
     // Its two copies slide together onto the place where they stand, inside the picture.
-    const int in = MoveInside(w.Text, "Ready...", 48, 146, 2);
-    DrawText(w.Display.Frame, w.Text, "Ready...", Nearest(146 - 15 * a) + in, 296,
+    const int in = MoveInside(view.Text, "Ready...", 48, 146, 2);
+    DrawText(view.Display.Frame, view.Text, "Ready...", Nearest(146 - 15 * a) + in, 296,
              RGB(std::min(r + 50, 230), std::min(r + 60, 230), std::min(r + 50, 230)), 48);
-    DrawText(w.Display.Frame, w.Text, "Ready...", Nearest(148 + 15 * a) + in, 296,
+    DrawText(view.Display.Frame, view.Text, "Ready...", Nearest(148 + 15 * a) + in, 296,
              RGB(std::min(r + 70, 230), std::min(r + 80, 230), std::min(r + 70, 230)), 48);
   } else if (s.Countdown > s.CloseMark()) {
     // It shakes about its place while the window is open, and stands there at the result.
-    const int in = MoveInside(w.Text, "SET!!", 64, 147);
-    DrawText(w.Display.Frame, w.Text, "SET!!", shakes.SetX + in, shakes.SetY, RGB(80, 90, 80), 64);
+    const int in = MoveInside(view.Text, "SET!!", 64, 147);
+    DrawText(view.Display.Frame, view.Text, "SET!!", shakes.SetX + in, shakes.SetY, RGB(80, 90, 80),
+             64);
   }
 }
 
@@ -211,28 +214,28 @@ void FormatTime(char (&out)[16], int frames) {
   std::snprintf(out, sizeof out, "%.2f", frames / static_cast<double>(kFramesPerSecond));
 }
 
-void DrawPlayerTexts(MatchView& w, int k, Shake shake) {
-  const MatchState& s = w.State;
+void DrawPlayerTexts(MatchView& view, int k, Shake shake) {
+  const MatchState& s = view.State;
   const Rgb timeColour = RGB(60 + 100 * k, 60, 160 - 100 * k);
 
   char text[16];
   std::snprintf(text, sizeof text, "%06d", static_cast<int>(std::max(s.ShownScore[k], 0)));
   // The score shakes about its place while it counts up to the score.
-  const int in = MoveInside(w.Text, text, 36, 10 + 315 * k);
-  DrawText(w.Display.Frame, w.Text, text, 10 + 315 * k + shake.dx + in, 10 + shake.dy,
+  const int in = MoveInside(view.Text, text, 36, 10 + 315 * k);
+  DrawText(view.Display.Frame, view.Text, text, 10 + 315 * k + shake.dx + in, 10 + shake.dy,
            RGB(60 + 40 * k, 60, 100 - 40 * k), 36);
 
   if (s.Countdown > s.SetMark()) return;
   const PressKind p = s.PressState[k];
   if (s.Countdown > s.CloseMark() && p == PressKind::None) {
     FormatTime(text, s.ReactionFrames[k]);
-    DrawTextInside(w, text, 50 + 325 * k, 80, RGB(60, 60, 60), 24);
+    DrawTextInside(view, text, 50 + 325 * k, 80, RGB(60, 60, 60), 24);
   } else if (p == PressKind::Done) {
     FormatTime(text, s.ReactionFrames[k]);
-    DrawTextInside(w, text, 25 + 350 * k, 70, timeColour, 36);
+    DrawTextInside(view, text, 25 + 350 * k, 70, timeColour, 36);
   } else if (s.Countdown <= s.CloseMark() && p == PressKind::None) {
-    DrawTextInside(w, "Miss", 45 + 330 * k, (kCloseMarkNormal - s.Countdown) / 2 + 80, timeColour,
-                   24);
+    DrawTextInside(view, "Miss", 45 + 330 * k, (kCloseMarkNormal - s.Countdown) / 2 + 80,
+                   timeColour, 24);
   }
 }
 
@@ -259,78 +262,79 @@ constexpr int kRedLegendX = 375;
 // The level and target lines then stand below red's keys, closer together.
 constexpr int kVersusLevelY[] = {300, 314, 334, 334};
 
-void DrawVersusKeyLegend(MatchView& w) {
-  const std::string_view move = w.Texts.tr(kMove);
+void DrawVersusKeyLegend(MatchView& view) {
+  const std::string_view move = view.Texts.tr(kMove);
   struct Line {
     std::string_view text;
     int x, y;
     int player;
   };
-  const std::string_view blueAction = w.Texts.tr(kBlueActionKey);
-  const std::string_view redAction = w.Texts.tr(kRedActionKey);
+  const std::string_view blueAction = view.Texts.tr(kBlueActionKey);
+  const std::string_view redAction = view.Texts.tr(kRedActionKey);
   // The action keys end where "Z キー" ends, just before ": 設置".
-  const int actionEnd = 49 + w.Text.Measure(w.Texts.tr(kZKey), 10).advance;
+  const int actionEnd = 49 + view.Text.Measure(view.Texts.tr(kZKey), 10).advance;
   const Line lines[] = {
       {kBlueMoveKeys, 15, 220, 0},
       {move, 65, 235, 0},
-      {blueAction, actionEnd - w.Text.Measure(blueAction, 10).advance, 260, 0},
-      {w.Texts.tr(kCursorKeys), kRedLegendX, 220, 1},
+      {blueAction, actionEnd - view.Text.Measure(blueAction, 10).advance, 260, 0},
+      {view.Texts.tr(kCursorKeys), kRedLegendX, 220, 1},
       {move, kRedLegendX + 50, 235, 1},
-      {redAction, kRedLegendX + (actionEnd - 65) + 50 - w.Text.Measure(redAction, 10).advance, 260,
-       1},
+      {redAction, kRedLegendX + (actionEnd - 65) + 50 - view.Text.Measure(redAction, 10).advance,
+       260, 1},
   };
   for (const Line& l : lines) {
     const int k = l.player;
-    w.Text.Draw(w.Pics.PicWall, l.text, l.x, l.y, RGB(60 + 30 * k, 60, 90 - 30 * k), 10);
-    w.Text.Draw(w.Pics.PicWall, l.text, l.x + 1, l.y, RGB(50 + 30 * k, 50, 80 - 30 * k), 10);
+    view.Text.Draw(view.Pics.PicWall, l.text, l.x, l.y, RGB(60 + 30 * k, 60, 90 - 30 * k), 10);
+    view.Text.Draw(view.Pics.PicWall, l.text, l.x + 1, l.y, RGB(50 + 30 * k, 50, 80 - 30 * k), 10);
   }
 }
 
 // The key legend goes into the backdrop, so it stays for the rest of the match.
-void DrawKeyLegend(MatchView& w) {
-  if (w.State.Versus()) {
-    DrawVersusKeyLegend(w);
+void DrawKeyLegend(MatchView& view) {
+  if (view.State.Versus()) {
+    DrawVersusKeyLegend(view);
     return;
   }
-  const std::string_view keys = w.Texts.tr(kCursorKeys), move = w.Texts.tr(kMove);
-  const std::string_view z = w.Texts.tr(kZKey);
-  w.Text.Draw(w.Pics.PicWall, keys, 15, 220, RGB(60, 60, 90), 10);
-  w.Text.Draw(w.Pics.PicWall, keys, 16, 220, RGB(50, 50, 80), 10);
-  w.Text.Draw(w.Pics.PicWall, move, 65, 235, RGB(50, 50, 80), 10);
-  w.Text.Draw(w.Pics.PicWall, move, 66, 235, RGB(50, 50, 80), 10);
-  w.Text.Draw(w.Pics.PicWall, z, 49, 260, RGB(60, 60, 90), 10);
-  w.Text.Draw(w.Pics.PicWall, z, 50, 260, RGB(50, 50, 80), 10);
+  const std::string_view keys = view.Texts.tr(kCursorKeys), move = view.Texts.tr(kMove);
+  const std::string_view z = view.Texts.tr(kZKey);
+  view.Text.Draw(view.Pics.PicWall, keys, 15, 220, RGB(60, 60, 90), 10);
+  view.Text.Draw(view.Pics.PicWall, keys, 16, 220, RGB(50, 50, 80), 10);
+  view.Text.Draw(view.Pics.PicWall, move, 65, 235, RGB(50, 50, 80), 10);
+  view.Text.Draw(view.Pics.PicWall, move, 66, 235, RGB(50, 50, 80), 10);
+  view.Text.Draw(view.Pics.PicWall, z, 49, 260, RGB(60, 60, 90), 10);
+  view.Text.Draw(view.Pics.PicWall, z, 50, 260, RGB(50, 50, 80), 10);
 }
 
 // What player k's action key would do on that player's cursor cell, greyed where it
 // cannot; at `x`, in the player's ink.
-void DrawActionLegendOf(MatchView& w, int k, int x) {
-  const MatchState& s = w.State;
+void DrawActionLegendOf(MatchView& view, int k, int x) {
+  const MatchState& s = view.State;
   const int owner = s.Cell(s.CursorCell[k]).Owner;
   auto colour = [k](bool unavailable) {
     const int u = unavailable ? 1 : 0;
     return RGB(60 + 100 * u + 30 * k * (1 - u), 60 + 100 * u, 90 + 70 * u - 30 * k * (1 - u));
   };
   const Rgb set = colour(owner != kEmpty);
-  DrawText(w.Display.Frame, w.Text, w.Texts.tr(kSet), x, 275, set, 10);
-  DrawText(w.Display.Frame, w.Text, w.Texts.tr(kSet), x + 1, 275, set, 10);
+  DrawText(view.Display.Frame, view.Text, view.Texts.tr(kSet), x, 275, set, 10);
+  DrawText(view.Display.Frame, view.Text, view.Texts.tr(kSet), x + 1, 275, set, 10);
   if (s.PiecesOnBoard[1 - k] >= kRemovalFromPieces) {
     const Rgb remove = colour(owner != 2 - k);
-    DrawText(w.Display.Frame, w.Text, w.Texts.tr(kRemove), x, 290, remove, 10);
-    DrawText(w.Display.Frame, w.Text, w.Texts.tr(kRemove), x + 1, 290, remove, 10);
+    DrawText(view.Display.Frame, view.Text, view.Texts.tr(kRemove), x, 290, remove, 10);
+    DrawText(view.Display.Frame, view.Text, view.Texts.tr(kRemove), x + 1, 290, remove, 10);
   }
 }
 
 // What the action key would do on the blue cursor's cell, and in a match of two on the red
 // one's too.
-void DrawActionLegend(MatchView& w) {
-  DrawActionLegendOf(w, 0, 65);
-  if (w.State.Versus()) DrawActionLegendOf(w, 1, kRedLegendX + 50);
+void DrawActionLegend(MatchView& view) {
+  DrawActionLegendOf(view, 0, 65);
+  if (view.State.Versus()) DrawActionLegendOf(view, 1, kRedLegendX + 50);
 }
 
 // The picture so far, moved as a whole; what it uncovers keeps what was there.
-void DrawResultShake(MatchView& w, Shake shake) {
-  BlockCopy(w.Display.Frame, shake.dx, shake.dy, kScreenWidth, kScreenHeight, w.Pics.PicBack, 0, 0);
+void DrawResultShake(MatchView& view, Shake shake) {
+  BlockCopy(view.Display.Frame, shake.dx, shake.dy, kScreenWidth, kScreenHeight, view.Pics.PicBack,
+            0, 0);
 }
 
 bool ResultShakes(const MatchState& s) {
@@ -339,43 +343,43 @@ bool ResultShakes(const MatchState& s) {
 
 // A match of two names the winner by colour, in the winner's colours, on the line of "YOU
 // WIN!" and sliding in as it does.
-void DrawVersusResult(MatchView& w, int a) {
-  const MatchState& s = w.State;
+void DrawVersusResult(MatchView& view, int a) {
+  const MatchState& s = view.State;
   if (s.MatchResult == Outcome::Draw) {
-    DrawText(w.Display.Frame, w.Text, "DRAW", 126 - a, 135, RGB(100, 120, 100), 64);
-    DrawText(w.Display.Frame, w.Text, "DRAW", 130 + a, 135, RGB(60, 80, 60), 64);
+    DrawText(view.Display.Frame, view.Text, "DRAW", 126 - a, 135, RGB(100, 120, 100), 64);
+    DrawText(view.Display.Frame, view.Text, "DRAW", 130 + a, 135, RGB(60, 80, 60), 64);
     return;
   }
   const bool blue = s.MatchResult == Outcome::Player0Won;
   const char* text = blue ? kBlueWins : kRedWins;
   // Centred on the screen: the longer text would run off the right where "YOU WIN!" starts.
-  const int x = (kScreenWidth - w.Text.Measure(text, kVersusResultSize).advance) / 2;
+  const int x = (kScreenWidth - view.Text.Measure(text, kVersusResultSize).advance) / 2;
   const int y = 135 + (64 - kVersusResultSize) / 2;
-  DrawText(w.Display.Frame, w.Text, text, x - 2 - a, y,
+  DrawText(view.Display.Frame, view.Text, text, x - 2 - a, y,
            blue ? RGB(100, 120, 220) : RGB(220, 120, 100), kVersusResultSize);
-  DrawText(w.Display.Frame, w.Text, text, x + 2 + a, y, blue ? RGB(60, 80, 180) : RGB(180, 80, 60),
-           kVersusResultSize);
+  DrawText(view.Display.Frame, view.Text, text, x + 2 + a, y,
+           blue ? RGB(60, 80, 180) : RGB(180, 80, 60), kVersusResultSize);
 }
 
-void DrawResult(MatchView& w) {
-  const MatchState& s = w.State;
+void DrawResult(MatchView& view) {
+  const MatchState& s = view.State;
   const int a = Nearest(std::max(30 - s.ResultClock, 0) * 20);
   if (s.Versus() && s.MatchResult != Outcome::Running) {
-    DrawVersusResult(w, a);
+    DrawVersusResult(view, a);
     return;
   }
   switch (s.MatchResult) {
     case Outcome::Player0Won:
-      DrawText(w.Display.Frame, w.Text, "YOU WIN!", 63 - a, 135, RGB(100, 120, 220), 64);
-      DrawText(w.Display.Frame, w.Text, "YOU WIN!", 67 + a, 135, RGB(60, 80, 180), 64);
+      DrawText(view.Display.Frame, view.Text, "YOU WIN!", 63 - a, 135, RGB(100, 120, 220), 64);
+      DrawText(view.Display.Frame, view.Text, "YOU WIN!", 67 + a, 135, RGB(60, 80, 180), 64);
       break;
     case Outcome::Player1Won:
-      DrawText(w.Display.Frame, w.Text, "YOU LOSE", 38 - a, 135, RGB(220, 120, 100), 64);
-      DrawText(w.Display.Frame, w.Text, "YOU LOSE", 42 + a, 135, RGB(180, 80, 60), 64);
+      DrawText(view.Display.Frame, view.Text, "YOU LOSE", 38 - a, 135, RGB(220, 120, 100), 64);
+      DrawText(view.Display.Frame, view.Text, "YOU LOSE", 42 + a, 135, RGB(180, 80, 60), 64);
       break;
     case Outcome::Draw:
-      DrawText(w.Display.Frame, w.Text, "DRAW", 126 - a, 135, RGB(100, 120, 100), 64);
-      DrawText(w.Display.Frame, w.Text, "DRAW", 130 + a, 135, RGB(60, 80, 60), 64);
+      DrawText(view.Display.Frame, view.Text, "DRAW", 126 - a, 135, RGB(100, 120, 100), 64);
+      DrawText(view.Display.Frame, view.Text, "DRAW", 130 + a, 135, RGB(60, 80, 60), 64);
       break;
     default:
       break;
@@ -384,83 +388,84 @@ void DrawResult(MatchView& w) {
 
 }  // namespace
 
-void DrawMatchBackdrop(MatchView& w) {
-  Surface& wall = w.Pics.PicWall;
+void DrawMatchBackdrop(MatchView& view) {
+  Surface& wall = view.Pics.PicWall;
   DrawShadedEdges(wall);
-  w.Display.KeyLegendDrawn = false;
+  view.Display.KeyLegendDrawn = false;
   // "START" shows where the board reveal uncovers the backdrop. Its ink is kept to the
   // board panel's columns: the soft edge of its last letter would reach x 371, beside
   // the panel, and show there through the whole match.
   const Surface plain = wall;
-  w.Text.Draw(wall, "START", 110, 120, RGB(60, 80, 60), 64);
+  view.Text.Draw(wall, "START", 110, 120, RGB(60, 80, 60), 64);
   BlockCopy(wall, 0, 0, 110, kScreenHeight, plain, 0, 0);
   BlockCopy(wall, 371, 0, kScreenWidth - 371, kScreenHeight, plain, 371, 0);
-  if (w.State.Mode != MatchMode::Game) return;
+  if (view.State.Mode != MatchMode::Game) return;
 
-  const std::string level = std::string(": ").append(w.Texts.tr(LevelName(w.State.MatchChoice[1])));
+  const std::string level =
+      std::string(": ").append(view.Texts.tr(LevelName(view.State.MatchChoice[1])));
   // The target in the scores' figures, the words after it in the text face.
-  const std::string target = std::to_string(w.State.TargetScore);
-  const int afterTarget = 375 + w.Text.Measure(target, 10).advance;
+  const std::string target = std::to_string(view.State.TargetScore);
+  const int afterTarget = 375 + view.Text.Measure(target, 10).advance;
   const struct {
     const std::string text;
     int x, y;
-  } lines[] = {{std::string(w.Texts.tr(N_("ゲームの難易度"))), 375, 220},
+  } lines[] = {{std::string(view.Texts.tr(N_("ゲームの難易度"))), 375, 220},
                {level, 430, 235},
                {target, 375, 270},
                // TRANSLATORS: follows the target score, in the scores' figures.
-               {std::string(w.Texts.tr(N_("点 先取"))), afterTarget, 270}};
+               {std::string(view.Texts.tr(N_("点 先取"))), afterTarget, 270}};
   // In a match of two red's keys take their place, mirroring blue's; they move down.
   for (size_t i = 0; i < std::size(lines); ++i) {
     const auto& line = lines[i];
-    const int y = w.State.Versus() ? kVersusLevelY[i] : line.y;
-    w.Text.Draw(wall, line.text, line.x, y, RGB(90, 60, 60), 10);
-    w.Text.Draw(wall, line.text, line.x + 1, y, RGB(80, 50, 50), 10);
+    const int y = view.State.Versus() ? kVersusLevelY[i] : line.y;
+    view.Text.Draw(wall, line.text, line.x, y, RGB(90, 60, 60), 10);
+    view.Text.Draw(wall, line.text, line.x + 1, y, RGB(80, 50, 50), 10);
   }
 }
 
 namespace {
 
-void ComposeMatch(MatchView& w, const FrameShakes& shakes) {
-  const MatchState& s = w.State;
+void ComposeMatch(MatchView& view, const FrameShakes& shakes) {
+  const MatchState& s = view.State;
 
   // 1-2: backdrop and board panel.
-  DrawGround(w);
+  DrawGround(view);
 
   // 3: the burst behind the board, from the frame after "SET!!" to the window's close.
-  if (s.Countdown / s.CloseMark() == 1) DrawBurst(w.Display.Frame, s.Countdown);
+  if (s.Countdown / s.CloseMark() == 1) DrawBurst(view.Display.Frame, s.Countdown);
 
   // 4-5: cells, then pieces with their effects, in reading order.
   for (int j = 0; j < 3; ++j)
-    for (int i = 0; i < 3; ++i) DrawCellBackground(w, i, j);
+    for (int i = 0; i < 3; ++i) DrawCellBackground(view, i, j);
   for (int j = 0; j < 3; ++j)
-    for (int i = 0; i < 3; ++i) DrawCellPieceAndEffect(w, i, j, shakes.Piece[3 * j + i]);
+    for (int i = 0; i < 3; ++i) DrawCellPieceAndEffect(view, i, j, shakes.Piece[3 * j + i]);
 
   // 6: cursors, each followed by its player's false-start notice.
   for (int k = 0; k < kPlayers; ++k) {
     const int n = s.CursorCell[k];
-    MaskedSprite(w, CellX(n % 3), CellY(n / 3), kCursorColumn + 80 * k);
+    MaskedSprite(view, CellX(n % 3), CellY(n / 3), kCursorColumn + 80 * k);
     // Red's stands by the board's right edge, where our face needs more room than it has.
     if (s.PressState[k] == PressKind::FalseStart)
-      DrawTextInside(w, "Penalty!", 5 + 365 * k, 80, RGB(60 + 120 * k, 90, 180 - 120 * k), 24);
+      DrawTextInside(view, "Penalty!", 5 + 365 * k, 80, RGB(60 + 120 * k, 90, 180 - 120 * k), 24);
   }
 
   // 7: the board is uncovered from the cell edges inwards at the start.
-  if (s.MatchClock <= kMatchOpeningFrames) DrawReveal(w);
+  if (s.MatchClock <= kMatchOpeningFrames) DrawReveal(view);
 
   // 8: texts and the rest.
-  DrawReadyOrSet(w, shakes);
-  for (int k = 0; k < kPlayers; ++k) DrawPlayerTexts(w, k, shakes.Score[k]);
+  DrawReadyOrSet(view, shakes);
+  for (int k = 0; k < kPlayers; ++k) DrawPlayerTexts(view, k, shakes.Score[k]);
   // The key legend goes into the backdrop once the frame is drawn: see DrawMatch.
-  DrawActionLegend(w);
+  DrawActionLegend(view);
   char fps[16];
-  std::snprintf(fps, sizeof fps, "%u", static_cast<unsigned>(w.Fps));
-  DrawText(w.Display.Frame, w.Text, fps, 0, 0, RGB(0, 0, 0), 12);
+  std::snprintf(fps, sizeof fps, "%u", static_cast<unsigned>(view.Fps));
+  DrawText(view.Display.Frame, view.Text, fps, 0, 0, RGB(0, 0, 0), 12);
 
-  if (ResultShakes(s)) DrawResultShake(w, shakes.Result);
-  DrawResult(w);
+  if (ResultShakes(s)) DrawResultShake(view, shakes.Result);
+  DrawResult(view);
 
-  if (s.Mode == MatchMode::Demonstration) DrawRulesText(w);
-  if (s.ReadyClock < 0) DrawCurtain(w.Display.Frame, w.Pics.PicCurtain, -5 * s.ReadyClock);
+  if (s.Mode == MatchMode::Demonstration) DrawRulesText(view);
+  if (s.ReadyClock < 0) DrawCurtain(view.Display.Frame, view.Pics.PicCurtain, -5 * s.ReadyClock);
 }
 
 }  // namespace
@@ -515,22 +520,22 @@ FrameShakes TakeShakes(const MatchState& s, Rng& random) {
   return out;
 }
 
-void DrawMatch(MatchView& w, const FrameShakes& shakes) {
+void DrawMatch(MatchView& view, const FrameShakes& shakes) {
   // Most of a frame is drawn just as the frame before drew it: the ground, the board, the
   // texts that stand still. So the frame is recorded first, drawing nothing and taking
   // its turn of what the screen remembers once, and then drawn on PicBack only where it
   // differs from the last frame (see Compositor).
-  MatchDisplay& d = w.Display;
-  d.Frame.Begin(w.Pics.PicBack);
-  ComposeMatch(w, shakes);
-  d.Tiles.Composite(d.Frame, w.Pics.PicBack);
+  MatchDisplay& d = view.Display;
+  d.Frame.Begin(view.Pics.PicBack);
+  ComposeMatch(view, shakes);
+  d.Tiles.Composite(d.Frame, view.Pics.PicBack);
 
   // Once is enough: the backdrop keeps it, and blending the same soft-edged text again
   // and again would thicken it frame by frame. It goes in after the frame is drawn from
   // the backdrop, so it shows from the next frame on.
-  const MatchState& s = w.State;
+  const MatchState& s = view.State;
   if (s.RoundNumber == 0 && s.Countdown > kSetMarkNormal && !d.KeyLegendDrawn) {
-    DrawKeyLegend(w);
+    DrawKeyLegend(view);
     d.KeyLegendDrawn = true;
   }
 }

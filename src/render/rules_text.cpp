@@ -88,44 +88,45 @@ std::span<const NarrationRow> NarrationSchedule() {
   return kSchedule;
 }
 
-void DrawRulesLine(MatchView& w, std::string_view japanese, int slot) {
-  const std::string_view text = w.Texts.tr(japanese);
+void DrawRulesLine(MatchView& view, std::string_view japanese, int slot) {
+  const std::string_view text = view.Texts.tr(japanese);
   const int y = 264 + 26 * slot;
-  DrawText(w.Display.Frame, w.Text, text, 39, y, RGB(80, 80, 80), kTextSize);
-  DrawText(w.Display.Frame, w.Text, text, 42, y, RGB(80, 80, 80), kTextSize);
-  DrawText(w.Display.Frame, w.Text, text, 40, y, RGB(200, 200, 200), kTextSize);
-  DrawText(w.Display.Frame, w.Text, text, 41, y, RGB(200, 200, 200), kTextSize);
+  DrawText(view.Display.Frame, view.Text, text, 39, y, RGB(80, 80, 80), kTextSize);
+  DrawText(view.Display.Frame, view.Text, text, 42, y, RGB(80, 80, 80), kTextSize);
+  DrawText(view.Display.Frame, view.Text, text, 40, y, RGB(200, 200, 200), kTextSize);
+  DrawText(view.Display.Frame, view.Text, text, 41, y, RGB(200, 200, 200), kTextSize);
 }
 
-void DrawRulesText(MatchView& w) {
+void DrawRulesText(MatchView& view) {
   // The panel at the width the previous frames left it; a new width shows next frame.
-  if (const int width = w.Display.NarrationWidth; width != 0) {
-    FillBox(w.Display.Frame, 240 - width, 280, 240 + width, 348, RGB(80, 80, 80));
+  if (const int width = view.Display.NarrationWidth; width != 0) {
+    FillBox(view.Display.Frame, 240 - width, 280, 240 + width, 348, RGB(80, 80, 80));
     // 35 stripes on the odd rows 281..349; a line leaves out its end point.
     const int x1 = 240 - width, x2 = 240 + width - 1;
-    for (int y = 281; y <= 349; y += 2) FillBox(w.Display.Frame, x1, y, x2, y, RGB(100, 100, 100));
+    for (int y = 281; y <= 349; y += 2)
+      FillBox(view.Display.Frame, x1, y, x2, y, RGB(100, 100, 100));
   }
 
-  const std::string_view hint = w.Texts.tr(kEscHint);
-  DrawText(w.Display.Frame, w.Text, hint, 341, 348, RGB(40, 40, 40), 10);
-  DrawText(w.Display.Frame, w.Text, hint, 340, 348, RGB(60, 60, 60), 10);
+  const std::string_view hint = view.Texts.tr(kEscHint);
+  DrawText(view.Display.Frame, view.Text, hint, 341, 348, RGB(40, 40, 40), 10);
+  DrawText(view.Display.Frame, view.Text, hint, 340, 348, RGB(60, 60, 60), 10);
 
-  const int t = w.State.MatchClock;
+  const int t = view.State.MatchClock;
   for (const NarrationRow& row : kSchedule) {
     if (t < row.first || t > row.last) continue;
     switch (row.kind) {
       case R::Hide:
-        w.Display.NarrationWidth = 0;
+        view.Display.NarrationWidth = 0;
         break;
       case R::Open:
-        w.Display.NarrationWidth = static_cast<int16_t>((t - row.mark) * 8);
+        view.Display.NarrationWidth = static_cast<int16_t>((t - row.mark) * 8);
         break;
       case R::Close:
-        w.Display.NarrationWidth = static_cast<int16_t>((row.mark - t) * 8);
+        view.Display.NarrationWidth = static_cast<int16_t>((row.mark - t) * 8);
         break;
       case R::Text:
-        DrawRulesLine(w, row.slot1, 1);
-        if (!row.slot2.empty()) DrawRulesLine(w, row.slot2, 2);
+        DrawRulesLine(view, row.slot1, 1);
+        if (!row.slot2.empty()) DrawRulesLine(view, row.slot2, 2);
         break;
     }
     return;

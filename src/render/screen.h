@@ -1,7 +1,7 @@
 // The screens' shared ground: the picture's size, the four surfaces every screen draws
 // on, and the pieces of picture and text more than one screen uses (the shaded field, the
-// curtain, the level names). The render layer may include the drawing layer and the match
-// engine only.
+// curtain, the level names). The render layer may include the drawing layer, the match
+// engine and the texts (lang/) only.
 //
 // The match screen records each frame into a display list and lets the compositor draw
 // it only where it changed (draw_match.h); the other screens draw on their surfaces

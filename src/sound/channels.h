@@ -30,7 +30,9 @@ constexpr bool IsMusic(Alias alias) {
 }
 
 // The music and the effects settings: a channel that is off is opened on nothing, so
-// every play on it is silent.
+// every play on it is silent. A setting is a state, never a number to count with: its
+// values are fixed only because the trace writes them (0 on, 1 off), in the order the
+// settings screen names them ("ON", "OFF").
 enum class OnOff : uint8_t { On = 0, Off = 1 };
 
 class SoundChannels : public SoundSink {

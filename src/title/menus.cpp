@@ -75,19 +75,19 @@ constexpr int kValueSize = 12;
 constexpr int kGuideSize = 10;
 
 // Bold-looking text: the same text twice, one pixel apart, in the player's language.
-void DrawBold(MenuCanvas& w, std::string_view text, int x, int y, Rgb colour, int size) {
-  const std::string_view shown = w.Texts.tr(text);
-  w.Text.Draw(w.Pics.PicBack, shown, x, y, colour, size);
-  w.Text.Draw(w.Pics.PicBack, shown, x + 1, y, colour, size);
+void DrawBold(MenuCanvas& canvas, std::string_view text, int x, int y, Rgb colour, int size) {
+  const std::string_view shown = canvas.Texts.tr(text);
+  canvas.Text.Draw(canvas.Pics.PicBack, shown, x, y, colour, size);
+  canvas.Text.Draw(canvas.Pics.PicBack, shown, x + 1, y, colour, size);
 }
 
-void BackToMainMenu(TitleContext& w, Menu& m) {
-  m.Cursor = DefaultRow(w.Settings);
+void BackToMainMenu(TitleContext& title, Menu& m) {
+  m.Cursor = DefaultRow(title.Settings);
   m.Screen = kMainMenu;
-  w.Sound.Play(Alias::Sus);
+  title.Sound.Play(Alias::Sus);
 }
 
-void ConfirmMainMenu(TitleContext& w, Menu& m) {
+void ConfirmMainMenu(TitleContext& title, Menu& m) {
   MatchSetup& s = m.Chosen.Match;
   switch (m.Cursor) {
     case 0:  // "エクストラゲーム"
@@ -95,10 +95,10 @@ void ConfirmMainMenu(TitleContext& w, Menu& m) {
       s.ExtraGame = static_cast<uint8_t>(1 - m.Cursor);
       m.Screen = kLevelSelect;
       m.Cursor = 0;
-      w.Sound.Play(Alias::Dec);
+      title.Sound.Play(Alias::Dec);
       break;
     case 2:  // "ルール説明": the computer plays both sides; a second person stays joined
-      w.Sound.Play(Alias::Dec);
+      title.Sound.Play(Alias::Dec);
       s.ExtraGame = 0;
       s.Mode = MatchMode::Demonstration;
       s.MatchChoice[0] = 1;
@@ -109,19 +109,19 @@ void ConfirmMainMenu(TitleContext& w, Menu& m) {
       break;
     default:  // "設定", opened on its last row "完了"
       m.Screen = kSettings;
-      w.Sound.Play(Alias::Dec);
+      title.Sound.Play(Alias::Dec);
       break;
   }
 }
 
-void ConfirmLevel(TitleContext& w, Menu& m) {
+void ConfirmLevel(TitleContext& title, Menu& m) {
   if (m.Cursor == 3) {  // "戻る": the way back lets the second player go too
     m.Chosen.RedJoined = false;
-    BackToMainMenu(w, m);
+    BackToMainMenu(title, m);
     return;
   }
   MatchSetup& s = m.Chosen.Match;
-  w.Sound.Play(Alias::Dec);
+  title.Sound.Play(Alias::Dec);
   s.Mode = MatchMode::Game;
   s.MatchChoice[1] = static_cast<uint8_t>(m.Cursor);
   s.IsComputer[0] = 0;
@@ -131,41 +131,42 @@ void ConfirmLevel(TitleContext& w, Menu& m) {
 
 // Flips the setting under the cursor. The channels are reopened before the sound plays,
 // so switching the effects off silences this very sound and switching them on plays it.
-void FlipSetting(TitleContext& w, const Menu& m) {
+void FlipSetting(TitleContext& title, const Menu& m) {
   switch (m.Cursor) {
     case 0:
-      w.Settings.MusicSetting = Flipped(w.Settings.MusicSetting);
-      w.Sound.ApplyMusicSetting(w.Settings.MusicSetting);
+      title.Settings.MusicSetting = Flipped(title.Settings.MusicSetting);
+      title.Sound.ApplyMusicSetting(title.Settings.MusicSetting);
       break;
     case 1:
-      w.Settings.SoundSetting = Flipped(w.Settings.SoundSetting);
-      w.Sound.ApplySoundSetting(w.Settings.SoundSetting);
+      title.Settings.SoundSetting = Flipped(title.Settings.SoundSetting);
+      title.Sound.ApplySoundSetting(title.Settings.SoundSetting);
       break;
     case 2:
-      w.Settings.HalfFrameRate = Flipped(w.Settings.HalfFrameRate);
+      title.Settings.HalfFrameRate = Flipped(title.Settings.HalfFrameRate);
       break;
     default:
       return;
   }
-  w.Sound.Play(Alias::Move);
+  title.Sound.Play(Alias::Move);
 }
 
-void DrawMainMenu(MenuCanvas& w, const Menu& m) {
-  for (int i = w.Settings.ExtraUnlocked ? 0 : 1; i <= 3; ++i) {
-    if (i == m.Cursor) FillBox(w.Pics.PicBack, 120, 170 + 48 * i, 340, 175 + 48 * i, kBar);
-    w.Text.Draw(w.Pics.PicBack, w.Texts.tr(kMainItems[i]), 140, 150 + 48 * i, kInk, kMainItemSize);
+void DrawMainMenu(MenuCanvas& canvas, const Menu& m) {
+  for (int i = canvas.Settings.ExtraUnlocked ? 0 : 1; i <= 3; ++i) {
+    if (i == m.Cursor) FillBox(canvas.Pics.PicBack, 120, 170 + 48 * i, 340, 175 + 48 * i, kBar);
+    canvas.Text.Draw(canvas.Pics.PicBack, canvas.Texts.tr(kMainItems[i]), 140, 150 + 48 * i, kInk,
+                     kMainItemSize);
   }
 }
 
-void DrawMenuGuide(MenuCanvas& w) {
-  for (const GuideLine& g : kMenuGuide) DrawBold(w, g.text, g.x, g.y, kInk, kGuideSize);
+void DrawMenuGuide(MenuCanvas& canvas) {
+  for (const GuideLine& g : kMenuGuide) DrawBold(canvas, g.text, g.x, g.y, kInk, kGuideSize);
 }
 
-void DrawRowText(MenuCanvas& w, std::string_view text, int i) {
+void DrawRowText(MenuCanvas& canvas, std::string_view text, int i) {
   if (i == 0)
-    DrawBold(w, text, 140, 150, kInk, kHeadingSize);
+    DrawBold(canvas, text, 140, 150, kInk, kHeadingSize);
   else
-    DrawBold(w, text, 170, 198 + 30 * (i - 1), kInk, kRowSize);
+    DrawBold(canvas, text, 170, 198 + 30 * (i - 1), kInk, kRowSize);
 }
 
 // Row i of the level select: the heading, a level, or the way back.
@@ -174,53 +175,54 @@ std::string_view LevelRow(int i) {
   return i <= kLevels ? LevelName(i - 1) : kBack;
 }
 
-void DrawLevelSelect(MenuCanvas& w, const Menu& m) {
+void DrawLevelSelect(MenuCanvas& canvas, const Menu& m) {
   const int extra = m.Chosen.Match.ExtraGame ? 1 : 0;
   // Once per frame: our text is anti-aliased, and drawing it again with every row would
   // thicken it beyond the other bold texts.
-  if (extra) DrawBold(w, kExtraNote, 82, 110, kNoteInk, kValueSize);
+  if (extra) DrawBold(canvas, kExtraNote, 82, 110, kNoteInk, kValueSize);
   for (int i = 0; i <= 4; ++i) {
     // The bar of cursor value i lies under row i + 1, the row it selects.
     if (i == m.Cursor)
-      FillBox(w.Pics.PicBack, 130, 213 + 30 * i, i == 3 ? 340 : 360, 218 + 30 * i, kBar);
-    DrawRowText(w, LevelRow(i), i);
+      FillBox(canvas.Pics.PicBack, 130, 213 + 30 * i, i == 3 ? 340 : 360, 218 + 30 * i, kBar);
+    DrawRowText(canvas, LevelRow(i), i);
     if (i >= 1 && i <= kLevels)
-      DrawBold(w, TargetText(w.Texts, i - 1, extra), 240, 202 + 30 * (i - 1), kInk, kValueSize);
+      DrawBold(canvas, TargetText(canvas.Texts, i - 1, extra), 240, 202 + 30 * (i - 1), kInk,
+               kValueSize);
   }
   if (m.Chosen.RedJoined) {
-    DrawBold(w, kVersusHeading, 5, 224, kInk, kValueSize);
+    DrawBold(canvas, kVersusHeading, 5, 224, kInk, kValueSize);
     for (const VersusLine& l : kVersusLines)
-      DrawBold(w, l.text, 5, l.y, kPlayerInk[l.player], kGuideSize);
+      DrawBold(canvas, l.text, 5, l.y, kPlayerInk[l.player], kGuideSize);
   }
-  DrawMenuGuide(w);
+  DrawMenuGuide(canvas);
 }
 
-void DrawSettings(MenuCanvas& w, const Menu& m) {
-  const uint8_t values[3] = {static_cast<uint8_t>(w.Settings.MusicSetting),
-                             static_cast<uint8_t>(w.Settings.SoundSetting),
-                             static_cast<uint8_t>(w.Settings.HalfFrameRate)};
+void DrawSettings(MenuCanvas& canvas, const Menu& m) {
+  const uint8_t values[3] = {static_cast<uint8_t>(canvas.Settings.MusicSetting),
+                             static_cast<uint8_t>(canvas.Settings.SoundSetting),
+                             static_cast<uint8_t>(canvas.Settings.HalfFrameRate)};
   for (int i = 0; i <= 4; ++i) {
     if (i == m.Cursor) {
-      FillBox(w.Pics.PicBack, 130, 213 + 30 * i, 430, 218 + 30 * i, kBar);
-      if (i != 3) DrawBold(w, kSelector, 324, 202 + 30 * i, kInk, kValueSize);
+      FillBox(canvas.Pics.PicBack, 130, 213 + 30 * i, 430, 218 + 30 * i, kBar);
+      if (i != 3) DrawBold(canvas, kSelector, 324, 202 + 30 * i, kInk, kValueSize);
     }
-    DrawRowText(w, kSettingRows[i], i);
+    DrawRowText(canvas, kSettingRows[i], i);
     if (i >= 1 && i <= 3) {
       const uint8_t v = values[i - 1] ? 1 : 0;
       const std::string_view text = i == 3 ? kFrameRates[v] : kOnOff[v];
-      DrawBold(w, text, 340, 202 + 30 * (i - 1), kInk, kValueSize);
+      DrawBold(canvas, text, 340, 202 + 30 * (i - 1), kInk, kValueSize);
     }
   }
   // The settings' own key guide, at the left.
   const bool onSetting = m.Cursor != 3;
   if (onSetting) {
-    DrawBold(w, kGuideLeftRight, 5, 255, kInk, kGuideSize);
-    DrawBold(w, kGuideChange, 50, 270, kInk, kGuideSize);
+    DrawBold(canvas, kGuideLeftRight, 5, 255, kInk, kGuideSize);
+    DrawBold(canvas, kGuideChange, 50, 270, kInk, kGuideSize);
   }
-  DrawBold(w, kMenuGuide[0].text, 5, 290, kInk, kGuideSize);
-  DrawBold(w, kMenuGuide[1].text, 50, 305, kInk, kGuideSize);
-  DrawBold(w, kMenuGuide[2].text, 5, 325, kInk, kGuideSize);
-  DrawBold(w, onSetting ? kGuideChange : kMenuGuide[3].text, 50, 340, kInk, kGuideSize);
+  DrawBold(canvas, kMenuGuide[0].text, 5, 290, kInk, kGuideSize);
+  DrawBold(canvas, kMenuGuide[1].text, 50, 305, kInk, kGuideSize);
+  DrawBold(canvas, kMenuGuide[2].text, 5, 325, kInk, kGuideSize);
+  DrawBold(canvas, onSetting ? kGuideChange : kMenuGuide[3].text, 50, 340, kInk, kGuideSize);
 }
 
 }  // namespace
@@ -237,10 +239,10 @@ int DefaultRow(const GameSettings& settings) {
   return 1 - (settings.ExtraUnlocked ? 1 : 0);
 }
 
-void MoveCursor(TitleContext& w, Menu& m, int step) {
+void MoveCursor(TitleContext& title, Menu& m, int step) {
   if (m.Screen == kMainMenu) {
     // The available rows are U to 3; both directions wrap around them.
-    const int u = w.Settings.ExtraUnlocked ? 1 : 0;
+    const int u = title.Settings.ExtraUnlocked ? 1 : 0;
     if (step < 0)
       m.Cursor = ((m.Cursor - u + 4) % (u + 3)) - u + 1;
     else
@@ -248,47 +250,47 @@ void MoveCursor(TitleContext& w, Menu& m, int step) {
   } else {
     m.Cursor = (m.Cursor + (step < 0 ? 3 : 1)) % 4;
   }
-  w.Sound.Play(Alias::Move);
+  title.Sound.Play(Alias::Move);
 }
 
-void ChangeSetting(TitleContext& w, Menu& m) {
-  if (m.Screen == kSettings) FlipSetting(w, m);
+void ChangeSetting(TitleContext& title, Menu& m) {
+  if (m.Screen == kSettings) FlipSetting(title, m);
 }
 
-void Confirm(TitleContext& w, Menu& m) {
+void Confirm(TitleContext& title, Menu& m) {
   switch (m.Screen) {
     case kMainMenu:
-      ConfirmMainMenu(w, m);
+      ConfirmMainMenu(title, m);
       break;
     case kLevelSelect:
-      ConfirmLevel(w, m);
+      ConfirmLevel(title, m);
       break;
     default:
       if (m.Cursor == 3)  // "完了"
-        BackToMainMenu(w, m);
+        BackToMainMenu(title, m);
       else
-        FlipSetting(w, m);
+        FlipSetting(title, m);
       break;
   }
 }
 
-void Join(TitleContext& w, Menu& m) {
+void Join(TitleContext& title, Menu& m) {
   if (m.Screen != kLevelSelect || m.Chosen.RedJoined) return;
   m.Chosen.RedJoined = true;
-  w.Sound.Play(Alias::Move);
+  title.Sound.Play(Alias::Move);
 }
 
-void DrawMenu(MenuCanvas& w, const Menu& m) {
+void DrawMenu(MenuCanvas& canvas, const Menu& m) {
   switch (m.Screen) {
     case kMainMenu:
-      DrawMainMenu(w, m);
-      DrawMenuGuide(w);
+      DrawMainMenu(canvas, m);
+      DrawMenuGuide(canvas);
       break;
     case kLevelSelect:
-      DrawLevelSelect(w, m);
+      DrawLevelSelect(canvas, m);
       break;
     default:
-      DrawSettings(w, m);
+      DrawSettings(canvas, m);
       break;
   }
 }

@@ -9,7 +9,8 @@
 namespace marule {
 
 // The music and the effects are OnOff (sound/channels.h), the drawing rate FrameRate.
-enum class FrameRate : uint8_t { Fps60 = 0, Fps30 = 1 };  // 1: every second frame is drawn
+// The values are the trace's (0 "60 FPS", 1 "30 FPS") and the settings screen's order.
+enum class FrameRate : uint8_t { Fps60 = 0, Fps30 = 1 };
 
 // A setting flips as 1 - value.
 constexpr OnOff Flipped(OnOff v) {
@@ -20,10 +21,10 @@ constexpr FrameRate Flipped(FrameRate v) {
 }
 
 struct GameSettings {
-  FrameRate HalfFrameRate = FrameRate::Fps60;  // start-up sets "30 FPS"
+  FrameRate HalfFrameRate = FrameRate::Fps30;  // every start draws every second frame
   OnOff MusicSetting = OnOff::On;
   OnOff SoundSetting = OnOff::On;
-  uint8_t ExtraUnlocked = 0;  // 1 once the hard level was beaten in this run
+  bool ExtraUnlocked = false;  // the hard level was beaten in this run (the trace: 1)
 };
 
 }  // namespace marule

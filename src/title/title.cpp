@@ -36,39 +36,39 @@ constexpr uint8_t kConfirmDelay = 60;  // after a choice no key counts for a sec
 // with the same face and size at the same places, so the gradient lands exactly on the
 // letters and the white offset copies around them stay white. The sprite sheet is left
 // alone: it is read once, at start-up, and every match draws from it as it was read.
-void BuildLogo(TitleContext& w) {
+void BuildLogo(TitleContext& title) {
   Surface scratch(kScreenWidth, kScreenHeight);
   for (int i = 0; i <= 120; ++i)
     FillBox(scratch, 4 * i, 0, 4 * i + 4, kLogoHeight, RGB(2 * i + 80, 80, 320 - 2 * i));
   FillBox(scratch, 0, kLogoHeight, kScreenWidth, kScreenHeight, RGB(0, 0, 0));
   const Rgb white = RGB(255, 255, 255);
-  w.Text.Draw(scratch, kLogo, 110, kLogoHeight, white, kLogoSize);
-  w.Text.Draw(scratch, kLogo, 105, kLogoHeight - 5, white, kLogoSize);
-  w.Text.Draw(scratch, kLogo, 115, kLogoHeight + 5, white, kLogoSize);
+  title.Text.Draw(scratch, kLogo, 110, kLogoHeight, white, kLogoSize);
+  title.Text.Draw(scratch, kLogo, 105, kLogoHeight - 5, white, kLogoSize);
+  title.Text.Draw(scratch, kLogo, 115, kLogoHeight + 5, white, kLogoSize);
   BlockCopy(scratch, 0, 0, kScreenWidth, kLogoHeight, scratch, 0, kLogoHeight, Rop::And);
 
-  w.Text.Draw(w.Pics.PicBack, kLogo, 105, -5, white, kLogoSize);
-  w.Text.Draw(w.Pics.PicBack, kLogo, 115, 5, white, kLogoSize);
-  w.Text.Draw(w.Pics.PicBack, kLogo, 110, 0, RGB(0, 0, 0), kLogoSize);
-  BlockCopy(w.Pics.PicBack, 0, 0, kScreenWidth, kLogoHeight, scratch, 0, 0, Rop::Or);
+  title.Text.Draw(title.Pics.PicBack, kLogo, 105, -5, white, kLogoSize);
+  title.Text.Draw(title.Pics.PicBack, kLogo, 115, 5, white, kLogoSize);
+  title.Text.Draw(title.Pics.PicBack, kLogo, 110, 0, RGB(0, 0, 0), kLogoSize);
+  BlockCopy(title.Pics.PicBack, 0, 0, kScreenWidth, kLogoHeight, scratch, 0, 0, Rop::Or);
 }
 
 // The title picture behind every menu screen, then the closed curtain over it.
-void EnterTitle(TitleContext& w) {
-  w.Sound.StopMusic();
-  w.Host.RestartCadence();
-  title::PrewarmMenuTexts(w.Text, w.Texts);
-  w.Text.Prewarm(kLogo, kLogoSize);
-  BlockCopy(w.Pics.PicBack, 0, 0, kScreenWidth, kScreenHeight, w.Pics.PicCurtain, 0, 0);
-  BuildLogo(w);
-  BlockCopy(w.Pics.PicWall, 0, 0, kScreenWidth, kScreenHeight, w.Pics.PicBack, 0, 0);
-  DrawCurtain(w.Pics, 240);
-  w.Host.Present();
+void EnterTitle(TitleContext& title) {
+  title.Sound.StopMusic();
+  title.Host.RestartCadence();
+  title::PrewarmMenuTexts(title.Text, title.Texts);
+  title.Text.Prewarm(kLogo, kLogoSize);
+  BlockCopy(title.Pics.PicBack, 0, 0, kScreenWidth, kScreenHeight, title.Pics.PicCurtain, 0, 0);
+  BuildLogo(title);
+  BlockCopy(title.Pics.PicWall, 0, 0, kScreenWidth, kScreenHeight, title.Pics.PicBack, 0, 0);
+  DrawCurtain(title.Pics, 240);
+  title.Host.Present();
 }
 
 // One key per iteration, in a fixed order. Returns true when the menus are to end.
-bool HandleKeys(TitleContext& w, Menu& m) {
-  KeyInput& keys = w.Keys;
+bool HandleKeys(TitleContext& title, Menu& m) {
+  KeyInput& keys = title.Keys;
   uint8_t& delay = m.Chosen.KeyDelay;
 
   // Letting go of every key lifts the delay at once.
@@ -85,7 +85,7 @@ bool HandleKeys(TitleContext& w, Menu& m) {
   // the level select, joins there as a second player. A pad alone holds it together with
   // Z: that is the one player choosing, not a second one joining.
   const bool redPressed = keys.KeyDown(Key::RedAction);
-  if (redPressed && !actionDown) title::Join(w, m);
+  if (redPressed && !actionDown) title::Join(title, m);
 
   // Each key is queried before the delay is looked at, so while the delay runs every key
   // is polled; once one is taken the keys after it are left alone.
@@ -99,23 +99,23 @@ bool HandleKeys(TitleContext& w, Menu& m) {
 
   if (taken(Key::Left)) {
     delay = kRepeatDelay;
-    title::ChangeSetting(w, m);
+    title::ChangeSetting(title, m);
   } else if (taken(Key::Up)) {
     delay = kRepeatDelay;
-    title::MoveCursor(w, m, -1);
+    title::MoveCursor(title, m, -1);
   } else if (taken(Key::Right)) {
     delay = kRepeatDelay;
-    title::ChangeSetting(w, m);
+    title::ChangeSetting(title, m);
   } else if (taken(Key::Down)) {
     delay = kRepeatDelay;
-    title::MoveCursor(w, m, +1);
+    title::MoveCursor(title, m, +1);
   } else if (takenAction()) {
     delay = kConfirmDelay;
-    title::Confirm(w, m);
+    title::Confirm(title, m);
     return m.StartMatch;
   } else if (taken(Key::Esc)) {
     // Ends the program from any screen, without the closing curtain.
-    w.Host.RequestQuit();
+    title.Host.RequestQuit();
     return true;
   }
   return false;
@@ -123,7 +123,7 @@ bool HandleKeys(TitleContext& w, Menu& m) {
 
 }  // namespace
 
-void CloseCurtain(TitleHost& host, Surfaces& pics, LoopKind loop) {
+void CloseCurtain(FrameLoopHost& host, Surfaces& pics, LoopKind loop) {
   for (int width = 0; width <= 245; width += 5) {
     host.WaitFrame(host.FramePeriod());
     // Set after the wait, so the trace of the frame before still names its own loop.
@@ -136,14 +136,14 @@ void CloseCurtain(TitleHost& host, Surfaces& pics, LoopKind loop) {
   }
 }
 
-Handover RunTitle(TitleContext& w, const Handover& from) {
-  TitleHost& host = w.Host;
+Handover RunTitle(TitleContext& title, const Handover& from) {
+  FrameLoopHost& host = title.Host;
   host.SetLoop(LoopKind::Title);
-  EnterTitle(w);
+  EnterTitle(title);
   Menu m;
-  m.Cursor = title::DefaultRow(w.Settings);
+  m.Cursor = title::DefaultRow(title.Settings);
   m.Chosen = from;
-  w.View = {m.Screen, m.Cursor, m.Chosen};
+  title.View = {m.Screen, m.Cursor, m.Chosen};
 
   while (true) {
     host.WaitFrame(host.FramePeriod());
@@ -151,15 +151,15 @@ Handover RunTitle(TitleContext& w, const Handover& from) {
     uint8_t& delay = m.Chosen.KeyDelay;
     delay = delay > 0 ? static_cast<uint8_t>(delay - 1) : 0;
     m.Opening = m.Opening < kOpeningFrames ? m.Opening + 1 : kOpeningFrames;
-    const bool leave = HandleKeys(w, m);
-    w.View = {m.Screen, m.Cursor, m.Chosen};
+    const bool leave = HandleKeys(title, m);
+    title.View = {m.Screen, m.Cursor, m.Chosen};
     if (leave) break;
     if (!host.AdvanceCadence()) continue;
     host.UpdateFpsMeter();
-    BlockCopy(w.Pics.PicBack, 0, 0, kScreenWidth, kScreenHeight, w.Pics.PicWall, 0, 0);
-    title::MenuCanvas canvas{w.Pics, w.Text, w.Settings, w.Texts};
+    BlockCopy(title.Pics.PicBack, 0, 0, kScreenWidth, kScreenHeight, title.Pics.PicWall, 0, 0);
+    title::MenuCanvas canvas{title.Pics, title.Text, title.Settings, title.Texts};
     title::DrawMenu(canvas, m);
-    DrawCurtain(w.Pics, (kOpeningFrames - m.Opening) * 5);
+    DrawCurtain(title.Pics, (kOpeningFrames - m.Opening) * 5);
     host.Present();
   }
   if (host.Ending()) return m.Chosen;
@@ -167,7 +167,7 @@ Handover RunTitle(TitleContext& w, const Handover& from) {
   // The curtain closes over the last menu frame, which is not composed again. Named before
   // the first wait, so the trace gives that menu frame to the closing already.
   host.SetLoop(LoopKind::TitleClosing);
-  CloseCurtain(host, w.Pics, LoopKind::TitleClosing);
+  CloseCurtain(host, title.Pics, LoopKind::TitleClosing);
   if (host.Ending()) return m.Chosen;
   host.WaitFrame(1000);
   // Named after the wait, like every loop, so the trace line of this frame says "pause".

@@ -1,7 +1,7 @@
 // The title screen and its menus: main menu, level select, settings. The title layer may
 // include the drawing layer, the match engine (whose setup the menus choose), the sound
 // channels, the render layer's screen helpers and the texts (lang/); the window that runs
-// it implements TitleHost, so the title never reaches into the window.
+// it implements FrameLoopHost, so the title never reaches into the window.
 #pragma once
 
 #include <cstdint>
@@ -20,10 +20,11 @@ namespace marule {
 enum class LoopKind : uint8_t { Title, TitleClosing, Pause, Match, MatchClosing };
 const char* LoopName(LoopKind loop);
 
-// The window's side of the title: its frame loop, presenting, and the end of the program.
-class TitleHost {
+// The window's side of every screen's frame loop, the title's and the match's (MatchHost
+// extends it): the frame wait, the cadence, presenting, and the end of the program.
+class FrameLoopHost {
  public:
-  virtual ~TitleHost() = default;
+  virtual ~FrameLoopHost() = default;
   // Waits for the frame mark, `periodMs` after the previous one ended.
   virtual void WaitFrame(int32_t periodMs) = 0;
   // The period of the current frame of the 17, 17, 16 ms cycle.
@@ -67,7 +68,7 @@ struct TitleView {
 
 // Everything the title reads and changes.
 struct TitleContext {
-  TitleHost& Host;
+  FrameLoopHost& Host;
   Surfaces& Pics;
   TextRenderer& Text;
   SoundChannels& Sound;
@@ -80,7 +81,7 @@ struct TitleContext {
 // Closes the curtain over the picture shown last, in 50 frames; nothing else is drawn and
 // no logic runs. Each frame is named `loop` from its wait on. Returns early when the
 // program is to end.
-void CloseCurtain(TitleHost& host, Surfaces& pics, LoopKind loop);
+void CloseCurtain(FrameLoopHost& host, Surfaces& pics, LoopKind loop);
 
 // Shows the title and runs the menus, starting from what the last match handed back.
 // Returns what the match to start is handed, once the curtain has closed and the

@@ -95,7 +95,7 @@ TEST(CheckBingo, RestartsARunningEffectOnTheLine) {
 
 // Standing lines, as the window close checks them: all eight lines for one player.
 void CheckStandingLines(MatchState& s, SoundSink& sound, int player) {
-  for (const auto& l : kLines) EvaluateLine(s, sound, l[0], l[1], l[2], player, 1);
+  for (const auto& l : kLines) PayStandingLine(s, sound, l[0], l[1], l[2], player);
 }
 
 struct StandingCase {
@@ -152,7 +152,7 @@ TEST(EvaluateLine, ARunningEffectIsKeptAndTheBonusPaid) {
   s.Cell(1).EffectKind = kEffectLine;
   s.Cell(1).EffectFrame = 12;
   s.Cell(1).EffectLength = 30;
-  EvaluateLine(s, sound, 0, 1, 2, 0, 1);
+  PayStandingLine(s, sound, 0, 1, 2, 0);
   EXPECT_EQ(s.Score[0], 200);
   EXPECT_EQ(s.Cell(1).EffectKind, kEffectLine);
   EXPECT_EQ(s.Cell(1).EffectFrame, 12);
@@ -166,9 +166,9 @@ TEST(EvaluateLine, TheSharedCellIsMarkedOnceAndKeepsItsFirstMark) {
   MatchState s;
   RecordingSound sound;
   Lay(s, "OOOO..O..");
-  EvaluateLine(s, sound, 0, 1, 2, 0, 1);
+  PayStandingLine(s, sound, 0, 1, 2, 0);
   s.Cell(0).EffectFrame = 5;
-  EvaluateLine(s, sound, 0, 3, 6, 0, 1);
+  PayStandingLine(s, sound, 0, 3, 6, 0);
   EXPECT_EQ(s.Score[0], 400);
   EXPECT_EQ(s.Cell(0).EffectFrame, 5);
   EXPECT_EQ(s.Cell(3).EffectFrame, 1);

@@ -73,12 +73,11 @@ TEST_P(PlanningWeightTest, AddsByMatchingRow) {
   s.CursorCell[0] = static_cast<uint8_t>(c.oppCursor);
   for (int n = 0; n < kCells; ++n) s.Cell(n).Weight = 7;
 
-  EvaluateLine(s, pl.w.sound, 0, 1, 2, 1, 0);
+  AddPlanningWeights(s, 0, 1, 2, 1);
 
   for (int i = 0; i < 3; ++i) EXPECT_EQ(s.Cell(i).Weight, 7 + c.add[i]) << "cell " << i;
   for (int n = 3; n < kCells; ++n) EXPECT_EQ(s.Cell(n).Weight, 7);
   EXPECT_EQ(s.Score[0] + s.Score[1], 0);
-  EXPECT_TRUE(pl.w.sound.played.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, PlanningWeightTest, ::testing::ValuesIn(kWeightCases),
@@ -88,8 +87,8 @@ TEST(PlanningWeights, PlayerZeroSeesTheSameRowsWithTheOwnersSwapped) {
   Planning pl("XX.OO....", 1, false, 0);
   pl.s.CursorCell[1] = 2;
   for (int n = 0; n < kCells; ++n) pl.s.Cell(n).Weight = 0;
-  EvaluateLine(pl.s, pl.w.sound, 0, 1, 2, 0, 0);  // the opponent threatens, its cursor on the gap
-  EvaluateLine(pl.s, pl.w.sound, 3, 4, 5, 0, 0);  // two own and a gap
+  AddPlanningWeights(pl.s, 0, 1, 2, 0);  // the opponent threatens, its cursor on the gap
+  AddPlanningWeights(pl.s, 3, 4, 5, 0);  // two own and a gap
   EXPECT_EQ(pl.s.Cell(2).Weight, 65);
   EXPECT_EQ(pl.s.Cell(5).Weight, 100);
   EXPECT_EQ(pl.s.Cell(0).Weight, 0);  // X has two pieces: not removable

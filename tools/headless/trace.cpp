@@ -79,16 +79,16 @@ class Json {
 
 }  // namespace
 
-std::string TraceLine(const GameWindow& w, uint32_t frame, TraceFields fields) {
-  const MatchState& s = w.state();
-  const GameSettings& settings = w.settings();
+std::string TraceLine(const GameWindow& window, uint32_t frame, TraceFields fields) {
+  const MatchState& s = window.state();
+  const GameSettings& settings = window.settings();
   // What a player sees and the rules decide by (tests/golden/README.md says what each
   // field means): the golden runs hold these and no more.
   // Until the match starts, the match's setup and the user's key delay are the title's,
   // as it will hand them over; the match takes them in at its start.
-  const bool menus = w.loop() == LoopKind::Title || w.loop() == LoopKind::TitleClosing ||
-                     w.loop() == LoopKind::Pause;
-  const Handover& chosen = w.title().Chosen;
+  const bool menus = window.loop() == LoopKind::Title || window.loop() == LoopKind::TitleClosing ||
+                     window.loop() == LoopKind::Pause;
+  const Handover& chosen = window.title().Chosen;
   MatchSetup setup = chosen.Match;
   uint8_t keyDelay[kPlayers] = {chosen.KeyDelay, s.KeyDelay[1]};
   if (!menus) {
@@ -100,10 +100,10 @@ std::string TraceLine(const GameWindow& w, uint32_t frame, TraceFields fields) {
   }
   Json j;
   j.Field("frame", frame)
-      .Field("clock", w.cadence().LastFrameTime)
-      .Text("loop", LoopName(w.loop()));
-  if (w.loop() == LoopKind::Title)
-    j.Field("screen", w.title().Screen).Field("cursor", w.title().Cursor);
+      .Field("clock", window.cadence().LastFrameTime)
+      .Text("loop", LoopName(window.loop()));
+  if (window.loop() == LoopKind::Title)
+    j.Field("screen", window.title().Screen).Field("cursor", window.title().Cursor);
   j.Field("MatchClock", s.MatchClock)
       .Field("Countdown", s.Countdown)
       .Field("ReadyClock", s.ReadyClock)
@@ -126,17 +126,16 @@ std::string TraceLine(const GameWindow& w, uint32_t frame, TraceFields fields) {
       .Field("SoundSetting", settings.SoundSetting)
       .Field("HalfFrameRate", settings.HalfFrameRate)
       .Field("ExtraUnlocked", settings.ExtraUnlocked)
-      .Field("QuitRequested", w.quitRequested());
+      .Field("QuitRequested", window.quitRequested());
   if (fields == TraceFields::Observable) return j.Close();
 
   // The rest of the state, for finding out why a run went as it did: the computer's
-  // targets and weights, the input latches, the scratch words, the cell effects (which
-  // show in the picture), the clock reading of the match start and the frame-rate meter.
-  const FpsMeter& m = w.cadence().Fps;
+  // targets and weights, the input latches, the cell effects (which show in the picture),
+  // the clock reading of the match start and the frame-rate meter.
+  const FpsMeter& m = window.cadence().Fps;
   const uint32_t fps[4] = {m.StampMs, m.ElapsedMs, m.Frames, m.LastRate};
   j.Field("MoveSoundDelay", s.MoveSoundDelay)
       .Field("MatchStartTime", s.MatchStartTime)
-      .List("Scratch", s.Scratch)
       .List("TargetCell", s.TargetCell)
       .List("PiecesOnBoard", s.PiecesOnBoard)
       .List("HeldKeys", s.HeldKeys)
