@@ -1,6 +1,6 @@
 # Front door: `make run`, `make test`, `make test-stress`, `make test-sanitize`, `make soak`,
 # `make bench`, `make deb`, `make test-deb`, `make format`, `make format-check`, `make web`,
-# `make web-run`, `make clean`.
+# `make web-run`, `make windows`, `make clean`.
 BUILD ?= build
 # The build folders are make projects of their own: their recursive makes need not say
 # each time which folder they enter and leave.
@@ -12,6 +12,9 @@ SANITIZE_BUILD ?= build-sanitize
 # that one is taken).
 WEB_BUILD ?= build-web
 WEB_PORT ?= 8000
+# The Windows build (mingw-w64): the libraries it cross-builds from Debian's sources, kept
+# between builds, and the game's own folder below it.
+WINDOWS_BUILD ?= build-windows
 JOBS ?= $(shell nproc)
 # A new build folder is generated for Ninja when it is installed (scripts/install-deps
 # installs it): it schedules the same build with less overhead than make. A folder
@@ -37,7 +40,7 @@ SANITIZE_ENV = \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 .PHONY: deps deps-deb configure build run test test-stress fuzz-build test-sanitize soak bench \
-  deb test-deb format format-check web-deps web web-run clean
+  deb test-deb format format-check web-deps web web-run windows-deps windows clean
 
 deps:
 	@scripts/install-deps
@@ -47,7 +50,8 @@ deps-deb:
 
 configure: deps
 	@cmake -S . -B $(BUILD) $(call cmake_generator,$(BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DMARULE_WEB_BUILD=$(CURDIR)/$(WEB_BUILD) $(CMAKE_FLAGS) >/dev/null
+	  -DMARULE_WEB_BUILD=$(CURDIR)/$(WEB_BUILD) -DMARULE_WINDOWS_BUILD=$(CURDIR)/$(WINDOWS_BUILD)/game \
+	  $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -61,9 +65,9 @@ fuzz-build: deps
 	  $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
-# The suite (with the page in a browser), then the fuzzers' short runs, verbose so their
+# The suite (with the page in a browser and the Windows build under Wine), then the fuzzers' short runs, verbose so their
 # execution counts show.
-test: build fuzz-build web
+test: build fuzz-build web windows
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(FUZZ_BUILD) && ctest --output-on-failure --verbose -j $(JOBS)
 
@@ -97,6 +101,20 @@ web: build web-deps
 web-run: web
 	@web/serve.py --port $(WEB_PORT) $(WEB_BUILD)/site
 
+# The game for 64-bit Windows, cross-built into $(WINDOWS_BUILD)/game: marule.exe,
+# marule-headless.exe and the data, which the native build makes.
+windows-deps:
+	@scripts/install-deps windows
+
+windows: build windows-deps
+	@JOBS=$(JOBS) scripts/build-windows-deps $(WINDOWS_BUILD)
+	@cmake -S . -B $(WINDOWS_BUILD)/game $(call cmake_generator,$(WINDOWS_BUILD)/game) \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
+	  -DMARULE_WINDOWS_DEPS=$(CURDIR)/$(WINDOWS_BUILD)/deps \
+	  -DCMAKE_PREFIX_PATH=$(CURDIR)/$(WINDOWS_BUILD)/deps -DCMAKE_BUILD_TYPE=Release \
+	  -DMARULE_NATIVE_BUILD=$(CURDIR)/$(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(WINDOWS_BUILD)/game -j $(JOBS)
+
 bench: build web
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b; done
 	@echo "== bench/web_bench.py"; /usr/bin/python3 bench/web_bench.py $(WEB_BUILD)/site $(BUILD)
@@ -123,4 +141,4 @@ format-check: deps
 	    exit 1; }
 
 clean:
-	rm -rf $(BUILD) $(FUZZ_BUILD) $(SANITIZE_BUILD) $(WEB_BUILD) out
+	rm -rf $(BUILD) $(FUZZ_BUILD) $(SANITIZE_BUILD) $(WEB_BUILD) $(WINDOWS_BUILD) out

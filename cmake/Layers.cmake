@@ -9,6 +9,26 @@
 # ("render may not include title"), where the compiler would only find no such file.
 #
 # marule_sees(TARGET FOLDER...) gives any target such a view.
+#
+# A layer's sources for the system it is built for: X_win32.cpp is the Windows form of
+# X.cpp, built in its place on Windows and left out elsewhere; X_linux.cpp and X_x11.cpp
+# are left out on Windows.
+function(marule_system_sources var)
+  set(kept)
+  foreach(source ${${var}})
+    get_filename_component(name ${source} NAME_WE)
+    get_filename_component(dir ${source} DIRECTORY)
+    if(WIN32)
+      if(name MATCHES "_(linux|x11)$" OR EXISTS ${dir}/${name}_win32.cpp)
+        continue()
+      endif()
+    elseif(name MATCHES "_win32$")
+      continue()
+    endif()
+    list(APPEND kept ${source})
+  endforeach()
+  set(${var} ${kept} PARENT_SCOPE)
+endfunction()
 
 function(marule_sees target)
   set(view ${CMAKE_BINARY_DIR}/layer-views/${target})
@@ -29,6 +49,7 @@ function(marule_layer folder)
   string(REPLACE "/" "_" id ${folder})
   set(target marule_${id})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp)
+  marule_system_sources(sources)
   add_library(${target} STATIC ${sources})
   marule_sees(${target} ${folder} ${LAYER_USES})
   file(GLOB checked CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp

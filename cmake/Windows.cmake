@@ -1,0 +1,69 @@
+# The Windows build (`make windows`): the game and the headless runner cross-compiled with
+# mingw-w64 (cmake/mingw-w64-x86_64.cmake), against the libraries scripts/build-windows-deps
+# cross-builds from Debian's sources. Every executable is linked statically, so the game
+# folder holds the executables and the data and nothing else. The data (chara.bmp, the text
+# bake, snd/) comes from the native build, whose tools draw, render and compose it, as the
+# browser build's does; the text is drawn from the bake here too, so no font library is
+# needed.
+set(MARULE_NATIVE_BUILD "" CACHE PATH "the native build folder whose data the game ships")
+if(NOT EXISTS "${MARULE_NATIVE_BUILD}/text.bake")
+  message(FATAL_ERROR "MARULE_NATIVE_BUILD must name a built native folder (make build)")
+endif()
+# The tune's recording, which plays where the desktop synthesises snd/bgm.mid live: the
+# native build's, or one rendered here when that build makes none.
+set(MARULE_TUNE_RECORDING "" CACHE FILEPATH "the tune's recording (Opus) the game plays")
+
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+# No DLL beside the game: the C and C++ runtimes and the threads library are linked in;
+# no symbols, which only a debugger would read.
+add_link_options(-static -static-libgcc -static-libstdc++ -s)
+# Windows' headers without their min and max macros, the rarely used parts and GDI (SDL
+# draws; its RGB macro would hide the game's own); the wide versions of every call.
+add_compile_definitions(NOMINMAX WIN32_LEAN_AND_MEAN NOGDI UNICODE _UNICODE)
+# Optimised as the native build is (-O2): at -O3 GCC 12 warns of overlapping copies inside
+# libstdc++'s own strings that cannot happen (GCC bug 105329).
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
+
+include(cmake/Layers.cmake)
+include(cmake/GameLayers.cmake)
+marule_layer(platform/headless USES platform draw match)
+target_compile_definitions(marule_app PRIVATE MARULE_DATADIR_FROM_BINDIR=".")
+set_source_files_properties(src/draw/surface.cpp src/draw/text.cpp PROPERTIES
+  COMPILE_OPTIONS -O3)
+
+# The data, staged beside the executables as the game expects it.
+file(GLOB NATIVE_SOUNDS RELATIVE ${MARULE_NATIVE_BUILD}
+  ${MARULE_NATIVE_BUILD}/snd/*.wav ${MARULE_NATIVE_BUILD}/snd/*.mid)
+set(DATA_FILES)
+foreach(file chara.bmp text.bake ${NATIVE_SOUNDS})
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${file}
+    COMMAND ${CMAKE_COMMAND} -E copy ${MARULE_NATIVE_BUILD}/${file} ${CMAKE_BINARY_DIR}/${file}
+    DEPENDS ${MARULE_NATIVE_BUILD}/${file})
+  list(APPEND DATA_FILES ${CMAKE_BINARY_DIR}/${file})
+endforeach()
+set(TUNE ${CMAKE_BINARY_DIR}/snd/bgm.opus)
+if(MARULE_TUNE_RECORDING)
+  add_custom_command(OUTPUT ${TUNE}
+    COMMAND ${CMAKE_COMMAND} -E copy ${MARULE_TUNE_RECORDING} ${TUNE}
+    DEPENDS ${MARULE_TUNE_RECORDING})
+else()
+  add_custom_command(OUTPUT ${TUNE}
+    COMMAND ${CMAKE_SOURCE_DIR}/tools/web/render-tune ${MARULE_NATIVE_BUILD}/snd/bgm.mid
+      ${MARULE_NATIVE_BUILD}/sound-font.txt ${TUNE}
+    DEPENDS ${MARULE_NATIVE_BUILD}/snd/bgm.mid ${MARULE_NATIVE_BUILD}/sound-font.txt
+      ${CMAKE_SOURCE_DIR}/tools/web/render-tune
+    COMMENT "Rendering the tune through FluidSynth")
+endif()
+list(APPEND DATA_FILES ${TUNE})
+add_custom_target(marule_windows_data ALL DEPENDS ${DATA_FILES})
+
+# The headless runner: the very source of the native one, its text from the bake.
+add_executable(marule-headless tools/headless/main.cpp tools/headless/trace.cpp
+  tools/headless/png.cpp tools/headless/host_win32.cpp tools/headless/output_file.cpp
+  tests/support/key_script.cpp)
+marule_sees(marule-headless app draw draw/baked files lang match platform platform/headless
+  render sound title)
+target_include_directories(marule-headless PRIVATE tools tests)  # support/scripted_player.h
+target_link_libraries(marule-headless PRIVATE marule_app marule_platform_headless
+  marule_draw_baked)
+add_dependencies(marule-headless marule_windows_data)
