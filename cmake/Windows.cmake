@@ -67,3 +67,10 @@ target_include_directories(marule-headless PRIVATE tools tests)  # support/scrip
 target_link_libraries(marule-headless PRIVATE marule_app marule_platform_headless
   marule_draw_baked)
 add_dependencies(marule-headless marule_windows_data)
+
+# The files layer as a program of its own, which the tests run under Wine on folders they
+# make (tests/windows_files_test.cpp).
+add_executable(read_data_file tests/windows/read_data_file.cpp)
+marule_sees(read_data_file files)
+target_link_libraries(read_data_file PRIVATE marule_files)
+target_link_options(read_data_file PRIVATE -municode)
