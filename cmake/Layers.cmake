@@ -1,7 +1,8 @@
 # The walls between the folders of src/.
 #
-# marule_layer(FOLDER [USES FOLDER...] [LIBS LIBRARY...]) makes the static library
-# marule_<FOLDER, with _ for /> of src/FOLDER/*.cpp. It compiles against a view of src/
+# marule_layer(FOLDER [USES FOLDER...] [LIBS LIBRARY...] [EXCEPT FILE...]) makes the
+# static library marule_<FOLDER, with _ for /> of src/FOLDER/*.cpp, but the files EXCEPT
+# names (a build that has not what they need). It compiles against a view of src/
 # holding only FOLDER's own headers and those of the folders it USES, so an include of
 # any other folder's header does not compile. USES names every folder whose headers the
 # layer's code or the headers it includes reach, and they are linked too. Before the
@@ -45,11 +46,14 @@ function(marule_sees target)
 endfunction()
 
 function(marule_layer folder)
-  cmake_parse_arguments(LAYER "" "" "USES;LIBS" ${ARGN})
+  cmake_parse_arguments(LAYER "" "" "USES;LIBS;EXCEPT" ${ARGN})
   string(REPLACE "/" "_" id ${folder})
   set(target marule_${id})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp)
   marule_system_sources(sources)
+  foreach(left_out ${LAYER_EXCEPT})
+    list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/src/${folder}/${left_out})
+  endforeach()
   add_library(${target} STATIC ${sources})
   marule_sees(${target} ${folder} ${LAYER_USES})
   file(GLOB checked CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp

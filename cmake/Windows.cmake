@@ -31,6 +31,28 @@ target_compile_definitions(marule_app PRIVATE MARULE_DATADIR_FROM_BINDIR=".")
 set_source_files_properties(src/draw/surface.cpp src/draw/text.cpp PROPERTIES
   COMPILE_OPTIONS -O3)
 
+# The SDL backend without what only the Linux desktop has: FluidSynth, ALSA, its media
+# device on them (windows_media_win32.cpp plays the tune's recording instead).
+find_package(SDL2 REQUIRED CONFIG)
+# The static mixer names the Opus decoder it was built with as a target; these are its
+# libraries, in link order. Opus builds with _FORTIFY_SOURCE, whose checked copies
+# mingw-w64 keeps in libssp.
+add_library(opusfile::opusfile INTERFACE IMPORTED)
+set_target_properties(opusfile::opusfile PROPERTIES INTERFACE_LINK_LIBRARIES
+  "${MARULE_WINDOWS_DEPS}/lib/libopusfile.a;${MARULE_WINDOWS_DEPS}/lib/libopus.a;${MARULE_WINDOWS_DEPS}/lib/libogg.a;ssp")
+find_package(SDL2_mixer REQUIRED CONFIG)
+marule_layer(platform/sdl USES platform draw match files
+  EXCEPT sdl_media.cpp tune_synth.cpp held_sound_font.cpp sound_log.cpp
+  LIBS SDL2::SDL2-static SDL2_mixer::SDL2_mixer-static)
+
+# The game: a program with a window (no console of its own), its timer resolution from
+# winmm.
+add_executable(marule WIN32 src/main_win32.cpp)
+marule_sees(marule app draw draw/baked files lang match platform platform/sdl render sound title)
+target_link_libraries(marule PRIVATE marule_app marule_platform_sdl marule_draw_baked winmm)
+target_compile_definitions(marule PRIVATE MARULE_VERSION="${PROJECT_VERSION}")
+add_dependencies(marule marule_windows_data)
+
 # The data, staged beside the executables as the game expects it.
 file(GLOB NATIVE_SOUNDS RELATIVE ${MARULE_NATIVE_BUILD}
   ${MARULE_NATIVE_BUILD}/snd/*.wav ${MARULE_NATIVE_BUILD}/snd/*.mid)

@@ -1,5 +1,9 @@
 #include "wine.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "test_support.h"
@@ -8,15 +12,14 @@ namespace marule::test {
 
 namespace {
 
-std::filesystem::path Prefix() {
-  return BuildDir() / "wine";
+std::string EnvCommand(const std::vector<std::string>& variables) {
+  std::string env = "env";
+  for (const std::string& v : variables) env += " " + Quoted(v);
+  return env;
 }
 
-// The environment every Wine program of the tests runs in: the tests' prefix, none of
-// Wine's own debugging chatter, and neither its .NET nor its HTML engine, which the
-// prefix would otherwise offer to download.
-std::string WineEnvironment() {
-  return "env WINEPREFIX=" + Quoted(Prefix()) + " WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= ";
+std::filesystem::path DesktopPrefix() {
+  return BuildDir() / "wine-desktop";
 }
 
 }  // namespace
@@ -36,12 +39,42 @@ std::string WineMissing() {
   return {};
 }
 
-std::string WineCommand() {
-  const std::string env = WineEnvironment();
-  const std::string start = env + "flock -o " + Quoted(BuildDir() / "wine.lock") +
+std::filesystem::path SharedWinePrefix() {
+  return BuildDir() / "wine";
+}
+
+std::vector<std::string> WineVariables(const std::filesystem::path& prefix) {
+  return {"WINEPREFIX=" + prefix.string(), "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="};
+}
+
+void StartWine(const std::vector<std::string>& variables) {
+  // flock -o: the services started must not hold the lock after it.
+  const std::string start = EnvCommand(variables) + " flock -o " +
+                            Quoted(BuildDir() / "wine.lock") +
                             " sh -c 'wineserver -p; wineboot -i' </dev/null >/dev/null 2>&1";
   std::system(start.c_str());
-  return env + "wine ";
+}
+
+std::string WineCommand() {
+  StartWine();
+  return EnvCommand(WineVariables()) + " wine ";
+}
+
+WineDesktop::WineDesktop(const std::string& display) {
+  lock_ = ::open((BuildDir() / "wine-desktop.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (lock_ >= 0) ::flock(lock_, LOCK_EX);
+  variables_ = WineVariables(DesktopPrefix());
+  variables_.push_back("DISPLAY=" + display);
+  StartWine(variables_);
+}
+
+WineDesktop::~WineDesktop() {
+  const std::string stop = EnvCommand(variables_) + " wineserver -k </dev/null >/dev/null 2>&1";
+  std::system(stop.c_str());
+  // Until the server has gone, the next test's programs would still find it.
+  const std::string wait = EnvCommand(variables_) + " wineserver -w </dev/null >/dev/null 2>&1";
+  std::system(wait.c_str());
+  if (lock_ >= 0) ::close(lock_);
 }
 
 }  // namespace marule::test

@@ -20,9 +20,11 @@
 
 // Last: the X11 headers it brings define macros (None, Bool, ...) that nothing above may see.
 #include <SDL_syswm.h>
+#ifndef _WIN32
 #include <poll.h>
 #include <pthread.h>
 #include <sys/prctl.h>
+#endif
 
 namespace marule {
 
@@ -277,10 +279,12 @@ bool SdlPlatform::OpenWindow(const char* caption, int width, int height, std::st
   // black, each picture pixel a sharp square: the game's pixel art stays pixel art.
   SDL_SetWindowMinimumSize(window_, width, height);
   // On X11 the frame wait watches the display connection itself (see WaitForMessagesUntil).
+#ifndef _WIN32
   SDL_SysWMinfo wm;
   SDL_VERSION(&wm.version);
   if (SDL_GetWindowWMInfo(window_, &wm) && wm.subsystem == SDL_SYSWM_X11)
     xConnection_ = ConnectionNumber(wm.info.x11.display);
+#endif
   // Gamepads are a bonus: without them (no udev, no permissions) the keyboard still plays.
   gamepadsReady_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
   return true;
@@ -378,10 +382,12 @@ void SdlPlatform::PumpSdl() {
   // moments after the last frame's pump, has nothing new to read unless the connection
   // holds something, and gamepads and signals are read at the second.
   const auto now = std::chrono::steady_clock::now();
+#ifndef _WIN32
   if (xConnection_ >= 0 && now - lastPump_ < std::chrono::milliseconds(4)) {
     pollfd x{xConnection_, POLLIN, 0};
     if (poll(&x, 1, 0) == 0) return;
   }
+#endif
   SDL_PumpEvents();
   lastPump_ = now;
 }
@@ -448,6 +454,7 @@ void SdlPlatform::PumpMessages() {
 
 void SdlPlatform::WaitForMessagesUntil(uint32_t deadlineMs) {
   const auto deadline = SteadyDeadline(deadlineMs);
+#ifndef _WIN32
   if (xConnection_ >= 0) {
     // SDL's own wait on X11 wakes itself through a second connection aimed at our
     // window; when a close arrives during the wait, that wake-up can reach the server
@@ -467,6 +474,7 @@ void SdlPlatform::WaitForMessagesUntil(uint32_t deadlineMs) {
     ppoll(&x, 1, &timeout, nullptr);  // readable, the deadline, or a signal to look at
     return;
   }
+#endif
   // Elsewhere: block in SDL's event queue for all but the last millisecond (its timeout
   // counts whole milliseconds), then sleep to the exact deadline.
   const auto wholeMs = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -581,8 +589,14 @@ void SdlPlatform::PresentThroughRenderer() {
 
 void SdlPlatform::ShowFatalError(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
-  // A message box only where a display exists; without one SDL simply fails here.
-  if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) {
+  // A message box only where a display exists; without one SDL simply fails here. Windows
+  // always has its desktop.
+#ifdef _WIN32
+  const bool display = true;
+#else
+  const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+#endif
+  if (display) {
     // SDL's handlers would turn SIGTERM and SIGINT into a quit event that nothing reads
     // while the box waits; the program is ending anyway, so let them end it.
     std::signal(SIGTERM, SIG_DFL);
@@ -592,7 +606,9 @@ void SdlPlatform::ShowFatalError(const std::string& message) {
     // one waiting for it. A fork handler is the one way into SDL's fork: each process
     // forked from here on ends with the game. The game ends after the box, so the handler
     // outlives its purpose by moments only.
+#ifndef _WIN32
     pthread_atfork(nullptr, nullptr, [] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+#endif
     // The box does not wrap its text: a long path made it wider than the screen.
     const std::string text = WrappedForMessageBox(message, kMessageBoxColumns);
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "marule", text.c_str(), window_);
