@@ -142,9 +142,8 @@ int Print(const std::string& text) {
 
 int main(int argc, char** argv) {
   SDL_SetMainReady();
-  std::error_code ec;
-  const std::filesystem::path data =
-      marule::FindDataDir(Executable(), std::filesystem::current_path(ec));
+  // Beside marule.exe, wherever it was started from: a Windows game is one folder.
+  const std::filesystem::path data = marule::FindDataDir(Executable(), {});
   if (argc > 1) {
     ReachConsole();
     const std::string_view arg = argv[1];

@@ -28,8 +28,13 @@ Surface TitleAtRest(Language language) {
 }
 
 struct WindowsLanguage {
-  std::string locale;  // Wine's locale, from which it answers for the display languages
+  // Wine's LC_ALL, from which it answers for the display languages. Only a locale the
+  // machine has lets Wine read file names as UTF-8: C.UTF-8 (English to Wine) is the one
+  // for a folder with a Japanese name.
+  std::string locale;
   Language language;
+  // The game copied, data and all, into a folder of this name first (empty: as built).
+  std::string folder;
 };
 
 void PrintTo(const WindowsLanguage& c, std::ostream* out) {
@@ -41,14 +46,22 @@ class WindowsWindow : public testing::TestWithParam<WindowsLanguage> {};
 TEST_P(WindowsWindow, ShowsTheTitleAtRestWalksIntoAMatchAndCloses) {
   if (const std::string missing = test::WineMissing(); !missing.empty()) GTEST_SKIP() << missing;
   if (test::WindowsBuild().empty()) GTEST_SKIP() << "this build was not given the Windows build";
-  const auto exe = test::WindowsBuild() / "marule.exe";
+  auto exe = test::WindowsBuild() / "marule.exe";
   ASSERT_TRUE(std::filesystem::exists(exe)) << exe << " is missing: make windows builds it";
+  test::TempDir copy;
+  if (!GetParam().folder.empty()) {
+    const auto folder = copy.path() / GetParam().folder;
+    std::filesystem::create_directories(folder / "snd");
+    for (const char* file : {"marule.exe", "chara.bmp", "text.bake"})
+      std::filesystem::copy_file(test::WindowsBuild() / file, folder / file);
+    std::filesystem::copy(test::WindowsBuild() / "snd", folder / "snd");
+    exe = folder / "marule.exe";
+  }
 
   test::XServer x;
   ASSERT_TRUE(x.ok()) << "Xvfb did not start";
-  const test::WineDesktop wine(x.name());
+  const test::WineDesktop wine(x.name(), GetParam().locale);
   std::vector<std::string> env = wine.variables();
-  env.push_back("LC_ALL=" + GetParam().locale);
   env.push_back("SDL_AUDIODRIVER=dummy");
   test::Child game({"/usr/bin/env", "wine", exe.string()}, env);
   ASSERT_GT(game.pid(), 0);
@@ -60,7 +73,7 @@ TEST_P(WindowsWindow, ShowsTheTitleAtRestWalksIntoAMatchAndCloses) {
   test::WindowView view(x.display(), window->id);
   const Surface title = TitleAtRest(GetParam().language);
   ASSERT_TRUE(view.WaitForPicture(title))
-      << "no title at rest in " << GetParam().locale << ": " << view.DifferenceFrom(title);
+      << "no title at rest under " << GetParam().locale << ": " << view.DifferenceFrom(title);
   if (GetParam().language == Language::Japanese) {
     ASSERT_NO_FATAL_FAILURE(test::WalkIntoAnEasyGame(x.display(), view));
   }
@@ -71,10 +84,67 @@ TEST_P(WindowsWindow, ShowsTheTitleAtRestWalksIntoAMatchAndCloses) {
   EXPECT_EQ(*code, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, WindowsWindow,
-                         testing::Values(WindowsLanguage{"ja_JP.UTF-8", Language::Japanese},
-                                         WindowsLanguage{"en_US.UTF-8", Language::English}),
-                         [](const auto& run) { return run.index ? "English" : "Japanese"; });
+INSTANTIATE_TEST_SUITE_P(
+    Languages, WindowsWindow,
+    testing::Values(WindowsLanguage{"ja_JP.UTF-8", Language::Japanese, ""},
+                    WindowsLanguage{"en_US.UTF-8", Language::English, ""},
+                    // Its data found beside it in a Japanese folder.
+                    WindowsLanguage{"C.UTF-8", Language::English, "マルール 遊び場"}),
+    [](const auto& run) {
+      return std::string(run.param.language == Language::English ? "English" : "Japanese") +
+             (run.param.folder.empty() ? "" : "InAJapaneseFolder");
+    });
+
+// Started without its data, the game says why in the error box Windows shows, and ends
+// with 1 once the box is closed.
+TEST(WindowsErrorBox, AGameWithoutItsDataSaysWhyInABox) {
+  if (const std::string missing = test::WineMissing(); !missing.empty()) GTEST_SKIP() << missing;
+  if (test::WindowsBuild().empty()) GTEST_SKIP() << "this build was not given the Windows build";
+  test::TempDir lone;
+  std::filesystem::copy_file(test::WindowsBuild() / "marule.exe", lone.path() / "marule.exe");
+  test::XServer x;
+  ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+  const test::WineDesktop wine(x.name(), "C.UTF-8");
+  std::vector<std::string> env = wine.variables();
+  env.push_back("SDL_AUDIODRIVER=dummy");
+  test::Child game({"/usr/bin/env", "wine", (lone.path() / "marule.exe").string()}, env);
+  const auto box = test::WaitForWindow(x.display(), "marule");
+  ASSERT_TRUE(box) << "no error box named marule appeared";
+  test::RequestClose(x.display(), box->id);
+  const auto code = game.Wait(test::kWaitMs);
+  ASSERT_TRUE(code) << "the game did not end once its error box was closed";
+  EXPECT_EQ(*code, 1);
+}
+
+struct ConsoleCase {
+  std::string args;
+  int code;
+  std::string out, err;  // a part of what reaches standard output and standard error
+};
+
+// A program with a window still answers --help and --version where they were asked.
+TEST(WindowsConsole, HelpAndVersionReachTheStandardOutput) {
+  if (const std::string missing = test::WineMissing(); !missing.empty()) GTEST_SKIP() << missing;
+  if (test::WindowsBuild().empty()) GTEST_SKIP() << "this build was not given the Windows build";
+  const ConsoleCase cases[] = {
+      {"--version", 0, "marule " MARULE_VERSION, ""},
+      {"--help", 0, "Data folder: Z:\\", ""},
+      {"--nonsense", 2, "", "marule: unrecognised argument '--nonsense'"},
+  };
+  for (const ConsoleCase& c : cases) {
+    SCOPED_TRACE(c.args);
+    test::TempDir dir;
+    std::string err;
+    const int code =
+        test::RunProgram(test::WineCommand() + test::Quoted(test::WindowsBuild() / "marule.exe") +
+                             " " + c.args + " >" + test::Quoted(dir.path() / "out"),
+                         &err);
+    const std::string out = test::ReadText(dir.path() / "out");
+    EXPECT_EQ(code, c.code) << out << err;
+    EXPECT_NE(out.find(c.out), std::string::npos) << out;
+    EXPECT_NE(err.find(c.err), std::string::npos) << err;
+  }
+}
 
 }  // namespace
 }  // namespace marule

@@ -60,11 +60,12 @@ std::string WineCommand() {
   return EnvCommand(WineVariables()) + " wine ";
 }
 
-WineDesktop::WineDesktop(const std::string& display) {
+WineDesktop::WineDesktop(const std::string& display, const std::string& locale) {
   lock_ = ::open((BuildDir() / "wine-desktop.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (lock_ >= 0) ::flock(lock_, LOCK_EX);
   variables_ = WineVariables(DesktopPrefix());
   variables_.push_back("DISPLAY=" + display);
+  variables_.push_back("LC_ALL=" + locale);
   StartWine(variables_);
 }
 

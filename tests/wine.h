@@ -34,14 +34,15 @@ void StartWine(const std::vector<std::string>& variables = WineVariables());
 // shared prefix, Wine started first.
 std::string WineCommand();
 
-// Wine with a desktop on the X display `display`, for one test at a time. Wine's desktop
-// lives in a process of the prefix that outlasts the program which started it, on that
-// program's display: one test's desktop would be gone with its X server when the next
-// opened a window. So the window tests take turns in a prefix of their own, and each ends
-// its Wine, desktop and all, when it is done.
+// Wine with a desktop on the X display `display`, for one test at a time, in the locale
+// `locale` (LC_ALL). Wine's desktop lives in a process of the prefix that outlasts the
+// program which started it, on that program's display: one test's desktop would be gone
+// with its X server when the next opened a window. Wine also fixes the user's display
+// languages when its server starts, from LC_ALL. So the window tests take turns in a
+// prefix of their own, and each ends its Wine, desktop and all, when it is done.
 class WineDesktop {
  public:
-  explicit WineDesktop(const std::string& display);
+  WineDesktop(const std::string& display, const std::string& locale);
   ~WineDesktop();
   WineDesktop(const WineDesktop&) = delete;
   WineDesktop& operator=(const WineDesktop&) = delete;

@@ -68,7 +68,8 @@ void WindowsMediaDevice::Open(MediaChannel channel, std::string_view file) {
   if (!audioOpen_ || file.empty()) return;
   const bool tune = IsTune(file);
   const std::string name = tune ? RecordingOf(file) : std::string(file);
-  const std::filesystem::path path = dataFolder_ / name;  // as the messages name it
+  // As the messages name it, with Windows' separators throughout.
+  const std::filesystem::path path = (dataFolder_ / name).make_preferred();
   std::string why;
   // Read only from the data folder, never through a link out of it.
   std::optional<std::vector<uint8_t>> bytes =
