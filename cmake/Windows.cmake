@@ -15,8 +15,9 @@ set(MARULE_TUNE_RECORDING "" CACHE FILEPATH "the tune's recording (Opus) the gam
 
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 # No DLL beside the game: the C and C++ runtimes and the threads library are linked in;
-# no symbols, which only a debugger would read.
-add_link_options(-static -static-libgcc -static-libstdc++ -s)
+# no symbols, which only a debugger would read; no link time in the header, so the same
+# sources give the same bytes.
+add_link_options(-static -static-libgcc -static-libstdc++ -s -Wl,--no-insert-timestamp)
 # Windows' headers without their min and max macros, the rarely used parts and GDI (SDL
 # draws; its RGB macro would hide the game's own); the wide versions of every call.
 add_compile_definitions(NOMINMAX WIN32_LEAN_AND_MEAN NOGDI UNICODE _UNICODE)
@@ -96,3 +97,17 @@ add_executable(read_data_file tests/windows/read_data_file.cpp)
 marule_sees(read_data_file files)
 target_link_libraries(read_data_file PRIVATE marule_files)
 target_link_options(read_data_file PRIVATE -municode)
+
+# What a Windows player downloads (tools/windows/package): the game folder as a zip, and its
+# installer, in dist/.
+set(DIST ${CMAKE_BINARY_DIR}/dist)
+set(DIST_FILES ${DIST}/marule-${PROJECT_VERSION}-windows-x86_64.zip
+  ${DIST}/marule-${PROJECT_VERSION}-setup.exe)
+add_custom_command(OUTPUT ${DIST_FILES}
+  COMMAND ${CMAKE_SOURCE_DIR}/tools/windows/package ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}
+    ${PROJECT_VERSION} ${MARULE_WINDOWS_DEPS}/../src ${DIST} >/dev/null
+  DEPENDS marule ${DATA_FILES} ${CMAKE_SOURCE_DIR}/tools/windows/package
+    ${CMAKE_SOURCE_DIR}/data/windows/README.txt ${CMAKE_SOURCE_DIR}/data/windows/installer.nsi
+    ${CMAKE_SOURCE_DIR}/LICENSE
+  COMMENT "Packing the zip and the installer")
+add_custom_target(marule_windows_dist ALL DEPENDS ${DIST_FILES})
