@@ -95,6 +95,45 @@ INSTANTIATE_TEST_SUITE_P(
              (run.param.folder.empty() ? "" : "InAJapaneseFolder");
     });
 
+// The game's sound through Wine's own path (WASAPI, then ALSA), here an ALSA device that
+// writes what it is given into a file, named in the player's own ~/.asoundrc: from the
+// title into a match, something is heard, and every sound file, the tune's recording
+// among them, plays (none is named on standard error as one that cannot).
+TEST(WindowsSound, TheGameIsHeardThroughWinesAudio) {
+  if (const std::string missing = test::WineMissing(); !missing.empty()) GTEST_SKIP() << missing;
+  if (test::WindowsBuild().empty()) GTEST_SKIP() << "this build was not given the Windows build";
+  test::TempDir home;
+  const auto heard = home.path() / "heard.raw";
+  home.Write(".asoundrc", "pcm.!default {\n  type file\n  slave.pcm \"null\"\n  file \"" +
+                              heard.string() + "\"\n  format \"raw\"\n}\n");
+  test::XServer x;
+  ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+  const test::WineDesktop wine(x.name(), "ja_JP.UTF-8");
+  std::vector<std::string> env = wine.variables();
+  env.push_back("HOME=" + home.path().string());
+  const auto err = home.path() / "stderr";
+  test::Child game({"/bin/sh", "-c",
+                    "exec wine " + test::Quoted(test::WindowsBuild() / "marule.exe") + " 2>" +
+                        test::Quoted(err)},
+                   env);
+  const auto window = test::WaitForWindow(x.display(), "marule");
+  ASSERT_TRUE(window) << "no window named marule appeared";
+  test::WindowView view(x.display(), window->id);
+  ASSERT_NO_FATAL_FAILURE(test::WalkIntoAnEasyGame(x.display(), view));
+  EXPECT_TRUE(test::WaitUntil([&] {
+    const std::string bytes = test::ReadText(heard);
+    return bytes.find_first_not_of('\0') != std::string::npos;
+  })) << "waited for a sound in "
+      << heard << " (" << (std::filesystem::exists(heard) ? "only silence" : "no such file") << ")";
+  test::RequestClose(x.display(), window->id);
+  const auto code = game.Wait(test::kWaitMs);
+  ASSERT_TRUE(code) << "the game did not end after the close request";
+  EXPECT_EQ(*code, 0);
+  const std::string said = test::ReadText(err);
+  EXPECT_EQ(said.find("cannot play"), std::string::npos) << said;
+  EXPECT_EQ(said.find("no sound device"), std::string::npos) << said;
+}
+
 // Started without its data, the game says why in the error box Windows shows, and ends
 // with 1 once the box is closed.
 TEST(WindowsErrorBox, AGameWithoutItsDataSaysWhyInABox) {
