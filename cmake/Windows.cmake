@@ -48,7 +48,23 @@ marule_layer(platform/sdl USES platform draw match files
 
 # The game: a program with a window (no console of its own), its timer resolution from
 # winmm.
-add_executable(marule WIN32 src/main_win32.cpp)
+# Its icon is drawn by the native build (gen_chara's PNGs), put together here; the
+# resources are compiled by windres directly, which takes none of the compilers' options.
+set(MARULE_ICO ${CMAKE_BINARY_DIR}/marule.ico)
+set(ICON_PNGS)
+foreach(size 16 24 32 48 64 256)
+  list(APPEND ICON_PNGS ${MARULE_NATIVE_BUILD}/icons/${size}x${size}/io.github.marule.Marule.png)
+endforeach()
+add_custom_command(OUTPUT ${MARULE_ICO}
+  COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tools/windows/make-ico ${MARULE_ICO} ${ICON_PNGS}
+  DEPENDS ${ICON_PNGS} ${CMAKE_SOURCE_DIR}/tools/windows/make-ico)
+configure_file(data/windows/marule.rc.in ${CMAKE_BINARY_DIR}/marule.rc @ONLY)
+set(MARULE_RES ${CMAKE_BINARY_DIR}/marule-resources.o)
+add_custom_command(OUTPUT ${MARULE_RES}
+  COMMAND ${CMAKE_RC_COMPILER} -O coff ${CMAKE_BINARY_DIR}/marule.rc ${MARULE_RES}
+  DEPENDS ${CMAKE_BINARY_DIR}/marule.rc ${MARULE_ICO}
+    ${CMAKE_SOURCE_DIR}/data/windows/marule.manifest)
+add_executable(marule WIN32 src/main_win32.cpp ${MARULE_RES})
 marule_sees(marule app draw draw/baked files lang match platform platform/sdl render sound title)
 target_link_libraries(marule PRIVATE marule_app marule_platform_sdl marule_draw_baked winmm)
 target_compile_definitions(marule PRIVATE MARULE_VERSION="${PROJECT_VERSION}")
