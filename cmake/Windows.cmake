@@ -9,8 +9,9 @@ set(MARULE_NATIVE_BUILD "" CACHE PATH "the native build folder whose data the ga
 if(NOT EXISTS "${MARULE_NATIVE_BUILD}/text.bake")
   message(FATAL_ERROR "MARULE_NATIVE_BUILD must name a built native folder (make build)")
 endif()
-# The tune's recording, which plays where the desktop synthesises snd/bgm.mid live: the
-# native build's, or one rendered here when that build makes none.
+# The tune's recording (Opus), which plays where the desktop synthesises snd/bgm.mid live:
+# the file named here, else the native build's snd/bgm.opus where it makes one, else one
+# rendered here as the browser build renders it.
 set(MARULE_TUNE_RECORDING "" CACHE FILEPATH "the tune's recording (Opus) the game plays")
 
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
@@ -81,6 +82,9 @@ foreach(file chara.bmp text.bake ${NATIVE_SOUNDS})
   list(APPEND DATA_FILES ${CMAKE_BINARY_DIR}/${file})
 endforeach()
 set(TUNE ${CMAKE_BINARY_DIR}/snd/bgm.opus)
+if(NOT MARULE_TUNE_RECORDING AND EXISTS ${MARULE_NATIVE_BUILD}/snd/bgm.opus)
+  set(MARULE_TUNE_RECORDING ${MARULE_NATIVE_BUILD}/snd/bgm.opus)
+endif()
 if(MARULE_TUNE_RECORDING)
   add_custom_command(OUTPUT ${TUNE}
     COMMAND ${CMAKE_COMMAND} -E copy ${MARULE_TUNE_RECORDING} ${TUNE}
