@@ -134,6 +134,33 @@ TEST(WindowsSound, TheGameIsHeardThroughWinesAudio) {
   EXPECT_EQ(said.find("no sound device"), std::string::npos) << said;
 }
 
+// The session's end (logging off, shutting down: Windows asks every program with a window
+// to end the same way for both) ends the game; here through Wine's own end of a session.
+TEST(WindowsSession, TheSessionsEndEndsTheGame) {
+  if (const std::string missing = test::WineMissing(); !missing.empty()) GTEST_SKIP() << missing;
+  if (test::WindowsBuild().empty()) GTEST_SKIP() << "this build was not given the Windows build";
+  test::XServer x;
+  ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+  const test::WineDesktop wine(x.name(), "ja_JP.UTF-8");
+  std::vector<std::string> env = wine.variables();
+  env.push_back("SDL_AUDIODRIVER=dummy");
+  std::string endSession = "env";
+  for (const std::string& v : wine.variables()) endSession += " " + test::Quoted(v);
+  endSession += " wineboot --end-session </dev/null >/dev/null";
+  const Surface title = TitleAtRest(Language::Japanese);
+  test::Child game({"/usr/bin/env", "wine", (test::WindowsBuild() / "marule.exe").string()}, env);
+  const auto window = test::WaitForWindow(x.display(), "marule");
+  ASSERT_TRUE(window) << "no window named marule appeared";
+  test::WindowView view(x.display(), window->id);
+  ASSERT_TRUE(view.WaitForPicture(title)) << "no title at rest: " << view.DifferenceFrom(title);
+  std::string err;
+  EXPECT_EQ(test::RunProgram(endSession, &err), 0) << err;
+  const auto code = game.Wait(test::kWaitMs);
+  ASSERT_TRUE(code) << "the game did not end with the session";
+  EXPECT_EQ(*code, 0);
+  ASSERT_TRUE(test::WaitForNoWindow(x.display())) << "the window outlived its game";
+}
+
 // Started without its data, the game says why in the error box Windows shows, and ends
 // with 1 once the box is closed.
 TEST(WindowsErrorBox, AGameWithoutItsDataSaysWhyInABox) {
