@@ -123,11 +123,10 @@ target_link_options(read_data_file PRIVATE -municode)
 set(DIST ${CMAKE_BINARY_DIR}/dist)
 set(DIST_FILES ${DIST}/marule-${PROJECT_VERSION}-windows-x86_64.zip
   ${DIST}/marule-${PROJECT_VERSION}-setup.exe)
-add_custom_command(OUTPUT ${DIST_FILES}
+# Run by every build, as the commit dates what goes in; it makes nothing again while neither
+# the commit nor its inputs change.
+add_custom_target(marule_windows_dist ALL
   COMMAND ${CMAKE_SOURCE_DIR}/tools/windows/package ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}
     ${PROJECT_VERSION} ${MARULE_WINDOWS_DEPS}/../src ${DIST} >/dev/null
-  DEPENDS marule ${DATA_FILES} ${CMAKE_SOURCE_DIR}/tools/windows/package
-    ${CMAKE_SOURCE_DIR}/data/windows/README.txt ${CMAKE_SOURCE_DIR}/data/windows/installer.nsi
-    ${CMAKE_SOURCE_DIR}/LICENSE
-  COMMENT "Packing the zip and the installer")
-add_custom_target(marule_windows_dist ALL DEPENDS ${DIST_FILES})
+  BYPRODUCTS ${DIST_FILES}
+  DEPENDS marule ${DATA_FILES})
