@@ -48,10 +48,12 @@ std::vector<std::string> WineVariables(const std::filesystem::path& prefix) {
 }
 
 void StartWine(const std::vector<std::string>& variables) {
-  // flock -o: the services started must not hold the lock after it.
+  // flock -o: the services started must not hold the lock after it. The server stays for
+  // a while after its last program (in seconds), for the next test, and then ends, so the
+  // suite leaves nothing running.
   const std::string start = EnvCommand(variables) + " flock -o " +
                             Quoted(BuildDir() / "wine.lock") +
-                            " sh -c 'wineserver -p; wineboot -i' </dev/null >/dev/null 2>&1";
+                            " sh -c 'wineserver -p30; wineboot -i' </dev/null >/dev/null 2>&1";
   std::system(start.c_str());
 }
 
