@@ -38,7 +38,7 @@ struct Screen {
     DrawMatchBackdrop(v);
     PrewarmMatchTexts(text, texts, false);
   }
-  MatchView view() { return {pics, text, state, state.Random, display, 30, texts}; }
+  MatchView view() { return {pics, text, state, display, 30, texts}; }
   Surfaces pics;
   FontText text;
   Texts texts{Language::Japanese};
@@ -96,7 +96,8 @@ void DrawMatchOn(benchmark::State& bench, void (*setUp)(Screen&)) {
   setUp(screen);
   MatchView view = screen.view();
   for (auto _ : bench) {
-    DrawMatch(view);
+    // The shakes too, as every drawn frame of a match takes them.
+    DrawMatch(view, TakeShakes(screen.state, screen.state.Random));
     benchmark::DoNotOptimize(screen.pics.PicBack.data());
   }
 }

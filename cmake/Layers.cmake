@@ -11,19 +11,25 @@
 #
 # marule_sees(TARGET FOLDER...) gives any target such a view.
 #
-# A layer's sources for the system it is built for: X_win32.cpp is the Windows form of
-# X.cpp, built in its place on Windows and left out elsewhere; X_linux.cpp and X_x11.cpp
-# are left out on Windows.
+# A source whose name ends in the name of an operating system or a window system holds
+# what only that one has, behind a small header of its own beside it: NAME_linux.cpp is
+# built only for Linux, NAME_x11.cpp only where X11 may be (Unix but Apple's and the
+# browser), NAME_win32.cpp only for Windows. Where NAME_win32.cpp is a whole other form
+# of NAME.cpp (the files layer's POSIX walk), Windows builds it in NAME.cpp's place.
+
+# Keeps, of the sources in the list variable VAR, those this system builds.
 function(marule_system_sources var)
   set(kept)
   foreach(source ${${var}})
-    get_filename_component(name ${source} NAME_WE)
-    get_filename_component(dir ${source} DIRECTORY)
-    if(WIN32)
-      if(name MATCHES "_(linux|x11)$" OR EXISTS ${dir}/${name}_win32.cpp)
-        continue()
-      endif()
-    elseif(name MATCHES "_win32$")
+    if(source MATCHES "_linux[.]cpp$" AND NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+      continue()
+    elseif(source MATCHES "_x11[.]cpp$" AND (NOT UNIX OR APPLE OR EMSCRIPTEN))
+      continue()
+    elseif(source MATCHES "_win32[.]cpp$" AND NOT WIN32)
+      continue()
+    endif()
+    string(REGEX REPLACE "[.]cpp$" "_win32.cpp" windows_form ${source})
+    if(WIN32 AND EXISTS ${windows_form})
       continue()
     endif()
     list(APPEND kept ${source})

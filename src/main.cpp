@@ -9,6 +9,7 @@
 
 #include "app/game_window.h"
 #include "draw/ttf/font_glyphs.h"
+#include "files/executable_path.h"
 #include "files/printable.h"
 #include "lang/language.h"
 #include "platform/sdl/sdl_media.h"
@@ -36,6 +37,7 @@ std::string Usage(const std::filesystem::path& data) {
          "second gamepad's button) to play red. Blue then plays with W A S D and the left\n"
          "Shift, red with the cursor keys and the right Shift. With two gamepads the first\n"
          "is blue and the second red; with one, it is red's and blue keeps the keyboard.\n"
+         "Red stays joined from match to match until Back on the level select.\n"
          "\n"
          "The game speaks Japanese, its own language, or English, as the locale says:\n"
          "LANGUAGE, else LC_ALL, LC_MESSAGES or LANG, read as gettext reads them. The first\n"
@@ -71,8 +73,8 @@ int Print(const std::string& text) {
 int main(int argc, char** argv) {
   SDL_SetMainReady();
   std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  const std::filesystem::path data = marule::FindDataDir(exe, std::filesystem::current_path(ec));
+  const std::filesystem::path data =
+      marule::FindDataDir(marule::ExecutablePath(), std::filesystem::current_path(ec));
   if (argc > 1) {
     const std::string_view arg = argv[1];
     if (argc == 2 && arg == "--help") return Print(Usage(data));

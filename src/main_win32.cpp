@@ -16,6 +16,7 @@
 
 #include "app/game_window.h"
 #include "draw/baked/baked_glyphs.h"
+#include "files/executable_path.h"
 #include "files/printable.h"
 #include "lang/language.h"
 #include "platform/sdl/sdl_platform.h"
@@ -68,17 +69,6 @@ marule::Language UserLanguage() {
     at = end + 1;
   }
   return marule::FirstSpokenLanguage(list, ';');
-}
-
-// marule.exe itself, named by the system (any Unicode name, any length).
-std::filesystem::path Executable() {
-  std::wstring name(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
-    if (n == 0) return {};
-    if (n < name.size()) return std::filesystem::path(name.substr(0, n));
-    name.resize(name.size() * 2);
-  }
 }
 
 // A program with a window has no console of its own: what --help and --version print goes
@@ -143,7 +133,7 @@ int Print(const std::string& text) {
 int main(int argc, char** argv) {
   SDL_SetMainReady();
   // Beside marule.exe, wherever it was started from: a Windows game is one folder.
-  const std::filesystem::path data = marule::FindDataDir(Executable(), {});
+  const std::filesystem::path data = marule::FindDataDir(marule::ExecutablePath(), {});
   if (argc > 1) {
     ReachConsole();
     const std::string_view arg = argv[1];

@@ -1,9 +1,14 @@
 // The one way the game reads its data folder: links are followed only while they stay
 // inside it, only plain files are read, never beyond a cap, and a refusal says why.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdio.h>  // renameat2
 #include <sys/stat.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -48,9 +53,32 @@ const Case kCases[] = {
     {"a linked subfolder that stays inside",
      [](const fs::path& d, const fs::path&) { Link("snd", d / "sounds"); }, "sounds/sheet",
      nullptr},
+    {"an absolute link to the folder's own file",
+     [](const fs::path& d, const fs::path&) { Link(d / "snd/sheet", d / "abs.bmp"); }, "abs.bmp",
+     nullptr},
+    {"a link to the folder itself, then down",
+     [](const fs::path& d, const fs::path&) { Link("..", d / "snd/home"); },
+     "snd/home/snd/home/chara.bmp", nullptr},
     {"a link out of the folder",
      [](const fs::path& d, const fs::path& o) { Link(o / "secret", d / "snd/bgm.mid"); },
      "snd/bgm.mid", "leads out of the data folder"},
+    {"a link out, named", [](const fs::path& d, const fs::path& o) { Link(o, d / "snd/away"); },
+     "snd/away/secret", "/outside/secret (by the link snd/away)"},
+    {"a link to a folder whose name begins as the data folder's",
+     [](const fs::path& d, const fs::path&) {
+       fs::create_directories(d.string() + "2");
+       Put(d.string() + "2/chara.bmp", "sheet");
+       Link(d.string() + "2/chara.bmp", d / "near.bmp");
+     },
+     "near.bmp", "leads out of the data folder"},
+    {"a link up and out from a linked folder",
+     [](const fs::path& d, const fs::path&) {
+       Link("snd", d / "sounds");
+       Link("../../outside/secret", d / "snd/out");
+     },
+     "sounds/out", "leads out of the data folder"},
+    {"a link to itself", [](const fs::path& d, const fs::path&) { Link("loop", d / "loop"); },
+     "loop", "Too many levels of symbolic links"},
     {"a relative link out of the folder",
      [](const fs::path& d, const fs::path&) { Link("../../outside/secret", d / "snd/bgm.mid"); },
      "snd/bgm.mid", "leads out of the data folder"},
@@ -134,6 +162,53 @@ TEST(DataFile, RefusesADevice) {
   std::string why;
   EXPECT_FALSE(ReadDataFile("/dev", "zero", 100, &why));
   EXPECT_NE(why.find("is not a regular file but a character device"), std::string::npos) << why;
+}
+
+// A folder on the way swapped, again and again, with a link out of the data folder while
+// the file below it is read: each read is either the folder's own file or a refusal,
+// never the file outside. The swap is one atomic exchange of two names, so at every
+// moment "snd" is either the folder or the link.
+TEST(DataFile, AFolderSwappedForALinkOutsideNeverLeadsOut) {
+  test::TempDir root;
+  const fs::path data = root.path() / "data", outside = root.path() / "outside";
+  fs::create_directories(data / "snd");
+  fs::create_directories(outside);
+  Put(data / "snd/x.wav", "inside");
+  Put(outside / "x.wav", "outside");
+  Link(outside, data / "swap");
+  const std::string a = (data / "snd").string(), b = (data / "swap").string();
+
+  std::atomic<bool> stop = false;
+  std::atomic<uint64_t> swaps = 0;
+  std::thread swapper([&] {
+    while (!stop.load(std::memory_order_relaxed)) {
+      ASSERT_EQ(::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE), 0)
+          << std::strerror(errno);
+      swaps.fetch_add(1, std::memory_order_relaxed);
+    }
+  });
+  // Enough reads for the old way of judging one path and opening another to be caught
+  // many times over, few enough to take well under a second.
+  constexpr int kReads = 40000;
+  int inside = 0, refused = 0, fromOutside = 0;
+  std::string lastWhy;
+  for (int i = 0; i < kReads; ++i) {
+    std::string why;
+    const auto bytes = ReadDataFile(data, "snd/x.wav", 100, &why);
+    if (!bytes) {
+      ++refused;
+      lastWhy = why;
+    } else if (std::string(bytes->begin(), bytes->end()) == "inside") {
+      ++inside;
+    } else {
+      ++fromOutside;
+    }
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_EQ(fromOutside, 0) << inside << " reads of the folder's file, " << refused
+                            << " refused (the last: " << lastWhy << "), " << swaps.load()
+                            << " swaps";
 }
 
 }  // namespace

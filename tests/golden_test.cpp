@@ -4,7 +4,8 @@
 // records them again (MARULE_GOLDEN_RECORD=1 ctest -R Golden) and says why in its commit.
 //
 // The files are compressed text: the trace as the fields that changed from the frame
-// before, then the sound log, then a hash of the picture shown at every tenth frame.
+// before, then the sound log, then a hash of the picture shown at every tenth frame. The
+// trace holds what a player can observe, the fields tests/golden/README.md documents.
 //
 // The runs are played by the native runner (Runs/...) and, where the build was given the
 // browser build's folder, by the runner compiled to WebAssembly under node (WebAssembly/...),
@@ -15,7 +16,10 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -91,7 +95,8 @@ std::vector<Scenario> Scenarios() {
                  500,
                  "Esc"});
   // Two people play each other: red joins on the level select, both set pieces and take
-  // each other's, blue the quicker, to blue's win; then the title again.
+  // each other's, blue the quicker, to blue's win; then the title again, where red is
+  // still joined and the next match of two starts without a second join.
   all.push_back({"versus", {}, 4800, "--versus 14:20 --seed 21", 0, ""});
   // In English: the whole narration, and every screen of the settings walk.
   Scenario demo = all[0], settings = all[all.size() - 2];
@@ -212,11 +217,22 @@ std::vector<std::map<std::string, std::string>> ExpandChanges(
   return frames;
 }
 
-struct Recorded {
-  std::vector<std::string> trace, sounds, hashes;
+// Each frame's fields by name.
+using Frame = std::map<std::string, std::string>;
+
+// A run as the comparison sees it, played or recorded: each frame's fields, the sound log,
+// the picture hashes.
+struct Recording {
+  std::vector<Frame> frames;
+  std::vector<std::string> sounds, hashes;
 };
 
-Recorded Play(const Scenario& sc, const test::TempDir& dir) {
+struct Played {
+  std::vector<std::string> trace;  // the runner's lines
+  Recording run;
+};
+
+Played Play(const Scenario& sc, const test::TempDir& dir) {
   std::string keys;
   uint32_t frame = 10;
   for (const auto& key : sc.keys) {
@@ -240,8 +256,13 @@ Recorded Play(const Scenario& sc, const test::TempDir& dir) {
                           " --hashes 10:" + (p / "hashes").string();
   std::string err;
   EXPECT_EQ(test::RunProgram(cmd, &err), 0) << cmd << "\n" << err;
-  return {Lines(ReadFile(p / "trace")), Lines(ReadFile(p / "sounds")),
-          Lines(ReadFile(p / "hashes"))};
+  Played played{Lines(ReadFile(p / "trace")),
+                {{}, Lines(ReadFile(p / "sounds")), Lines(ReadFile(p / "hashes"))}};
+  for (const auto& line : played.trace) {
+    const Fields fields = ParseTraceLine(line);
+    played.run.frames.emplace_back(fields.begin(), fields.end());
+  }
+  return played;
 }
 
 std::filesystem::path GoldenFile(const std::string& name) {
@@ -262,15 +283,68 @@ std::map<std::string, std::vector<std::string>> Sections(const std::string& text
   return sections;
 }
 
-void ExpectSameLines(const std::string& what, const std::vector<std::string>& want,
-                     const std::vector<std::string>& got) {
-  for (size_t i = 0; i < std::min(want.size(), got.size()); ++i)
-    if (want[i] != got[i]) {
-      ADD_FAILURE() << what << " line " << i + 1 << ": want \"" << want[i] << "\", got \"" << got[i]
-                    << "\"";
-      return;
-    }
-  EXPECT_EQ(want.size(), got.size()) << what << ": number of lines";
+// The recording of the run `name`; nothing when it cannot be read.
+Recording ReadRecording(const std::string& name) {
+  const auto gz = GoldenFile(name);
+  if (!std::filesystem::exists(gz)) {
+    ADD_FAILURE() << gz << " is missing: record it";
+    return {};
+  }
+  test::TempDir dir;
+  std::string err;
+  const std::string cmd = "gzip -dc " + gz.string() + " > " + (dir.path() / "want").string();
+  if (test::RunProgram(cmd, &err) != 0) {
+    ADD_FAILURE() << cmd << "\n" << err;
+    return {};
+  }
+  auto sections = Sections(ReadFile(dir.path() / "want"));
+  return {ExpandChanges(sections["trace"]), sections["sounds"], sections["hashes"]};
+}
+
+// The first frame of `got` that differs from `want`: each field of it that differs, one
+// line each, or the frames that one of them lacks; empty when none.
+std::string TraceDifference(const std::vector<Frame>& want, const std::vector<Frame>& got) {
+  for (size_t f = 0; f < std::min(want.size(), got.size()); ++f) {
+    std::string out;
+    const auto at = [](const Frame& frame, const std::string& name) {
+      const auto it = frame.find(name);
+      return it == frame.end() ? std::string("(missing)") : it->second;
+    };
+    const auto differs = [&](const std::string& name) {
+      out += "trace, frame " + std::to_string(f + 1) + ", field " + name + ": recorded " +
+             at(want[f], name) + ", played " + at(got[f], name) + "\n";
+    };
+    for (const auto& [name, value] : want[f])
+      if (at(got[f], name) != value) differs(name);
+    for (const auto& [name, value] : got[f])
+      if (!want[f].count(name)) differs(name);
+    if (!out.empty()) return out;
+  }
+  if (want.size() != got.size())
+    return "trace: recorded " + std::to_string(want.size()) + " frames, played " +
+           std::to_string(got.size()) + "\n";
+  return {};
+}
+
+// The first line of `got` that differs from `want`; empty when none.
+std::string LineDifference(const std::string& what, const std::vector<std::string>& want,
+                           const std::vector<std::string>& got) {
+  const auto at = [](const std::vector<std::string>& lines, size_t i) {
+    return i < lines.size() ? "\"" + lines[i] + "\"" : std::string("nothing (the end)");
+  };
+  for (size_t i = 0; i < std::max(want.size(), got.size()); ++i)
+    if (i >= want.size() || i >= got.size() || want[i] != got[i])
+      return what + ", line " + std::to_string(i + 1) + ": recorded " + at(want, i) + ", played " +
+             at(got, i) + "\n";
+  return {};
+}
+
+// Where `got` first departs from `want` in the trace, the sound log and the picture hashes,
+// each named by its frame and field or line; empty when it does not.
+std::string Differences(const Recording& want, const Recording& got) {
+  return TraceDifference(want.frames, got.frames) +
+         LineDifference("sound log", want.sounds, got.sounds) +
+         LineDifference("picture hashes", want.hashes, got.hashes);
 }
 
 class Golden : public testing::TestWithParam<Scenario> {};
@@ -283,43 +357,26 @@ TEST_P(Golden, RunsAsRecorded) {
   if (sc.runner == Runner::Windows && !test::WineMissing().empty())
     GTEST_SKIP() << test::WineMissing();
   test::TempDir dir;
-  const Recorded run = Play(sc, dir);
-  ASSERT_FALSE(run.trace.empty());
-  const std::string changes = TraceChanges(run.trace);
-  const auto gz = GoldenFile(sc.name);
+  const Played played = Play(sc, dir);
+  ASSERT_FALSE(played.trace.empty());
 
   if (std::getenv("MARULE_GOLDEN_RECORD")) {
-    std::string text = "# trace\n" + changes + "# sounds\n";
-    for (const auto& l : run.sounds) text += l + "\n";
+    std::string text = "# trace\n" + TraceChanges(played.trace) + "# sounds\n";
+    for (const auto& l : played.run.sounds) text += l + "\n";
     text += "# hashes\n";
-    for (const auto& l : run.hashes) text += l + "\n";
+    for (const auto& l : played.run.hashes) text += l + "\n";
     dir.Write("golden", text);
+    const auto gz = GoldenFile(sc.name);
     std::filesystem::create_directories(gz.parent_path());
     const std::string cmd = "gzip -9n < " + (dir.path() / "golden").string() + " > " + gz.string();
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     GTEST_SKIP() << "recorded " << gz;
   }
 
-  ASSERT_TRUE(std::filesystem::exists(gz)) << gz << " is missing: record it";
-  std::string err;
-  const std::string cmd = "gzip -dc " + gz.string() + " > " + (dir.path() / "want").string();
-  ASSERT_EQ(test::RunProgram(cmd, &err), 0) << err;
-  auto want = Sections(ReadFile(dir.path() / "want"));
-
-  // The trace, field by field: every field the recording has must hold the same value in
-  // the same frame; fields added since are not compared.
-  const auto wantFrames = ExpandChanges(want["trace"]);
-  const auto gotFrames = ExpandChanges(Lines(changes));
-  ASSERT_EQ(wantFrames.size(), gotFrames.size()) << "number of traced frames";
-  for (size_t f = 0; f < wantFrames.size(); ++f) {
-    for (const auto& [name, value] : wantFrames[f]) {
-      const auto it = gotFrames[f].find(name);
-      const std::string got = it == gotFrames[f].end() ? "(missing)" : it->second;
-      ASSERT_EQ(value, got) << "frame " << f + 1 << ", field " << name;
-    }
-  }
-  ExpectSameLines("sound log", want["sounds"], run.sounds);
-  ExpectSameLines("picture hashes", want["hashes"], run.hashes);
+  const Recording want = ReadRecording(sc.name);
+  ASSERT_FALSE(want.frames.empty());
+  const std::string differences = Differences(want, played.run);
+  EXPECT_TRUE(differences.empty()) << sc.name << " went otherwise than recorded:\n" << differences;
 }
 
 std::string RunName(const testing::TestParamInfo<Scenario>& run) {
@@ -333,6 +390,133 @@ INSTANTIATE_TEST_SUITE_P(WebAssembly, Golden, testing::ValuesIn(On(Runner::WebAs
 #ifdef MARULE_WINDOWS_BUILD
 INSTANTIATE_TEST_SUITE_P(Windows, Golden, testing::ValuesIn(On(Runner::Windows)), RunName);
 #endif
+
+// The fields of the trace's table in tests/golden/README.md: the first column's names.
+std::set<std::string> DocumentedFields() {
+  std::set<std::string> names;
+  std::istringstream doc(
+      ReadFile(std::filesystem::path(MARULE_SOURCE_DIR) / "tests" / "golden" / "README.md"));
+  for (std::string line; std::getline(doc, line);)
+    if (line.rfind("| `", 0) == 0) names.insert(line.substr(3, line.find('`', 3) - 3));
+  return names;
+}
+
+// The recordings hold what the trace's table documents, and nothing else: a field added to
+// the trace is documented before the runs are recorded with it.
+TEST(GoldenFiles, HoldTheDocumentedFieldsOnly) {
+  const std::set<std::string> documented = DocumentedFields();
+  ASSERT_TRUE(documented.count("Score")) << "no table of fields in tests/golden/README.md";
+  for (const Scenario& sc : Scenarios()) {
+    std::set<std::string> recorded;
+    for (const Frame& frame : ReadRecording(sc.name).frames)
+      for (const auto& [name, value] : frame) recorded.insert(name);
+    std::string undocumented, unrecorded;
+    for (const auto& name : recorded)
+      if (!documented.count(name)) undocumented += " " + name;
+    for (const auto& name : documented)
+      if (!recorded.count(name)) unrecorded += " " + name;
+    EXPECT_EQ(undocumented, "") << sc.name << " records fields the README does not document";
+    EXPECT_EQ(unrecorded, "") << sc.name << " lacks documented fields";
+  }
+}
+
+// The first element of a list value such as "[100,0]", changed by `by`.
+std::string Bumped(const std::string& list, int by) {
+  const size_t end = list.find_first_of(",]");
+  return "[" + std::to_string(std::stoi(list.substr(1, end - 1)) + by) + list.substr(end);
+}
+
+// The index of the first frame in which `field` differs from the frame before, both in a
+// match, or none.
+std::optional<size_t> FirstChange(const Recording& r, const std::string& field) {
+  for (size_t f = 1; f < r.frames.size(); ++f) {
+    const Frame &now = r.frames[f], &before = r.frames[f - 1];
+    if (now.at("loop") == "\"match\"" && before.at("loop") == "\"match\"" &&
+        now.at(field) != before.at(field))
+      return f;
+  }
+  return std::nullopt;
+}
+
+// The index of the first line of `lines` holding `text`, or none.
+std::optional<size_t> FirstLine(const std::vector<std::string>& lines, const std::string& text) {
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].find(text) != std::string::npos) return i;
+  return std::nullopt;
+}
+
+// A run that went otherwise than its recording in one documented thing fails, and the
+// failure names the first frame and field, or the line, with both values.
+TEST(GoldenComparison, NamesTheFirstFrameAndFieldThatChanged) {
+  // Blue and red both set pieces, score, and move their cursors here.
+  const Recording recorded = ReadRecording("versus");
+  ASSERT_FALSE(recorded.frames.empty());
+  EXPECT_EQ(Differences(recorded, recorded), "");
+  const auto score = FirstChange(recorded, "Score");
+  const auto cursor = FirstChange(recorded, "CursorCell");
+  const auto setO = FirstLine(recorded.sounds, " play SetO");
+  ASSERT_TRUE(score && cursor && setO) << "the versus run no longer scores, moves and sets";
+  const std::string scoreFrame = std::to_string(*score + 1),
+                    cursorFrame = std::to_string(*cursor + 1);
+  const std::string& scored = recorded.frames[*score].at("Score");
+  const std::string& moved = recorded.frames[*cursor].at("CursorCell");
+  const std::string& unmoved = recorded.frames[*cursor - 1].at("CursorCell");
+  const std::string& sound = recorded.sounds[*setO];
+  const std::string late = std::to_string(std::stol(sound) + 1) + sound.substr(sound.find(' '));
+  const std::string scoreNamed = "trace, frame " + scoreFrame + ", field Score: recorded " +
+                                 scored + ", played " + Bumped(scored, 100) + "\n";
+  const std::string cursorNamed = "trace, frame " + cursorFrame + ", field CursorCell: recorded " +
+                                  moved + ", played " + unmoved + "\n";
+  // Both changed: the earlier frame only, or both fields (in the order of their names).
+  const std::string earlierNamed = *cursor < *score   ? cursorNamed
+                                   : *score < *cursor ? scoreNamed
+                                                      : cursorNamed + scoreNamed;
+  const size_t hash = recorded.hashes.size() / 2;
+  std::string hashed = recorded.hashes[hash];
+  hashed.back() = hashed.back() == '0' ? '1' : '0';
+
+  const struct {
+    const char* what;
+    std::function<void(Recording&)> change;
+    std::string named;
+  } cases[] = {
+      {"a score", [&](Recording& r) { r.frames[*score]["Score"] = Bumped(scored, 100); },
+       scoreNamed},
+      {"a cursor that did not move",
+       [&](Recording& r) { r.frames[*cursor]["CursorCell"] = unmoved; }, cursorNamed},
+      {"a score and a cursor: the earlier is named",
+       [&](Recording& r) {
+         r.frames[*score]["Score"] = Bumped(scored, 100);
+         r.frames[*cursor]["CursorCell"] = unmoved;
+       },
+       earlierNamed},
+      {"a field no longer written", [&](Recording& r) { r.frames[*score].erase("Owner"); },
+       "trace, frame " + scoreFrame + ", field Owner: recorded " +
+           recorded.frames[*score].at("Owner") + ", played (missing)\n"},
+      {"a field the recording lacks",
+       [&](Recording& r) { r.frames[*score]["Fresh"] = "[0,0,0,0,0,0,0,0,0]"; },
+       "trace, frame " + scoreFrame +
+           ", field Fresh: recorded (missing), played [0,0,0,0,0,0,0,0,0]\n"},
+      {"a frame fewer", [](Recording& r) { r.frames.pop_back(); },
+       "trace: recorded " + std::to_string(recorded.frames.size()) + " frames, played " +
+           std::to_string(recorded.frames.size() - 1) + "\n"},
+      {"a sound a frame late", [&](Recording& r) { r.sounds[*setO] = late; },
+       "sound log, line " + std::to_string(*setO + 1) + ": recorded \"" + sound + "\", played \"" +
+           late + "\"\n"},
+      {"a sound missing", [](Recording& r) { r.sounds.pop_back(); },
+       "sound log, line " + std::to_string(recorded.sounds.size()) + ": recorded \"" +
+           recorded.sounds.back() + "\", played nothing (the end)\n"},
+      {"a picture hash", [&](Recording& r) { r.hashes[hash] = hashed; },
+       "picture hashes, line " + std::to_string(hash + 1) + ": recorded \"" +
+           recorded.hashes[hash] + "\", played \"" + hashed + "\"\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Recording played = recorded;
+    c.change(played);
+    EXPECT_EQ(Differences(recorded, played), c.named);
+  }
+}
 
 }  // namespace
 }  // namespace marule

@@ -44,10 +44,17 @@ TEST(HeadlessRunner, BadArgumentsAndKeyFilesSayWhatIsWrong) {
       {"--versus 12", "", "--versus takes BLUE:RED"},
       {"--versus 12:101", "", "--versus takes BLUE:RED"},
       {"--lang", "", "--lang needs a value"},
+      {"--trace-full", "", "--trace-full needs --trace FILE"},
       {"--keys /nonexistent/keys", "", "cannot read /nonexistent/keys: No such file or directory"},
       {"--keys /tmp", "", "cannot read /tmp: it is a folder, not a file"},
       {"--keys /dev/zero", "", "/dev/zero:1: a line longer than 4096 bytes"},
       {"--keys {keys}", "5 Q down\n", "keys:1: unknown key 'Q'"},
+      // Every name it takes, two players' too.
+      {"--keys {keys}", "5 blueleft down\n",
+       "keys:1: unknown key 'blueleft' (one of Left Up Right Down Z Space Esc BlueLeft BlueUp "
+       "BlueRight BlueDown BlueAction RedLeft RedUp RedRight RedDown RedAction, or Close)"},
+      // A name that would turn the rest of the line around is shown escaped.
+      {"--keys {keys}", "5 Z\xE2\x80\xAE down\n", "keys:1: unknown key 'Z\\xe2\\x80\\xae'"},
       {"--keys {keys}", "5 Z sideways\n",
        "keys:1: expected down, up or press after the key, "
        "found 'sideways'"},
@@ -219,7 +226,8 @@ TEST(HeadlessRunner, TheSameArgumentsGiveTheSameRun) {
   std::string traces[2], err;
   for (int i = 0; i < 2; ++i) {
     const auto file = dir.path() / ("t" + std::to_string(i));
-    ASSERT_EQ(test::RunProgram(Runner() + " --frames 40 --seed 7 --trace " + file.string(), &err),
+    ASSERT_EQ(test::RunProgram(
+                  Runner() + " --frames 40 --seed 7 --trace-full --trace " + file.string(), &err),
               0);
     std::ifstream in(file);
     std::stringstream all;
@@ -249,8 +257,8 @@ std::vector<long> Values(const std::string& line, const std::string& name) {
 }
 
 // A Z on a fresh X (the computer sets cell 0, under the blue cursor, at frame 359) and a
-// run long enough for the first pieces to vanish: the trace shows the cell effects, the
-// block shake, the planning weights, the scratch words and the match start time.
+// run long enough for the first pieces to vanish: the full trace shows the cell effects,
+// the block shake, the planning weights, the scratch words and the match start time.
 TEST(HeadlessRunner, TraceShowsTheCellEffectsWeightsScratchAndMatchStart) {
   test::TempDir dir;
   dir.Write("keys", "20 Z press\n40 Z press\n362 Z press\n");
@@ -258,7 +266,7 @@ TEST(HeadlessRunner, TraceShowsTheCellEffectsWeightsScratchAndMatchStart) {
   std::string err;
   ASSERT_EQ(test::RunProgram(Runner() + " --seed 5 --frames 3300 --keys " +
                                  (dir.path() / "keys").string() + " --sound-log " +
-                                 sounds.string() + " --trace " + trace.string(),
+                                 sounds.string() + " --trace-full --trace " + trace.string(),
                              &err),
             0)
       << err;

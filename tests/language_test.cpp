@@ -30,6 +30,9 @@ TEST(Language, ChosenAsGettextReadsTheLocale) {
       {{"", "", "", "en_GB"}, en},
       {{"", "", "", "de_DE.UTF-8"}, en},
       {{"", "", "", "fr_FR@euro"}, en},
+      // A locale is one name: only LANGUAGE is a list.
+      {{"", "", "", "de_DE:ja"}, en},
+      {{"", "", "de_DE.UTF-8:ja_JP.UTF-8", "ja_JP.UTF-8"}, en},
       // LC_ALL before LC_MESSAGES before LANG.
       {{"", "ja_JP.UTF-8", "en_US.UTF-8", "en_US.UTF-8"}, ja},
       {{"", "", "ja_JP.UTF-8", "en_US.UTF-8"}, ja},

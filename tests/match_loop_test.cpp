@@ -1,8 +1,6 @@
 // The match loop as a whole, on the headless platform's virtual clock: how a match ends
 // (result, Esc, close request, demonstration clock), the closing curtain, the music
-// restarts and a bad sprite sheet at the match start. These run the real match engine.
-#include <fstream>
-
+// restarts. These run the real match engine.
 #include "match_screen_fixture.h"
 
 namespace marule {
@@ -57,7 +55,7 @@ struct LoopRun {
     };
   }
   void Game(int level) {
-    MatchState& s = screen.state();
+    MatchSetup& s = start.Match;
     s.Mode = MatchMode::Game;
     s.ExtraGame = 0;
     s.IsComputer[0] = 0;
@@ -65,7 +63,7 @@ struct LoopRun {
     s.MatchChoice[1] = static_cast<uint8_t>(level);
   }
   void Demo() {
-    MatchState& s = screen.state();
+    MatchSetup& s = start.Match;
     s.Mode = MatchMode::Demonstration;
     s.ExtraGame = 0;
     s.IsComputer[0] = s.IsComputer[1] = 1;
@@ -73,7 +71,7 @@ struct LoopRun {
   }
   void Run() {
     MatchContext match = screen.match();
-    RunMatch(match);
+    RunMatch(match, start);
     screen.platform.Finish();
   }
   int Count(LoopKind kind) const {
@@ -93,6 +91,7 @@ struct LoopRun {
   }
 
   MatchScreen screen;
+  Handover start;  // what the title would hand the match
   std::function<void(LoopRun&)> inject;
   std::vector<Frame> frames;
 };
@@ -200,20 +199,13 @@ TEST(MatchLoop, DemonstrationEndsWhenItsClockReaches8000) {
   EXPECT_EQ(run.Count(LoopKind::MatchClosing), 50);
 }
 
-TEST(MatchLoop, UnreadableSpriteSheetAtTheMatchStartIsFatal) {
-  LoopRun run;
-  run.Game(0);
-  std::ofstream(run.screen.dir / "chara.bmp", std::ios::trunc) << "not a bitmap";
-  EXPECT_THROW(run.Run(), FatalError);
-}
-
 TEST(MatchLoop, MusicRestartsAt192And384SecondsOfMatchTime) {
   HeadlessConfig config;
   config.closeAfterFrames = 60 * 390;  // 390 s
   LoopRun run(config);
   // Nobody scores: both players on the keyboard, nobody presses.
   run.Game(0);
-  run.screen.state().IsComputer[1] = 0;
+  run.start.Match.IsComputer[1] = 0;
   run.screen.media.Clear();
   run.Run();
   EXPECT_EQ(run.Count(LoopKind::MatchClosing), 0);

@@ -107,8 +107,7 @@ struct MatchScreen {
     MatchContext m = match();
     ResultJingle(m.State, m.Sound);
     UnlockExtraGame(m.State, m.Settings);
-    MatchView v = ViewOf(m);
-    DrawMatch(v);
+    DrawMatchFrame(m);
     window->Present();
   }
   // What the match loop is handed, to set a frame up, and the parts tests change most.

@@ -1,5 +1,6 @@
 // Texts, counters and full-screen effects of the match screen. Texts are checked against
 // the same text drawn alone at the expected place, so a font change moves both.
+#include <algorithm>
 #include <functional>
 
 #include "match_screen_fixture.h"
@@ -158,7 +159,17 @@ TEST_F(HudDrawing, ReactionReadoutsMissAndPenaltyPerPlayer) {
         ExpectText(side[k], missInk[k], "Miss", 45 + 330 * k, (60 - c.countdown) / 2 + 80, 24);
       }
       if (c.penalty) {
-        ExpectText(side[k], penaltyInk[k], "Penalty!", 5 + 365 * k, 80, 24);
+        // Red's, placed at x 370, would run past the right edge in our face: it moves
+        // left until its ink ends there, and no further. Blue's stays at its place.
+        const TextMetrics m = screen_.text.Measure("Penalty!", 24);
+        const int x = k == 0 ? 5 : std::min(370, kScreenWidth - m.left - m.width);
+        ASSERT_LT(x, 370) << "the face fits \"Penalty!\" at x 370: nothing to move in";
+        ExpectText(side[k], penaltyInk[k], "Penalty!", x, 80, 24);
+        if (k == 1) {
+          EXPECT_GT(CountInk(back(), {kScreenWidth - 4, 65, kScreenWidth - 1, 160}, penaltyInk[k]),
+                    0)
+              << "its \"!\" at the right edge";
+        }
       }
     }
   }

@@ -23,11 +23,11 @@ std::vector<uint64_t> Play(bool demonstration, bool halfRate, bool wholeGround) 
   const GameWindow& w = *screen.window;
   MatchContext match = screen.match();
   MatchState& s = match.State;
-  s.Mode = demonstration ? MatchMode::Demonstration : MatchMode::Game;
-  s.ExtraGame = 0;
-  s.IsComputer[0] = demonstration ? 1 : 0;
-  s.IsComputer[1] = 1;
-  s.MatchChoice[0] = s.MatchChoice[1] = 1;
+  Handover start;
+  start.Match.Mode = demonstration ? MatchMode::Demonstration : MatchMode::Game;
+  start.Match.IsComputer[0] = demonstration ? 1 : 0;
+  start.Match.IsComputer[1] = 1;
+  start.Match.MatchChoice[0] = start.Match.MatchChoice[1] = 1;
   match.Settings.HalfFrameRate = halfRate ? FrameRate::Fps30 : FrameRate::Fps60;
   std::vector<uint64_t> hashes;
   uint32_t presents = 0;
@@ -45,7 +45,7 @@ std::vector<uint64_t> Play(bool demonstration, bool halfRate, bool wholeGround) 
     // anything it failed to draw shows up.
     if (wholeGround) match.Pics.PicBack.Clear(RGB(255, 0, 255));
   };
-  RunMatch(match);
+  RunMatch(match, start);
   screen.platform.Finish();
   return hashes;
 }

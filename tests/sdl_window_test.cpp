@@ -122,9 +122,9 @@ TEST_F(SdlWindow, ThePictureFillsAnySizeAtAWholeScaleCentredOnBlack) {
 }
 
 // Pictures that differ from the one before in a single pixel, a few rows, nothing at all
-// or everywhere, or one shown again after another: each is shown exactly, at scale 1, at
-// scale 2 between bars, and cut in a window smaller than the picture, also right after
-// the window's size changed.
+// or everywhere, or one shown again after another: each is shown exactly at scale 2
+// between bars, and cut in a window smaller than the picture, also right after the
+// window's size changed (at scale 1 as on every backend: platform_contract_test.cpp).
 TEST_F(SdlWindow, EveryPictureIsShownExactlyWhateverPartOfItChanged) {
   struct Box {
     int x1, y1, x2, y2;
@@ -143,7 +143,7 @@ TEST_F(SdlWindow, EveryPictureIsShownExactlyWhateverPartOfItChanged) {
       {"everything", {{0, 0, 479, 359}}},
       {"the first and the last row", {{0, 0, 479, 0}, {0, 359, 479, 359}}},
   };
-  const std::pair<int, int> sizes[] = {{kWidth, kHeight}, {1000, 800}, {300, 200}};
+  const std::pair<int, int> sizes[] = {{1000, 800}, {300, 200}};
   Surface picture = Pattern();
   int colour = 0;
   for (auto [w, h] : sizes) {

@@ -315,7 +315,8 @@ TEST_F(DamagedFolder, EachSilentFileIsNamedOnceWithWhy) {
       {"setx.wav", "not a RIFF WAVE file"},
       {"win_o.wav", "a chunk runs past the end of the file"},
       {"rdy.wav", "not found"},
-      {"bgo_o.wav", "leads out of the data folder, to " + (kBuild / "snd/bgo_o.wav").string()},
+      {"bgo_o.wav", "leads out of the data folder, to " + (kBuild / "snd/bgo_o.wav").string() +
+                        " (by the link snd/bgo_o.wav)"},
   };
   for (const auto& [file, why] : silent) {
     const std::string line =

@@ -1,5 +1,6 @@
 // Every kind of chara.bmp a player or a packager could leave behind: the game either ends
-// with one message naming the file and exit code 1, or (a valid but odd bitmap) runs.
+// with one message naming the file and exit code 1, or (a valid but odd bitmap) runs. Once
+// it runs, the file is not read again: what becomes of it then changes nothing.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "draw/sprite_sheet.h"
+#include "support/scripted_player.h"
 #include "test_support.h"
 
 namespace marule {
@@ -252,6 +254,93 @@ TEST(SpriteSheet, TheRunnerReportsTheSameFailureWithExitCodeOne) {
     EXPECT_NE(err.find("empty"), std::string::npos) << err;
     EXPECT_EQ(err.find('\x1b'), std::string::npos) << "an escape byte reached the terminal";
   }
+}
+
+// Two games in one run, as the scripted user plays them: each is left with Esc once both
+// players have a piece on the board, and the run is closed in the second. `onTitle` is
+// called at the end of every title frame with the number of the title (1 for the first).
+struct TwoGames {
+  std::vector<uint64_t> pictures;  // a hash of every picture presented, from start-up on
+  int matches = 0;                 // matches started
+  bool bothPlayedOn = false;       // the second match had a piece of each player
+  int code = -1;                   // what the run returned
+};
+
+uint64_t PictureHash(const Surface& s) {
+  uint64_t h = 1469598103934665603u;
+  for (int y = 0; y < s.height(); ++y)
+    for (int x = 0; x < s.width(); ++x) h = (h ^ s.Row(y)[x]) * 1099511628211u;
+  return h;
+}
+
+TwoGames PlayTwoGames(const fs::path& data, const std::function<void(int title)>& onTitle) {
+  HeadlessConfig config;
+  config.closeAfterFrames = 20000;  // a safety net: the second game ends the run long before
+  test::Headless h(config, data);
+  ScriptedPlayer player(h.window);
+  TwoGames run;
+  int titles = 0;
+  uint32_t presents = 0;
+  LoopKind last = LoopKind::Match;  // so that the first title counts as entered
+  h.platform.onFrameEnd = [&](uint32_t frame) {
+    const GameWindow& w = h.window;
+    if (h.platform.presents() != presents) {
+      presents = h.platform.presents();
+      run.pictures.push_back(PictureHash(h.platform.shown()));
+    }
+    if (w.loop() == LoopKind::Title && last != LoopKind::Title) ++titles;
+    if (w.loop() == LoopKind::Match && last != LoopKind::Match) ++run.matches;
+    last = w.loop();
+    if (w.loop() == LoopKind::Title) onTitle(titles);
+
+    const MatchState& s = w.state();
+    if (w.loop() == LoopKind::Match && s.PiecesOnBoard[0] > 0 && s.PiecesOnBoard[1] > 0) {
+      if (run.matches == 2) {
+        run.bothPlayedOn = true;
+        h.platform.Schedule({frame + 1, Key::Esc, KeyEventKind::Close});
+        return;
+      }
+      // Every other frame, so that a held action key is seen let go.
+      if (frame % 2 == 0) h.platform.Schedule({frame + 1, Key::Esc, KeyEventKind::Press});
+      return;
+    }
+    player.OnFrameEnd(h.platform, frame);
+  };
+  run.code = h.window.Run();
+  h.platform.Finish();
+  return run;
+}
+
+// The sheet is read once, at start-up: deleted during the first title and then written
+// over with garbage during the second, it leaves both games as they were drawn from the
+// file as it was, picture for picture, and the run ends as any run does.
+TEST(SpriteSheet, SpoiltWhileTheGameRunsChangesNoPicture) {
+  test::TempDir kept, spoilt;
+  for (const test::TempDir* dir : {&kept, &spoilt})
+    fs::copy_file(test::BuildDir() / "chara.bmp", dir->path() / "chara.bmp");
+
+  const TwoGames want = PlayTwoGames(kept.path(), [](int) {});
+  ASSERT_TRUE(want.bothPlayedOn) << "the untouched run never reached a second game with a piece "
+                                    "of each player on the board";
+
+  bool deleted = false, overwritten = false;
+  const fs::path sheet = spoilt.path() / "chara.bmp";
+  const TwoGames got = PlayTwoGames(spoilt.path(), [&](int title) {
+    if (title == 1 && !deleted) deleted = fs::remove(sheet);
+    if (title == 2 && !overwritten) {
+      std::ofstream(sheet, std::ios::binary) << "BM and then nothing a bitmap holds";
+      overwritten = true;
+    }
+  });
+  EXPECT_TRUE(deleted) << "the sheet was not deleted during the first title";
+  EXPECT_TRUE(overwritten) << "the second title never came";
+  EXPECT_EQ(got.code, 0);
+  EXPECT_EQ(got.matches, 2);
+  ASSERT_TRUE(got.bothPlayedOn) << "the spoilt run never reached a second game with a piece of "
+                                   "each player on the board";
+  ASSERT_EQ(got.pictures.size(), want.pictures.size());
+  for (size_t i = 0; i < want.pictures.size(); ++i)
+    ASSERT_EQ(got.pictures[i], want.pictures[i]) << "picture " << i + 1 << " of the run differs";
 }
 
 TEST(SpriteSheet, TheGeneratedSheetLoads) {

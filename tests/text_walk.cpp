@@ -114,7 +114,8 @@ void PlaySessions(Language language, TextLog& log) {
 
 // The displays a session may not reach: each result, and each player's press states in
 // each phase of the round, drawn from set-up states of a running match.
-void DrawSetUpStates(Language language, TextLog& log) {
+// `resultClock`: 20 catches a result as it slides in; from 30 on it stands at its place.
+void DrawSetUpStates(Language language, TextLog& log, int16_t resultClock = 20) {
   RecordingMediaDevice media;
   HeadlessPlatform platform(HeadlessConfig{}, media);
   GameWindow w(platform, BuildDir(), log, language);
@@ -142,22 +143,28 @@ void DrawSetUpStates(Language language, TextLog& log) {
                {Outcome::Running, Outcome::Player0Won, Outcome::Player1Won, Outcome::Draw}) {
             s.Countdown = static_cast<int16_t>(countdown);
             s.MatchResult = result;
-            s.ResultClock = result == Outcome::Running ? 0 : 20;
+            s.ResultClock = result == Outcome::Running ? 0 : resultClock;
             for (int k = 0; k < kPlayers; ++k) {
               s.PressState[k] = press;
               s.ReactionFrames[k] = static_cast<uint8_t>(17 + 40 * k);
               s.Score[k] = s.ShownScore[k] = 123456 * k;
             }
             s.PiecesOnBoard[1] = 3;
-            MatchView frame = ViewOf(match);
             match.Pics.PicBack.TouchAll();  // drawn whole, as above
-            DrawMatch(frame);
+            DrawMatchFrame(match);
             log.NextFrame();
           }
     }
 }
 
 }  // namespace
+
+Walk WalkMatchAtRest(Language language) {
+  FontText fonts;
+  TextLog log(fonts, true);
+  DrawSetUpStates(language, log, 60);
+  return std::move(log.walk);
+}
 
 Walk WalkEveryScreen(Language language, bool together) {
   FontText fonts;

@@ -33,4 +33,9 @@ struct Walk {
 
 Walk WalkEveryScreen(Language language, bool together);
 
+// The match screen's displays at rest, drawn from set-up states (a game for one, a match of
+// two, the demonstration; each press state of both players in each phase of the round, each
+// result once it stands still), grouped as `together` is.
+Walk WalkMatchAtRest(Language language);
+
 }  // namespace marule::test

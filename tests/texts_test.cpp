@@ -19,7 +19,7 @@ TEST(Texts, JapaneseIsTheTextItselfEnglishItsMarkedTranslation) {
   EXPECT_EQ(ja.tr(item).data(), item.data());
   EXPECT_EQ(en.tr(item), std::string(kLatinFaceMark) + "Start game");
   EXPECT_EQ(en.tr("画面下部に \"SET!\" と表示されたときに、"),
-            std::string(kLatinFaceMark) + "When \"SET!\" appears at the bottom,");
+            std::string(kLatinFaceMark) + "When \"SET!!\" appears at the bottom,");
   // A text the catalogue lacks stays as it is, as do the game's own English texts.
   for (const std::string_view other : {"まだ訳のない文", "ON", "30 FPS", ""})
     EXPECT_EQ(en.tr(other), other);

@@ -1,13 +1,20 @@
 // The title's transitions: the opening curtain, the hand-over to the match, and the
-// title and the match taking turns for a long run.
+// title and the match taking turns for a long run, a second player staying joined across
+// their turns.
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "draw/ttf/font_glyphs.h"
 #include "support/process_memory.h"
+#include "title/menus.h"
 #include "title_harness.h"
 
 namespace marule::title_test {
@@ -155,6 +162,123 @@ TEST(TitleHandOver, AThousandTitleAndMatchTurnsKeepTheStackFlatAndMemorySteady) 
 #else
   EXPECT_LT(grownKb, 4096) << "resident memory grew by " << grownKb << " KiB";
 #endif
+}
+
+// Two people at the keyboard, red joining once. Each step waits for a state of the game and
+// then presses its key; on the title it waits for the curtain to open first, so that what
+// the step keeps of the picture is the whole screen.
+struct Step {
+  const char* waitsFor;  // said when the wait runs out
+  std::function<bool(const GameWindow&)> in;
+  Key key;
+  const char* keep = nullptr;  // the picture shown then, kept under this name
+};
+
+std::function<bool(const GameWindow&)> OnMenu(int screen, int cursor) {
+  return [=](const GameWindow& w) {
+    return w.loop() == LoopKind::Title && w.title().Screen == screen && w.title().Cursor == cursor;
+  };
+}
+bool InAMatch(const GameWindow& w) {
+  return w.loop() == LoopKind::Match;
+}
+
+// Red stays joined through a match ended by Esc, the rules demonstration (which the
+// computer plays, on both sides) and the settings; the level select shows it at once,
+// exactly as right after the join, until "戻る" lets red go.
+TEST(TitleHandOver, RedStaysJoinedUntilTheWayBackLetsRedGo) {
+  using title::kLevelSelect, title::kMainMenu, title::kSettings;
+  const Step steps[] = {
+      {"the main menu", OnMenu(kMainMenu, 1), Key::Z},
+      {"the level select", OnMenu(kLevelSelect, 0), Key::RedAction, "alone"},
+      {"the level select, red joined",
+       [](const GameWindow& w) { return OnMenu(kLevelSelect, 0)(w) && w.title().Chosen.RedJoined; },
+       Key::Z, "joined"},
+      {"the first match", InAMatch, Key::Esc},
+      {"the main menu after the match", OnMenu(kMainMenu, 1), Key::Z},
+      {"the level select after the match", OnMenu(kLevelSelect, 0), Key::Z, "after the match"},
+      {"the second match", InAMatch, Key::Esc},
+      {"the main menu after the second match", OnMenu(kMainMenu, 1), Key::Down},
+      {"\"ルール説明\"", OnMenu(kMainMenu, 2), Key::Z},
+      {"the demonstration", InAMatch, Key::Esc},
+      {"the main menu after the demonstration", OnMenu(kMainMenu, 1), Key::Up},
+      {"\"設定\"", OnMenu(kMainMenu, 3), Key::Z},
+      {"the settings on \"完了\"", OnMenu(kSettings, 3), Key::Z},
+      {"the main menu after the settings", OnMenu(kMainMenu, 1), Key::Z},
+      {"the level select after the demonstration", OnMenu(kLevelSelect, 0), Key::Down,
+       "after the demonstration"},
+      {"\"普通\"", OnMenu(kLevelSelect, 1), Key::Down},
+      {"\"難しい\"", OnMenu(kLevelSelect, 2), Key::Down},
+      {"\"戻る\"", OnMenu(kLevelSelect, 3), Key::Z},
+      {"the main menu after \"戻る\"", OnMenu(kMainMenu, 1), Key::Z},
+      {"the level select after \"戻る\"", OnMenu(kLevelSelect, 0), Key::Z, "let go"},
+      {"the match after \"戻る\"", InAMatch, Key::Esc},
+  };
+  // In logic frames: the curtain opens in 50, and a key's effect is drawn within 2 (30 FPS).
+  constexpr uint32_t kCurtainOpen = 52, kKeyShown = 4;
+
+  DataDir data;
+  RecordingMediaDevice media;
+  HeadlessConfig config;
+  config.closeAfterFrames = 5000;
+  HeadlessPlatform platform(config, media);
+  FontText text;
+  GameWindow window(platform, data.path(), text);
+
+  size_t next = 0;
+  uint32_t titleFrames = 0, lastKey = 0;
+  std::map<std::string, Surface> kept;
+  std::vector<MatchSetup> matches;  // each match's setup, as it started
+  LoopKind before = LoopKind::Title;
+  platform.onFrameEnd = [&](uint32_t frame) {
+    const LoopKind loop = window.loop();
+    titleFrames = loop == LoopKind::Title ? titleFrames + 1 : 0;
+    if (loop == LoopKind::Match && before != LoopKind::Match) {
+      const MatchState& s = window.state();
+      matches.push_back({s.Mode,
+                         s.ExtraGame,
+                         {s.MatchChoice[0], s.MatchChoice[1]},
+                         {s.IsComputer[0], s.IsComputer[1]}});
+    }
+    before = loop;
+    if (next == std::size(steps) || frame < lastKey + kKeyShown) return;
+    if (loop == LoopKind::Title && titleFrames < kCurtainOpen) return;
+    const Step& step = steps[next];
+    if (!step.in(window)) return;
+    if (step.keep) kept[step.keep] = platform.shown();
+    platform.Schedule({frame + 1, step.key, KeyEventKind::Press});
+    lastKey = frame + 1;
+    if (++next == std::size(steps))
+      platform.Schedule({frame + kKeyShown, Key::Esc, KeyEventKind::Close});
+  };
+  EXPECT_EQ(window.Run(), 0);
+  platform.Finish();
+  ASSERT_EQ(next, std::size(steps))
+      << "waited for " << steps[next].waitsFor << " until frame " << platform.frame();
+
+  const struct {
+    MatchMode mode;
+    uint8_t isComputer[2];
+  } expected[] = {
+      {MatchMode::Game, {0, 0}},
+      {MatchMode::Game, {0, 0}},
+      {MatchMode::Demonstration, {1, 1}},
+      {MatchMode::Game, {0, 1}},
+  };
+  ASSERT_EQ(matches.size(), std::size(expected));
+  for (size_t i = 0; i < matches.size(); ++i) {
+    SCOPED_TRACE("match " + std::to_string(i + 1));
+    EXPECT_EQ(matches[i].Mode, expected[i].mode);
+    EXPECT_EQ(matches[i].IsComputer[0], expected[i].isComputer[0]);
+    EXPECT_EQ(matches[i].IsComputer[1], expected[i].isComputer[1]);
+  }
+  // The note is there at once, as it was right after the join; once red has gone, the
+  // level select is as it was before the join.
+  const auto same = [](const Surface& a, const Surface& b) { return !InkIn(a, b, 0, 0, 479, 359); };
+  EXPECT_FALSE(same(kept.at("alone"), kept.at("joined")));
+  EXPECT_TRUE(same(kept.at("after the match"), kept.at("joined")));
+  EXPECT_TRUE(same(kept.at("after the demonstration"), kept.at("joined")));
+  EXPECT_TRUE(same(kept.at("let go"), kept.at("alone")));
 }
 
 }  // namespace

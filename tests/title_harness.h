@@ -72,19 +72,19 @@ class TitleRun {
     platform.onFrameBegin = [this](uint32_t frame) { media.SetFrame(frame); };
     platform.onFrameEnd = [this](uint32_t frame) {
       records[frame] = {window.loop(), window.title().Screen, window.title().Cursor,
-                        window.state().KeyDelay[0], platform.presents()};
+                        window.title().Chosen.KeyDelay, platform.presents()};
       if (onFrame) onFrame(frame);
     };
   }
 
-  // Start-up, then `setup` on what the title is handed, then one title run (until a match
-  // would start or the end).
+  // Start-up, then `setup` on what the title is handed, then one title run from `from`
+  // (until a match would start or the end), which hands over `chosen`.
   void RunOnce(const std::function<void(TitleContext&)>& setup = {}) {
     window.OnLoad();
     startupCommands = media.Entries().size();
     TitleContext title = window.TitleScreen();
     if (setup) setup(title);
-    RunTitle(title);
+    chosen = RunTitle(title, from);
     platform.Finish();
   }
 
@@ -116,6 +116,8 @@ class TitleRun {
   std::map<uint32_t, FrameRecord> records;
   std::function<void(uint32_t)> onFrame;
   size_t startupCommands = 0;
+  Handover from;    // what the title starts from, as a match before would hand it back
+  Handover chosen;  // what the title handed over
 
  private:
   static HeadlessConfig Config(std::vector<KeyEvent> events, uint32_t stopAfter) {

@@ -96,7 +96,7 @@ TEST(TitleKeys, ConfirmationHoldsOffTheNextKeyForASecondUnlessAllKeysAreLetGo) {
     EXPECT_EQ(run.At(10).cursor, 0);
     EXPECT_EQ(run.At(10).keyDelay, 60);
     EXPECT_EQ(run.LeftMenusAt(), c.levelTakenAt);
-    EXPECT_EQ(run.window.state().MatchChoice[1], 0);
+    EXPECT_EQ(run.chosen.Match.MatchChoice[1], 0);
   }
 }
 
@@ -142,19 +142,17 @@ TEST(TitleLevelSelect, TargetsNoteAndTheMatchParameters) {
     run.onFrame = [&](uint32_t frame) {
       if (frame == shownAt) levels = run.platform.shown();
     };
-    run.RunOnce([&](TitleContext& t) {
-      t.Settings.ExtraUnlocked = c.unlocked;
-      t.State.ExtraGame = 1 - c.extra;
-      t.State.Mode = MatchMode::Demonstration;
-      t.State.MatchChoice[0] = 2;  // the level select leaves it alone
-      t.State.IsComputer[0] = 1;
-    });
+    run.from.Match.ExtraGame = static_cast<uint8_t>(1 - c.extra);
+    run.from.Match.Mode = MatchMode::Demonstration;
+    run.from.Match.MatchChoice[0] = 2;  // the level select leaves it alone
+    run.from.Match.IsComputer[0] = 1;
+    run.RunOnce([&](TitleContext& t) { t.Settings.ExtraUnlocked = c.unlocked; });
     ASSERT_EQ(run.At(shownAt).screen, 1);
     EXPECT_EQ(run.At(shownAt + 4).screen, 1);
     EXPECT_EQ(run.At(shownAt + 4).cursor, 0);
     EXPECT_EQ(run.LeftMenusAt(), chosenAt);
 
-    const MatchState& s = run.window.state();
+    const MatchSetup& s = run.chosen.Match;
     EXPECT_EQ(s.Mode, MatchMode::Game);
     EXPECT_EQ(s.ExtraGame, c.extra);
     EXPECT_EQ(s.MatchChoice[1], c.level);
@@ -213,14 +211,12 @@ TEST(TitleLevelSelect, RedJoinsWithItsActionKeyOnTheLevelSelect) {
     run.onFrame = [&](uint32_t frame) {
       if (frame == 80) levels = run.platform.shown();
     };
-    run.RunOnce([&](TitleContext& t) {
-      t.State.IsComputer[1] = 7;
-      t.Settings.ExtraUnlocked = c.unlocked;
-    });
+    run.from.Match.IsComputer[1] = 7;
+    run.RunOnce([&](TitleContext& t) { t.Settings.ExtraUnlocked = c.unlocked; });
     ASSERT_NE(run.LeftMenusAt(), 0u) << "no match was started";
-    EXPECT_EQ(run.window.state().ExtraGame, c.unlocked);
-    EXPECT_EQ(run.window.state().IsComputer[0], 0);
-    EXPECT_EQ(run.window.state().IsComputer[1], c.redIsComputer);
+    EXPECT_EQ(run.chosen.Match.ExtraGame, c.unlocked);
+    EXPECT_EQ(run.chosen.Match.IsComputer[0], 0);
+    EXPECT_EQ(run.chosen.Match.IsComputer[1], c.redIsComputer);
     if (std::string(c.name) != "PadAloneChooses") {
       ASSERT_EQ(run.At(80).screen, 1);
       // The note, left of the bars and below the extra game's note.
@@ -258,13 +254,12 @@ TEST(TitleLevelSelect, TargetLinesAreTheMatchTargetsOfEachLevelAndGame) {
 TEST(TitleMainMenu, RulesExplanationStartsTheDemonstration) {
   uint32_t f;
   TitleRun run(ChooseMainRow(1, &f), 100);
-  run.RunOnce([](TitleContext& t) {
-    t.State.ExtraGame = 1;
-    t.State.MatchChoice[0] = 0;
-    t.State.MatchChoice[1] = 2;
-  });
+  run.from.Match.ExtraGame = 1;
+  run.from.Match.MatchChoice[0] = 0;
+  run.from.Match.MatchChoice[1] = 2;
+  run.RunOnce();
   EXPECT_EQ(run.LeftMenusAt(), f - 2);
-  const MatchState& s = run.window.state();
+  const MatchSetup& s = run.chosen.Match;
   EXPECT_EQ(s.Mode, MatchMode::Demonstration);
   EXPECT_EQ(s.ExtraGame, 0);
   EXPECT_EQ(s.MatchChoice[0], 1);

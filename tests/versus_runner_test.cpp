@@ -3,6 +3,7 @@
 // judged by the same rules: red's false starts, red's removals, red's reaction times.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <string>
@@ -18,6 +19,11 @@ struct TraceFrame {
   std::map<std::string, std::vector<long>> fields;
   std::string loop;
   long at(const std::string& name, size_t i = 0) const { return fields.at(name).at(i); }
+  // The cells that hold a piece of `player`.
+  long PiecesOf(int player) const {
+    const std::vector<long>& owners = fields.at("Owner");
+    return std::count(owners.begin(), owners.end(), player + 1);
+  }
 };
 
 std::vector<TraceFrame> ReadTrace(const std::filesystem::path& file) {
@@ -59,13 +65,13 @@ struct VersusRun {
   std::vector<std::string> sounds;
 };
 
-VersusRun Play(const std::string& reactions) {
+VersusRun Play(const std::string& reactions, int frames = 6000) {
   test::TempDir dir;
   const auto trace = dir.path() / "trace", sounds = dir.path() / "sounds";
   std::string err;
   EXPECT_EQ(test::RunProgram((test::BuildDir() / "marule-headless").string() + " --versus " +
-                                 reactions + " --seed 5 --frames 6000 --trace " + trace.string() +
-                                 " --sound-log " + sounds.string(),
+                                 reactions + " --seed 5 --frames " + std::to_string(frames) +
+                                 " --trace " + trace.string() + " --sound-log " + sounds.string(),
                              &err),
             0)
       << err;
@@ -152,10 +158,10 @@ TEST(VersusRunner, RedIsJudgedByTheSameRules) {
     if (f.loop != "match" || f.at("MatchResult") != 0) continue;
     if (f.at("PressState", 1) != 2 || before.at("PressState", 1) != 0) continue;
     EXPECT_EQ(f.at("ReactionFrames", 1), 15) << "at frame " << f.at("frame");
-    if (f.at("PiecesOnBoard", 0) < before.at("PiecesOnBoard", 0)) {
+    if (f.PiecesOf(0) < before.PiecesOf(0)) {
       ++redRemovals;
       EXPECT_TRUE(Played(even, "Attack", f.at("frame")));
-      EXPECT_GE(before.at("PiecesOnBoard", 0), 3);
+      EXPECT_GE(before.PiecesOf(0), 3);
     } else {
       ++redSets;
       EXPECT_TRUE(Played(even, "SetX", f.at("frame")));
@@ -163,6 +169,33 @@ TEST(VersusRunner, RedIsJudgedByTheSameRules) {
   }
   EXPECT_GT(redSets, 5);
   EXPECT_GT(redRemovals, 0);
+}
+
+// The second person joins once, on the first level select, and stays at the keyboard: the
+// title that comes back after the result starts the next match of two at once, and red's
+// keys are a person's there as in the first (red false-starts, as this red always does).
+TEST(VersusRunner, RedJoinsOnceAndPlaysTheNextMatchToo) {
+  const VersusRun run = Play("12:-8", 8000);
+  std::vector<std::vector<const TraceFrame*>> matches;
+  std::string before;
+  for (const TraceFrame& f : run.trace) {
+    if (f.loop == "match" && before != "match") matches.emplace_back();
+    if (f.loop == "match") matches.back().push_back(&f);
+    before = f.loop;
+  }
+  ASSERT_GE(matches.size(), 2u) << "no second match started within 8000 frames";
+  for (size_t m = 0; m < 2; ++m) {
+    SCOPED_TRACE("match " + std::to_string(m + 1));
+    int redFalseStarts = 0;
+    long pressBefore = 0;
+    for (const TraceFrame* f : matches[m]) {
+      ASSERT_EQ(f->at("IsComputer", 0), 0) << "at frame " << f->at("frame");
+      ASSERT_EQ(f->at("IsComputer", 1), 0) << "red is still a person, at frame " << f->at("frame");
+      redFalseStarts += f->at("PressState", 1) == 1 && pressBefore == 0;
+      pressBefore = f->at("PressState", 1);
+    }
+    EXPECT_GT(redFalseStarts, 0) << "red's key made no false start";
+  }
 }
 
 }  // namespace

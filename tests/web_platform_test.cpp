@@ -1,6 +1,7 @@
-// The browser's backend, compiled natively against a fake page: the functions of
-// web_host.h (web/library.js in a browser) are defined here, so the backend's keys,
-// gamepads, clock, frame waits and presenting are checked without a browser.
+// The browser's backend, compiled natively against a fake page (fake_web_page.h): what
+// only it does, beside what every backend does (platform_contract_test.cpp): the page's
+// key numbers and on-screen controls, its pad slots, its clock, the boxes it is sent, its
+// sound channels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,109 +12,12 @@
 #include <vector>
 
 #include "draw/surface.h"
+#include "fake_web_page.h"
 #include "platform/gamepad.h"
 #include "platform/null_media.h"
 #include "platform/web/web_host.h"
 #include "platform/web/web_media.h"
 #include "platform/web/web_platform.h"
-
-namespace marule {
-namespace {
-
-// The page as the backend sees it: what the backend reads is set by the test, what it
-// asks of the page is written down.
-struct FakePage {
-  double now = 0;  // the page's monotonic clock, ms
-  std::deque<int> inputs;
-  std::array<int32_t, kWebPadValues * kWebPadSlots> pads{};
-  std::vector<double> sleeps;         // each sleep's deadline
-  std::vector<uint32_t> framesBegun;  // each frame wait's number, as the page is told it
-  std::string caption;
-  int width = 0, height = 0;
-  std::vector<uint8_t> shown;  // the canvas, RGBA, as the boxes put on it have left it
-  std::vector<std::array<int32_t, 4>> boxes;  // the last present's: x, y, width, height
-  int presents = 0;
-  int closes = 0;
-  std::vector<std::string> audio;  // "open 0 snd/bgm.opus tune", "play 0", ...
-
-  void SetPad(int slot, bool connected, uint32_t buttons, int32_t x, int32_t y) {
-    int32_t* values = &pads[static_cast<size_t>(slot * kWebPadValues)];
-    values[0] = connected ? 1 : 0;
-    values[1] = static_cast<int32_t>(buttons);
-    values[2] = x;
-    values[3] = y;
-  }
-};
-
-// The page of the test running now; the host functions below have no other way to it.
-FakePage* page = nullptr;
-
-}  // namespace
-}  // namespace marule
-
-extern "C" {
-
-using marule::page;
-
-void marule_host_open(const char* caption, int width, int height) {
-  page->caption = caption;
-  page->width = width;
-  page->height = height;
-}
-double marule_host_now() {
-  return page->now;
-}
-// As the page does: only the boxes are put on the canvas.
-void marule_host_present(const uint8_t* rgba, int width, int height, const int32_t* boxes,
-                         int count) {
-  const size_t rowBytes = static_cast<size_t>(width) * 4;
-  page->shown.resize(rowBytes * static_cast<size_t>(height));
-  page->boxes.clear();
-  for (int i = 0; i < count; ++i) {
-    const int32_t* b = &boxes[4 * i];
-    page->boxes.push_back({b[0], b[1], b[2], b[3]});
-    for (int y = b[1]; y < b[1] + b[3]; ++y) {
-      const size_t at = static_cast<size_t>(y) * rowBytes + static_cast<size_t>(b[0]) * 4;
-      std::copy_n(rgba + at, static_cast<size_t>(b[2]) * 4,
-                  page->shown.begin() + static_cast<ptrdiff_t>(at));
-    }
-  }
-  ++page->presents;
-}
-int marule_host_next_input() {
-  if (page->inputs.empty()) return -1;
-  const int event = page->inputs.front();
-  page->inputs.pop_front();
-  return event;
-}
-void marule_host_poll_pads(int32_t* state, int slots) {
-  std::copy_n(page->pads.begin(), slots * marule::kWebPadValues, state);
-}
-// As the page does: back once its clock has reached the deadline.
-void marule_host_sleep_until(double deadline) {
-  page->sleeps.push_back(deadline);
-  page->now = std::max(page->now, deadline);
-}
-void marule_host_frame_begins(uint32_t frame) {
-  page->framesBegun.push_back(frame);
-}
-void marule_host_close() {
-  ++page->closes;
-}
-void marule_host_fatal(const char*) {}
-void marule_host_audio_open(int channel, const char* url, int tune) {
-  page->audio.push_back("open " + std::to_string(channel) + " " + url + (tune ? " tune" : ""));
-}
-void marule_host_audio_play(int channel) {
-  page->audio.push_back("play " + std::to_string(channel));
-}
-void marule_host_audio_stop(int channel) {
-  page->audio.push_back("stop " + std::to_string(channel));
-}
-void marule_host_audio_close(int channel) {
-  page->audio.push_back("close " + std::to_string(channel));
-}
-}
 
 namespace marule {
 namespace {
@@ -130,9 +34,6 @@ uint32_t Bit(PadButton b) {
 
 class WebBackend : public testing::Test {
  protected:
-  WebBackend() { page = &page_; }
-  ~WebBackend() override { page = nullptr; }
-
   // The page's events so far, then a pump.
   void Pump(std::initializer_list<int> events = {}) {
     page_.inputs.insert(page_.inputs.end(), events);
@@ -149,52 +50,16 @@ class WebBackend : public testing::Test {
     return names;
   }
 
-  FakePage page_;
+  test::FakePage page_;
   NullMediaDevice media;
   WebPlatform platform{media};
 };
 
-TEST_F(WebBackend, EachKeyEventReachesItsKey) {
-  for (size_t k = 0; k < kKeyNames.size(); ++k) {
-    const Key key = static_cast<Key>(k);
-    // The cursor keys are red's too, for a match of two.
-    std::string want(kKeyNames[k]);
-    if (key <= Key::Down) want += " Red" + want;
-    Pump({PressOf(key)});
-    EXPECT_EQ(Down(), want);
-    EXPECT_EQ(Down(), want) << "a held key stays down";
-    Pump({ReleaseOf(key)});
-    EXPECT_EQ(Down(), "") << kKeyNames[k] << " released";
-  }
-  // Numbers that name no key of the game are passed over.
+// The page sends the game's key numbers; numbers that name no key are passed over (the
+// keys themselves, as every backend takes them: platform_contract_test.cpp).
+TEST_F(WebBackend, NumbersThatNameNoKeyArePassedOver) {
   Pump({(kKeyCount << 1) | 1, 2 * 99 + 1, kWebLetGo + 1, PressOf(Key::Z)});
   EXPECT_EQ(Down(), "Z");
-}
-
-TEST_F(WebBackend, ATapBetweenTwoPumpsCountsOnce) {
-  Pump({PressOf(Key::Space), ReleaseOf(Key::Space)});
-  EXPECT_EQ(Down(), "Space");
-  EXPECT_EQ(Down(), "");
-}
-
-TEST_F(WebBackend, AKeyStaysDownUntilEveryHolderLetsGo) {
-  // The keyboard, pad 0 and pad 2 all hold Z; the keyboard holds Left too. Pad 1, idle,
-  // is red's, so pad 2 plays as the keyboard does, and pad 0 as blue too.
-  page_.SetPad(0, true, Bit(PadButton::South), 0, 0);
-  page_.SetPad(1, true, 0, 0, 0);
-  page_.SetPad(2, true, Bit(PadButton::South), 0, 0);
-  Pump({PressOf(Key::Z), PressOf(Key::Left)});
-  EXPECT_EQ(Down(), "Left Z BlueAction RedLeft");
-  // The page lost the keyboard: what only the keyboard held goes.
-  Pump({kWebLetGo});
-  EXPECT_EQ(Down(), "Z BlueAction");
-  page_.SetPad(0, true, 0, 0, 0);
-  Pump();
-  EXPECT_EQ(Down(), "Z") << "pad 2 still holds it";
-  // Pulled out with the button still down: a pad gone lets go of what it held.
-  page_.SetPad(2, false, Bit(PadButton::South), 0, 0);
-  Pump();
-  EXPECT_EQ(Down(), "");
 }
 
 TEST_F(WebBackend, TheOnScreenControlsHoldKeysOfTheirOwn) {
@@ -238,8 +103,9 @@ TEST_F(WebBackend, PadsTakeTheirSidesInTheOrderOfTheirSlots) {
   EXPECT_EQ(Down(), "Left Space RedLeft RedAction") << "slot 3 alone now";
 }
 
+// Every slot of the page's pads is read (what each button and lean holds, as on every
+// backend with pads: platform_contract_test.cpp).
 TEST_F(WebBackend, PadsActAsTheirKeysInEverySlot) {
-  constexpr int32_t kFull = kStickFullLean, kDead = kStickDeadZone;
   struct Case {
     bool connected;
     uint32_t buttons;
@@ -248,24 +114,9 @@ TEST_F(WebBackend, PadsActAsTheirKeysInEverySlot) {
   };
   // A pad alone: the keys of a game for one, and red's for a match of two.
   const Case cases[] = {
-      {true, Bit(PadButton::DpadLeft), 0, 0, "Left RedLeft"},
-      {true, Bit(PadButton::DpadUp), 0, 0, "Up RedUp"},
-      {true, Bit(PadButton::DpadRight), 0, 0, "Right RedRight"},
-      {true, Bit(PadButton::DpadDown), 0, 0, "Down RedDown"},
       {true, Bit(PadButton::South), 0, 0, "Z RedAction"},
-      {true, Bit(PadButton::East), 0, 0, "Space RedAction"},
-      {true, Bit(PadButton::Start), 0, 0, "Esc"},
-      {true, Bit(PadButton::Back), 0, 0, "Esc"},
-      // West, north, the shoulders, the triggers, the stick buttons, the home button.
-      {true, 0x10CFCu, 0, 0, ""},
-      {true, 0, -kDead, kDead, ""},
-      {true, 0, -kDead - 1, 0, "Left RedLeft"},
-      {true, 0, 0, -kDead - 1, "Up RedUp"},
-      {true, 0, kDead + 1, 0, "Right RedRight"},
-      {true, 0, 0, kDead + 1, "Down RedDown"},
-      // A diagonal holds two keys, as two cursor keys held together would.
-      {true, 0, -kFull, kFull, "Left Down RedLeft RedDown"},
-      {false, Bit(PadButton::South), -kFull, 0, ""},
+      {true, 0, -kStickFullLean, 0, "Left RedLeft"},
+      {false, Bit(PadButton::South), -kStickFullLean, 0, ""},
   };
   for (int slot = 0; slot < kWebPadSlots; ++slot) {
     for (const Case& c : cases) {
@@ -316,14 +167,7 @@ TEST_F(WebBackend, FrameWaitsSleepToTheDeadlineOnThePagesClock) {
   }
 }
 
-class EventLog final : public WindowEvents {
- public:
-  void OnCloseRequest() override { seen += "close request;"; }
-  void OnUnload() override { seen += "unload;"; }
-  std::string seen;
-};
-
-TEST_F(WebBackend, PresentsOpaqueRgbaOnlyWhileTheWindowIsOpen) {
+TEST_F(WebBackend, PresentsOpaqueRgbaOnceTheWindowIsOpen) {
   Surface picture(3, 2);
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 3; ++x) picture.Set(x, y, RGB(10 * x + 1, 100 + y, 200 + x + y));
@@ -340,14 +184,8 @@ TEST_F(WebBackend, PresentsOpaqueRgbaOnlyWhileTheWindowIsOpen) {
                                      1, 101, 201, 255, 11, 101, 202, 255, 21, 101, 203, 255};
   EXPECT_EQ(page_.shown, want);
 
-  EventLog events;
-  platform.SetEventHandler(&events);
   platform.CloseWindow();
-  platform.CloseWindow();
-  EXPECT_EQ(events.seen, "close request;unload;") << "raised once, in order";
-  EXPECT_EQ(page_.closes, 1);
-  platform.Present(picture);
-  EXPECT_EQ(page_.presents, 1) << "nothing drawn after the close";
+  EXPECT_EQ(page_.closes, 1) << "the page says the game has ended";
 }
 
 // The canvas's bytes for a picture: what the page shows once it is presented.

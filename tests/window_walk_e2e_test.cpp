@@ -97,6 +97,62 @@ TEST(RealWindow, BothPlayersActionKeysAtOnceAreBothSeen) {
   EXPECT_EQ(*code, 0);
 }
 
+// Whether player k's "Penalty!" shows, in the player's colour beside its score.
+bool ShowsPenaltyOf(const Surface& s, int k) {
+  const int x0 = k == 0 ? 0 : 365;
+  return InkOf(s, x0, 70, x0 + 114, 115, k == 0 ? RGB(60, 90, 180) : RGB(180, 90, 60)) > 20;
+}
+
+// Each Shift alone is its own player's and nobody else's: real key events through XTEST,
+// each Shift by its own key code, in a match of two. (xdotool's `keydown Shift_R` sends the
+// left Shift first, which is a press of blue's: a tool that types a Shift must not add
+// the other one.)
+TEST(RealWindow, EachShiftAloneIsOnlyItsOwnPlayersPress) {
+  test::XServer x;
+  ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+  test::Child game({(test::BuildDir() / "marule").string()},
+                   {"DISPLAY=" + x.name(), "SDL_AUDIODRIVER=dummy", "LANG=C"});
+  const auto window = test::WaitForWindow(x.display(), "marule");
+  ASSERT_TRUE(window);
+  test::WindowView view(x.display(), window->id);
+  Display* d = x.display();
+
+  const Surface title = test::TitleAtRest(), levels = test::LevelSelectAtRest();
+  ASSERT_TRUE(view.WaitForPicture(title)) << "no title at rest: " << view.DifferenceFrom(title);
+  ASSERT_TRUE(test::HoldKeyUntil(d, "z", [&] { return view.Shows(levels); }))
+      << "no level select: " << view.DifferenceFrom(levels);
+  ASSERT_TRUE(test::HoldKeyUntil(d, "Shift_R", [&] { return !view.Shows(levels); }))
+      << "the right Shift did not let red join";
+  ASSERT_TRUE(test::HoldKeyUntil(d, "z", [&] { return test::ShowsBoard(view.Shot()); }))
+      << "no match after Z";
+  ASSERT_TRUE(view.WaitForNewPictures(2)) << "the match stands still";
+
+  const struct {
+    const char* key;
+    int player;
+  } presses[] = {{"Shift_R", 1}, {"Shift_L", 0}};
+  for (const auto& press : presses) {
+    SCOPED_TRACE(press.key);
+    const int other = 1 - press.player;
+    // A round in which nobody has pressed yet (a new one clears the last round's notice).
+    ASSERT_TRUE(view.WaitFor([](const Surface& s) {
+      return test::ShowsBoard(s) && !ShowsPressOf(s, 0) && !ShowsPressOf(s, 1);
+    })) << "no round without a press";
+    ASSERT_TRUE(test::HoldKeyUntil(d, press.key, [&] {
+      return ShowsPressOf(view.Shot(), press.player);
+    })) << "the press was not seen";
+    // The frames that took it, and the next: the other player has not pressed. (Its
+    // "Miss" would come only when the reaction window closes, a second after "SET!!".)
+    ASSERT_TRUE(view.WaitForNewPictures(3)) << "the match stands still";
+    EXPECT_FALSE(ShowsPenaltyOf(view.last(), other)) << "the other player's \"Penalty!\"";
+  }
+
+  test::RequestClose(d, window->id);
+  const auto code = game.Wait(test::kWaitMs);
+  ASSERT_TRUE(code);
+  EXPECT_EQ(*code, 0);
+}
+
 // The sound font cut away while the title shows: the tune the match starts, from a font
 // that no longer holds its instruments, must not take the game down.
 TEST(RealWindow, PlaysOnWhenItsSoundFontIsCutAwayUnderIt) {

@@ -313,6 +313,22 @@ void TypeKey(Display* d, const char* keysym, int holdMs) {
   XFlush(d);
 }
 
+void SendKey(Display* d, const char* keysym, bool down) {
+  XTestFakeKeyEvent(d, XKeysymToKeycode(d, XStringToKeysym(keysym)), down ? True : False,
+                    CurrentTime);
+  XFlush(d);
+}
+
+void FocusNothing(Display* d) {
+  XSetInputFocus(d, None, RevertToNone, CurrentTime);
+  XSync(d, False);
+}
+
+void FocusWindow(Display* d, unsigned long window) {
+  XSetInputFocus(d, window, RevertToNone, CurrentTime);
+  XSync(d, False);
+}
+
 bool HoldKeyUntil(Display* d, const char* keysym, const std::function<bool()>& taken,
                   int timeoutMs) {
   const KeyCode code = XKeysymToKeycode(d, XStringToKeysym(keysym));

@@ -112,6 +112,12 @@ void TypeKey(Display* d, const char* keysym, int holdMs = 60);
 // which a tap could be lost to.
 bool HoldKeyUntil(Display* d, const char* keysym, const std::function<bool()>& taken,
                   int timeoutMs = kWaitMs);
+// One half of a key stroke through XTEST: the key goes down, or up.
+void SendKey(Display* d, const char* keysym, bool down);
+// Moves the keyboard's focus to no window at all, or to `window`, as a click elsewhere
+// or on the window would.
+void FocusNothing(Display* d);
+void FocusWindow(Display* d, unsigned long window);
 // Keys pressed in order, held together, released in reverse order ({"Alt_L", "Return"}).
 void TypeChord(Display* d, const std::vector<std::string>& keysyms, int holdMs = 60);
 void SleepMs(int ms);

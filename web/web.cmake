@@ -117,6 +117,45 @@ marule_site(${SITE} marule_web GAME_READS chara.bmp text.bake ${NATIVE_WAVES} sn
 target_link_options(marule_web PRIVATE -sASYNCIFY_ONLY=@${WEB}/frame_wait_stack.txt)
 set_property(TARGET marule_web APPEND PROPERTY LINK_DEPENDS ${WEB}/frame_wait_stack.txt)
 
+# The list is kept by hand, and a function missing from it breaks the page at its first
+# frame only: the build checks it (tools/web/check-frame-wait-stack). The page's link
+# writes asyncify's advice on what it instrumented; a second program of the same sources,
+# for the analysis only (not inlined, its virtual calls made direct where a method has one
+# implementation), is linked with asyncify left to find the waits' callers itself. Its
+# compile makes bitcode only, and both links take seconds; each runs when its inputs change.
+set(FRAME_WAIT_ADVICE ${CMAKE_BINARY_DIR}/frame-wait-stack)
+target_link_options(marule_web PRIVATE -sASYNCIFY_ADVISE)
+set_property(TARGET marule_web PROPERTY RULE_LAUNCH_LINK
+  "${CMAKE_SOURCE_DIR}/tools/web/stdout-to ${FRAME_WAIT_ADVICE}/instrumented.txt")
+get_property(FRAME_WAIT_LAYERS GLOBAL PROPERTY MARULE_LAYER_TARGETS)
+set(FRAME_WAIT_SOURCES src/main_web.cpp)
+foreach(layer ${FRAME_WAIT_LAYERS})
+  get_target_property(layer_sources ${layer} SOURCES)
+  list(APPEND FRAME_WAIT_SOURCES ${layer_sources})
+endforeach()
+add_executable(marule_web_frame_wait_analysis ${FRAME_WAIT_SOURCES})
+marule_sees(marule_web_frame_wait_analysis app draw draw/baked files lang match platform
+  platform/web render sound title)
+target_compile_definitions(marule_web_frame_wait_analysis PRIVATE MARULE_DATADIR_FROM_BINDIR=".")
+set(FRAME_WAIT_ANALYSIS -flto -fwhole-program-vtables -fvisibility=hidden)
+target_compile_options(marule_web_frame_wait_analysis PRIVATE -fno-inline ${FRAME_WAIT_ANALYSIS})
+target_link_options(marule_web_frame_wait_analysis PRIVATE ${FRAME_WAIT_ANALYSIS}
+  ${MARULE_WEB_CATCHING} -sENVIRONMENT=web -sASYNCIFY -sASYNCIFY_ADVISE -sASYNCIFY_IGNORE_INDIRECT
+  # The game's one catch calls through the page's invoke_ glue, which returns into it.
+  -sASYNCIFY_IMPORTS=marule_host_sleep_until,marule_host_frame_begins,invoke_*
+  -sALLOW_MEMORY_GROWTH=1 --js-library ${WEB}/library.js)
+set_target_properties(marule_web_frame_wait_analysis PROPERTIES
+  RUNTIME_OUTPUT_DIRECTORY ${FRAME_WAIT_ADVICE} SUFFIX .js LINK_DEPENDS ${WEB}/library.js
+  RULE_LAUNCH_LINK "${CMAKE_SOURCE_DIR}/tools/web/stdout-to ${FRAME_WAIT_ADVICE}/advice.txt")
+add_custom_command(OUTPUT ${FRAME_WAIT_ADVICE}/checked
+  COMMAND ${CMAKE_SOURCE_DIR}/tools/web/check-frame-wait-stack ${WEB}/frame_wait_stack.txt
+    ${FRAME_WAIT_ADVICE}/instrumented.txt ${FRAME_WAIT_ADVICE}/advice.txt
+  COMMAND ${CMAKE_COMMAND} -E touch ${FRAME_WAIT_ADVICE}/checked
+  DEPENDS marule_web marule_web_frame_wait_analysis ${WEB}/frame_wait_stack.txt
+    ${CMAKE_SOURCE_DIR}/tools/web/check-frame-wait-stack
+  COMMENT "Checking that web/frame_wait_stack.txt names every function on a frame wait's stack")
+add_custom_target(marule_web_frame_wait_check ALL DEPENDS ${FRAME_WAIT_ADVICE}/checked)
+
 # The probe: the web backend under a small program of its own, whose page the tests use to
 # check the glue itself (exact pixels, keys, gamepads, audio, fullscreen). Not served.
 add_executable(marule_web_probe tools/web_probe/main.cpp)

@@ -27,7 +27,7 @@ MatchContext GameWindow::MatchScreen() {
 }
 
 TitleContext GameWindow::TitleScreen() {
-  return {*this, Pics, Text, Sound, Host, State, Settings, Title, Lang};
+  return {*this, Pics, Text, Sound, Host, Settings, Title, Lang};
 }
 
 void GameWindow::RequestQuit() {
@@ -39,13 +39,16 @@ int GameWindow::Run() {
   try {
     OnLoad();
     // Title and match take turns in one flat loop, so the call depth stays the same
-    // however many matches are played.
+    // however many matches are played. What they hand each other passes here, and only
+    // here: the match chosen, and the user's key delay.
+    Handover handover;  // nothing chosen yet
     while (!QuitRequested) {
       TitleContext title = TitleScreen();
-      RunTitle(title);
+      handover = RunTitle(title, handover);
       if (QuitRequested) break;
       MatchContext match = MatchScreen();
-      RunMatch(match);
+      RunMatch(match, handover);
+      handover.KeyDelay = State.KeyDelay[0];
     }
     return 0;
   } catch (const FatalError& e) {

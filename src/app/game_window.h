@@ -82,8 +82,10 @@ class GameWindow final : public WindowEvents, public MatchHost {
   void RequestQuit() override;
   void SetLoop(LoopKind loop) override { Loop = loop; }
 
-  // (Re)loads PicChara from chara.bmp; throws FatalError naming the file and the reason.
-  void LoadCharaSheet() override;
+  // Loads PicChara from chara.bmp, once at start-up: the sheet then stays in memory, so
+  // a file removed or damaged while the game runs changes nothing. Throws FatalError
+  // naming the file and the reason.
+  void LoadCharaSheet();
   // What the title and the match are handed, as the flat loop of Run() hands it to them;
   // a test or a tool that sets a screen up goes through these too.
   TitleContext TitleScreen();

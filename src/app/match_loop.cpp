@@ -33,11 +33,20 @@ void UnlockExtraGame(const MatchState& s, GameSettings& settings) {
 }
 
 MatchView ViewOf(const MatchContext& m) {
-  return {m.Pics, m.Text, m.State, m.State.Random, m.Display, m.Host.MeasuredFrameRate(), m.Texts};
+  return {m.Pics, m.Text, m.State, m.Display, m.Host.MeasuredFrameRate(), m.Texts};
 }
 
-void RunMatch(MatchContext& m) {
+void DrawMatchFrame(MatchContext& m) {
+  const FrameShakes shakes = TakeShakes(m.State, m.State.Random);
+  MatchView view = ViewOf(m);
+  DrawMatch(view, shakes);
+}
+
+void RunMatch(MatchContext& m, const Handover& from) {
   MatchState& s = m.State;
+  ApplySetup(s, from.Match);
+  // A choice on the title holds the user's keys back for a second, into the match too.
+  s.KeyDelay[0] = from.KeyDelay;
   ResetMatch(s);
   if (m.Host.Ending()) return;
 
@@ -49,7 +58,6 @@ void RunMatch(MatchContext& m) {
     MatchView view = ViewOf(m);
     DrawMatchBackdrop(view);
   }
-  m.Host.LoadCharaSheet();  // the title used PicChara as scratch; a bad file ends the program
   PrewarmMatchTexts(m.Text, m.Texts, s.Mode == MatchMode::Demonstration, s.Versus());
   m.Host.StampFpsMeter();
   // Sent whatever the music setting: with music off the channel plays nothing.
@@ -69,8 +77,7 @@ void RunMatch(MatchContext& m) {
     if (m.Host.AdvanceCadence()) {
       m.Host.UpdateFpsMeter();
       UnlockExtraGame(s, m.Settings);
-      MatchView view = ViewOf(m);
-      DrawMatch(view);
+      DrawMatchFrame(m);
       m.Host.Present();
     }
     if (s.ResultClock >= kResultFrames ||

@@ -22,9 +22,6 @@ class MatchHost : public TitleHost {
  public:
   // The millisecond clock: 32 bits, wrapping.
   virtual uint32_t NowMs() = 0;
-  // Reloads PicChara from chara.bmp, which the title used as scratch; a file that cannot
-  // be read ends the program (FatalError).
-  virtual void LoadCharaSheet() = 0;
   // The frame-rate meter counts from the clock's reading now.
   virtual void StampFpsMeter() = 0;
   // The frame rate the meter last measured, as the match shows it.
@@ -46,10 +43,14 @@ struct MatchContext {
 
 // What the match screen is drawn from, this frame.
 MatchView ViewOf(const MatchContext& match);
+// One drawn frame on PicBack, not yet presented: the shakes take their numbers from the
+// match's generator, then the picture is drawn from the state as it stands.
+void DrawMatchFrame(MatchContext& match);
 
-// Runs one match (or the rules demonstration) with the parameters the title set.
-// Returns after the closing curtain, or at once when the program is to end.
-void RunMatch(MatchContext& match);
+// Runs one match (or the rules demonstration) of the kind the title chose, the user's
+// keys going on with the delay the title left them. Returns after the closing curtain, or
+// at once when the program is to end.
+void RunMatch(MatchContext& match, const Handover& from);
 
 // Restarts the tune every 192 s of match time. The latch keeps it to one restart per
 // period: it is set by a (re)start and released once 2 s of the period have passed.

@@ -1,7 +1,8 @@
 // Reading the game's data folder (chara.bmp, snd/, the browser's text.bake). A name is
-// judged as the file system resolves it, links and all, before anything is opened: a link
-// that stays inside the folder is followed, one that leads out of it (snd/bgm.mid to
-// /etc/shadow) is refused, so the game reads nothing but its own data. Only a plain file
+// walked down from the folder one step at a time, links and all, and each step is judged
+// before it is opened: a link that stays inside the folder is followed, one that leads
+// out of it (snd/bgm.mid to /etc/shadow) is refused, so the game reads nothing but its own
+// data, even while a folder on the way is swapped for a link. Only a plain file
 // is read, and only up to a size the caller names: a folder, a pipe or a device under
 // that name is refused without opening it, so nothing blocks and nothing grows.
 //

@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "files/data_file.h"
+#include "files/data_file_rules.h"
 
 namespace marule {
 
@@ -51,7 +52,7 @@ std::string SystemMessage(DWORD error) {
 std::string LookUpFailure(DWORD error) {
   if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
       error == ERROR_INVALID_NAME || error == ERROR_DIRECTORY)
-    return "not found";
+    return data_file::kNotFound;
   return "cannot be read: " + SystemMessage(error);
 }
 
@@ -125,10 +126,9 @@ bool Below(std::wstring_view folder, std::wstring_view path) {
 bool Judge(const std::filesystem::path& folder, const std::filesystem::path& file, size_t cap,
            std::vector<uint8_t>* bytes, std::string* why) {
   // The name itself stays below the folder: relative, never a step up, no stream of a file.
-  if (file.empty() || file.has_root_path() || file.native().find(L':') != std::wstring::npos)
-    return Fail(why, "is not a name within the data folder");
+  if (!data_file::IsNameWithinFolder(file) || file.native().find(L':') != std::wstring::npos)
+    return Fail(why, data_file::kNotAName);
   for (const auto& part : file) {
-    if (part == "..") return Fail(why, "is not a name within the data folder");
     const std::wstring device = DeviceNamed(part.native());
     if (!device.empty()) return Fail(why, "names the device " + Utf8(device) + ", not a file");
   }
@@ -145,7 +145,7 @@ bool Judge(const std::filesystem::path& folder, const std::filesystem::path& fil
   if (!looked.ok()) return Fail(why, LookUpFailure(GetLastError()));
   const std::wstring realPath = FinalPath(looked.get());
   if (realPath.empty()) return Fail(why, "cannot be read: " + SystemMessage(GetLastError()));
-  if (realPath == homePath) return Fail(why, "is a folder, not a file");
+  if (realPath == homePath) return Fail(why, data_file::kFolder);
   if (!Below(homePath, realPath))
     return Fail(why, "leads out of the data folder, to " + Shown(realPath));
 
@@ -162,13 +162,11 @@ bool Judge(const std::filesystem::path& folder, const std::filesystem::path& fil
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(looked.get(), &info))
     return Fail(why, "cannot be read: " + SystemMessage(GetLastError()));
-  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return Fail(why, "is a folder, not a file");
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return Fail(why, data_file::kFolder);
   if (info.dwFileAttributes & FILE_ATTRIBUTE_DEVICE)
     return Fail(why, "is not a regular file but a device");
   const uint64_t size = (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
-  if (size > cap)
-    return Fail(why,
-                "is too large: " + std::to_string(size) + " bytes, at most " + std::to_string(cap));
+  if (size > cap) return Fail(why, data_file::TooLarge(size, cap));
 
   // The object judged, for reading: by its handle, so nothing put under its name since
   // is read instead.
@@ -177,22 +175,15 @@ bool Judge(const std::filesystem::path& folder, const std::filesystem::path& fil
                                  FILE_FLAG_SEQUENTIAL_SCAN));
   if (!reader.ok()) return Fail(why, "cannot be opened: " + SystemMessage(GetLastError()));
 
-  // Up to one byte past the cap, so a file that grew since is still caught.
-  bytes->resize(std::min(cap, static_cast<size_t>(size)) + 1);
-  size_t got = 0;
-  while (got < bytes->size()) {
+  const auto read = [&](uint8_t* into, size_t count, std::string* failure) -> std::ptrdiff_t {
     // One read holds at most what a DWORD counts.
-    const DWORD want = static_cast<DWORD>(std::min<size_t>(bytes->size() - got, 1u << 30));
+    const DWORD want = static_cast<DWORD>(std::min<size_t>(count, 1u << 30));
     DWORD n = 0;
-    if (!ReadFile(reader.get(), bytes->data() + got, want, &n, nullptr))
-      return Fail(why, "cannot be read: " + SystemMessage(GetLastError()));
-    if (n == 0) break;
-    got += n;
-    if (got == bytes->size() && got <= cap) bytes->resize(std::min(cap + 1, got * 2));
-  }
-  if (got > cap) return Fail(why, "grew past " + std::to_string(cap) + " bytes while it was read");
-  bytes->resize(got);
-  return true;
+    if (ReadFile(reader.get(), into, want, &n, nullptr)) return n;
+    *failure = SystemMessage(GetLastError());
+    return -1;
+  };
+  return data_file::ReadWhole(size, cap, read, bytes, why);
 }
 
 }  // namespace

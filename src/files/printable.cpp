@@ -6,6 +6,15 @@ namespace marule {
 
 namespace {
 
+// The invisible marks that change the order in which a terminal shows what follows them
+// (the bidirectional embeddings, overrides, isolates and marks): a name holding U+202E
+// would make the rest of a message read backwards. The byte-order mark (U+FEFF) is
+// invisible too, and makes two different names look the same.
+bool IsHiddenMark(uint32_t code) {
+  return code == 0x061C || code == 0x200E || code == 0x200F || (code >= 0x202A && code <= 0x202E) ||
+         (code >= 0x2066 && code <= 0x2069) || code == 0xFEFF;
+}
+
 // The length of the well-formed UTF-8 sequence at the start of `text` for a character
 // that shows (not a C1 control), or 0.
 size_t ShownSequence(std::string_view text) {
@@ -32,6 +41,7 @@ size_t ShownSequence(std::string_view text) {
   const uint32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
   if (code < least || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF || code < 0xA0)
     return 0;
+  if (IsHiddenMark(code)) return 0;
   return length;
 }
 

@@ -9,8 +9,9 @@
 namespace marule {
 
 // `text` with printable characters and well-formed UTF-8 (Japanese names included) as
-// they are, and every other byte, control characters such as ESC, DEL, the C1 controls
-// and bytes that are no UTF-8, written as \xNN.
+// they are, and every other byte, control characters such as ESC, DEL, the C1 controls,
+// the marks that reorder text (U+202E and its kin, U+FEFF) and bytes that are no UTF-8,
+// written as \xNN.
 std::string Printable(std::string_view text);
 
 }  // namespace marule

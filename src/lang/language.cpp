@@ -67,7 +67,8 @@ Language ChooseLanguage(const LocaleVariables& v) {
   }
   // "C.UTF-8" and its kin name no language: the game's own, as under "C".
   if (LanguagePart(locale) == "c") return Language::Japanese;
-  return FirstSpokenLanguage(locale, ':');
+  // One locale's name, never a list: only LANGUAGE is one ("de_DE:ja" is German's).
+  return Spoken(locale).value_or(Language::English);
 }
 
 }  // namespace marule

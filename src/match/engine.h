@@ -20,6 +20,8 @@ struct MatchIo {
 // Start-up: the demonstration tables and the digit script.
 void FillDemoTables(MatchState& s);
 
+// Match start, before all else: the kind of match and its players.
+void ApplySetup(MatchState& s, const MatchSetup& setup);
 // Match start, first half: clocks, board and per-player state back to their start values.
 void ResetMatch(MatchState& s);
 // Match start, second half (after the quit check): round number, the first round's

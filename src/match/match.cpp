@@ -30,6 +30,15 @@ void FillDemoTables(MatchState& s) {
   }
 }
 
+void ApplySetup(MatchState& s, const MatchSetup& setup) {
+  s.Mode = setup.Mode;
+  s.ExtraGame = setup.ExtraGame;
+  for (int p = 0; p < kPlayers; ++p) {
+    s.MatchChoice[p] = setup.MatchChoice[p];
+    s.IsComputer[p] = setup.IsComputer[p];
+  }
+}
+
 void ResetMatch(MatchState& s) {
   s.MatchClock = 0;
   s.ResultClock = 0;

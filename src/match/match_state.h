@@ -96,6 +96,15 @@ struct BoardCell {
   }
 };
 
+// What kind of match is played and by whom: what the title chooses and hands the match
+// start, which takes it into the state (ApplySetup).
+struct MatchSetup {
+  MatchMode Mode = MatchMode::Game;
+  uint8_t ExtraGame = 0;               // 1 the extra game (double speed)
+  uint8_t MatchChoice[kPlayers] = {};  // level: 0 easy, 1 normal, 2 hard
+  uint8_t IsComputer[kPlayers] = {};   // 1 the computer steers this player
+};
+
 struct MatchState {
   // Board[column][row]; cell n is Board[n % 3][n / 3].
   BoardCell Board[3][3];
@@ -111,7 +120,7 @@ struct MatchState {
   int32_t Score[kPlayers] = {};           // points
   int32_t ShownScore[kPlayers] = {};      // displayed points, trailing Score
   uint8_t PiecesOnBoard[kPlayers] = {};   // the player's pieces on the board, 0..9
-  uint8_t KeyDelay[kPlayers] = {};        // action repeat countdown, in frames (title uses [0])
+  uint8_t KeyDelay[kPlayers] = {};        // action repeat countdown, in frames
   uint8_t LastAction[kPlayers] = {};      // the action code last begun
   uint8_t HeldKeys[kPlayers] = {};        // kHeld* bits
   uint8_t IsComputer[kPlayers] = {};      // 1 the computer steers this player
@@ -133,7 +142,7 @@ struct MatchState {
   bool MusicLatch = false;  // the tune was (re)started in this 192 s period
   int16_t Scratch[2] = {};  // temporaries; no meaning between procedures
 
-  // Match parameters, set by the title before a match.
+  // Match parameters, from the setup the match started with.
   MatchMode Mode = MatchMode::Game;
   uint8_t ExtraGame = 0;  // 1 the extra game (double speed)
 

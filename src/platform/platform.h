@@ -1,13 +1,16 @@
 // Our stand-in for the operating system: the millisecond clock and the time of day, the
 // window and its messages, the key state, presenting a picture, the media device. The
 // game talks to nothing else; sdl/ (the desktop), headless/ (the runner and the tests)
-// and web/ (a web page) implement it, each header saying what it does and lacks. (There
-// are no timer resolution calls: on Linux and in a browser the clock and the waits keep
-// to the millisecond without asking.)
+// and web/ (a web page) implement it. BACKENDS.md beside this header says what every
+// backend must do and what it may, and what each one implements and lacks; one test
+// holds them all to it (tests/platform_contract_test.cpp). (There are no timer
+// resolution calls: on Linux and in a browser the clock and the waits keep to the
+// millisecond without asking.)
 //
 // What every backend shares sits beside this header, free of SDL and of the browser: the
 // key latch and its holders (key_latch.h), the gamepad's buttons, dead zone and keys
-// (gamepad.h), the deadline rule of frame waits (clock.h).
+// (gamepad.h), the deadline rule of frame waits (clock.h), the walk from what was drawn
+// to the rows a present must compare (changed_rows.h).
 //
 // src/platform/ includes the drawing layer (the picture it presents) and the engine's
 // keys and time of day only; each backend below it adds its own libraries and nothing of

@@ -151,28 +151,19 @@ void DrawCellEffect(DisplayList& s, const BoardCell& cell, int i, int j) {
   }
 }
 
-void DrawCellPieceAndEffect(MatchView& w, int i, int j) {
-  const MatchState& s = w.State;
-  const BoardCell& cell = s.Board[i][j];
-  const int f = cell.EffectFrame;
+// A piece is drawn unless the cell is empty or unusable, or the piece blinks out in its
+// last round: 8 frames shown, 8 hidden.
+bool PieceDrawn(const MatchState& s, const BoardCell& cell) {
   const bool hasPiece = cell.Owner == kPieceO || cell.Owner == kPieceX;
   const bool blinkedOut = cell.Age == kVanishAge - 1 && (s.Countdown / 8) % 2 == 1;
-  if (hasPiece && !blinkedOut) {
-    // Four numbers on every drawn piece, shaking or not, keep the sequence in step.
-    const double r1 = w.Random.Next(), r2 = w.Random.Next();
-    const double r3 = w.Random.Next(), r4 = w.Random.Next();
-    int dx = 0, dy = 0;
-    if (f != 0 && cell.EffectKind == kEffectLine) {
-      dx += 4 - Floor(8 * r2);
-      dy += 4 - Floor(8 * r4);
-    }
-    if (cell.BlockFlash != 0) {
-      dx += Floor(8 * r1) - 4;
-      dy += Floor(8 * r3) - 4;
-    }
-    MaskedSprite(w, CellX(i) + dx, CellY(j) + dy, 80 + 80 * cell.Owner);
-  }
-  if (f != 0) DrawCellEffect(w.Display.Frame, cell, i, j);
+  return hasPiece && !blinkedOut;
+}
+
+void DrawCellPieceAndEffect(MatchView& w, int i, int j, Shake shake) {
+  const BoardCell& cell = w.State.Board[i][j];
+  if (PieceDrawn(w.State, cell))
+    MaskedSprite(w, CellX(i) + shake.dx, CellY(j) + shake.dy, 80 + 80 * cell.Owner);
+  if (cell.EffectFrame != 0) DrawCellEffect(w.Display.Frame, cell, i, j);
 }
 
 // The ground of every frame: the backdrop in the margins, the board panel between x 110
@@ -193,22 +184,26 @@ void DrawReveal(MatchView& w) {
     }
 }
 
-void DrawReadyOrSet(MatchView& w) {
+// A text of the match screen at its place, or moved in just enough to show whole.
+void DrawTextInside(MatchView& w, std::string_view text, int x, int y, Rgb colour, int size) {
+  DrawText(w.Display.Frame, w.Text, text, x + MoveInside(w.Text, text, size, x), y, colour, size);
+}
+
+void DrawReadyOrSet(MatchView& w, const FrameShakes& shakes) {
   const MatchState& s = w.State;
   if (s.Countdown > s.SetMark()) {
     const int r = s.ReadyClock;
     const int a = std::max(20 - r, 0);
-    DrawText(w.Display.Frame, w.Text, "Ready...", Nearest(146 - 15 * a), 296,
+    // Its two copies slide together onto the place where they stand, inside the picture.
+    const int in = MoveInside(w.Text, "Ready...", 48, 146, 2);
+    DrawText(w.Display.Frame, w.Text, "Ready...", Nearest(146 - 15 * a) + in, 296,
              RGB(std::min(r + 50, 230), std::min(r + 60, 230), std::min(r + 50, 230)), 48);
-    DrawText(w.Display.Frame, w.Text, "Ready...", Nearest(148 + 15 * a), 296,
+    DrawText(w.Display.Frame, w.Text, "Ready...", Nearest(148 + 15 * a) + in, 296,
              RGB(std::min(r + 70, 230), std::min(r + 80, 230), std::min(r + 70, 230)), 48);
   } else if (s.Countdown > s.CloseMark()) {
-    const int t = s.Countdown - kCloseMarkNormal;
-    const int m = s.MatchResult == Outcome::Running ? -1 : 0;
-    const double r1 = w.Random.Next(), r2 = w.Random.Next();
-    const int x = Nearest((Floor(t * r1) - t / 2.0) * m + 147);
-    const int y = Nearest((Floor(t * r2) - t / 2.0) * m + 273);
-    DrawText(w.Display.Frame, w.Text, "SET!!", x, y, RGB(80, 90, 80), 64);
+    // It shakes about its place while the window is open, and stands there at the result.
+    const int in = MoveInside(w.Text, "SET!!", 64, 147);
+    DrawText(w.Display.Frame, w.Text, "SET!!", shakes.SetX + in, shakes.SetY, RGB(80, 90, 80), 64);
   }
 }
 
@@ -216,31 +211,28 @@ void FormatTime(char (&out)[16], int frames) {
   std::snprintf(out, sizeof out, "%.2f", frames / static_cast<double>(kFramesPerSecond));
 }
 
-void DrawPlayerTexts(MatchView& w, int k) {
+void DrawPlayerTexts(MatchView& w, int k, Shake shake) {
   const MatchState& s = w.State;
   const Rgb timeColour = RGB(60 + 100 * k, 60, 160 - 100 * k);
 
-  const int32_t d = s.ShownScore[k] - s.Score[k];
-  const int m = s.Score[k] != s.ShownScore[k] && s.MatchResult == Outcome::Running ? -1 : 0;
-  const double r1 = w.Random.Next(), r2 = w.Random.Next();
-  const int dx = Nearest((Floor(r1 * d / 50.0) - d / 100.0) * m);
-  const int dy = Nearest((Floor(r2 * d / 50.0) - d / 100.0) * m);
   char text[16];
   std::snprintf(text, sizeof text, "%06d", static_cast<int>(std::max(s.ShownScore[k], 0)));
-  DrawText(w.Display.Frame, w.Text, text, 10 + 315 * k + dx, 10 + dy,
+  // The score shakes about its place while it counts up to the score.
+  const int in = MoveInside(w.Text, text, 36, 10 + 315 * k);
+  DrawText(w.Display.Frame, w.Text, text, 10 + 315 * k + shake.dx + in, 10 + shake.dy,
            RGB(60 + 40 * k, 60, 100 - 40 * k), 36);
 
   if (s.Countdown > s.SetMark()) return;
   const PressKind p = s.PressState[k];
   if (s.Countdown > s.CloseMark() && p == PressKind::None) {
     FormatTime(text, s.ReactionFrames[k]);
-    DrawText(w.Display.Frame, w.Text, text, 50 + 325 * k, 80, RGB(60, 60, 60), 24);
+    DrawTextInside(w, text, 50 + 325 * k, 80, RGB(60, 60, 60), 24);
   } else if (p == PressKind::Done) {
     FormatTime(text, s.ReactionFrames[k]);
-    DrawText(w.Display.Frame, w.Text, text, 25 + 350 * k, 70, timeColour, 36);
+    DrawTextInside(w, text, 25 + 350 * k, 70, timeColour, 36);
   } else if (s.Countdown <= s.CloseMark() && p == PressKind::None) {
-    DrawText(w.Display.Frame, w.Text, "Miss", 45 + 330 * k,
-             (kCloseMarkNormal - s.Countdown) / 2 + 80, timeColour, 24);
+    DrawTextInside(w, "Miss", 45 + 330 * k, (kCloseMarkNormal - s.Countdown) / 2 + 80, timeColour,
+                   24);
   }
 }
 
@@ -336,13 +328,13 @@ void DrawActionLegend(MatchView& w) {
   if (w.State.Versus()) DrawActionLegendOf(w, 1, kRedLegendX + 50);
 }
 
-void DrawResultShake(MatchView& w) {
-  const MatchState& s = w.State;
-  const int t = 120 - 2 * s.ResultClock;
-  const double r1 = w.Random.Next(), r2 = w.Random.Next();
-  const int x = Nearest(Floor(t * r1) - t / 2.0);
-  const int y = Nearest(Floor(t * r2) - t / 2.0);
-  BlockCopy(w.Display.Frame, x, y, kScreenWidth, kScreenHeight, w.Pics.PicBack, 0, 0);
+// The picture so far, moved as a whole; what it uncovers keeps what was there.
+void DrawResultShake(MatchView& w, Shake shake) {
+  BlockCopy(w.Display.Frame, shake.dx, shake.dy, kScreenWidth, kScreenHeight, w.Pics.PicBack, 0, 0);
+}
+
+bool ResultShakes(const MatchState& s) {
+  return s.ResultClock >= 1 && s.ResultClock <= 59;
 }
 
 // A match of two names the winner by colour, in the winner's colours, on the line of "YOU
@@ -428,7 +420,7 @@ void DrawMatchBackdrop(MatchView& w) {
 
 namespace {
 
-void ComposeMatch(MatchView& w) {
+void ComposeMatch(MatchView& w, const FrameShakes& shakes) {
   const MatchState& s = w.State;
 
   // 1-2: backdrop and board panel.
@@ -441,30 +433,30 @@ void ComposeMatch(MatchView& w) {
   for (int j = 0; j < 3; ++j)
     for (int i = 0; i < 3; ++i) DrawCellBackground(w, i, j);
   for (int j = 0; j < 3; ++j)
-    for (int i = 0; i < 3; ++i) DrawCellPieceAndEffect(w, i, j);
+    for (int i = 0; i < 3; ++i) DrawCellPieceAndEffect(w, i, j, shakes.Piece[3 * j + i]);
 
   // 6: cursors, each followed by its player's false-start notice.
   for (int k = 0; k < kPlayers; ++k) {
     const int n = s.CursorCell[k];
     MaskedSprite(w, CellX(n % 3), CellY(n / 3), kCursorColumn + 80 * k);
+    // Red's stands by the board's right edge, where our face needs more room than it has.
     if (s.PressState[k] == PressKind::FalseStart)
-      DrawText(w.Display.Frame, w.Text, "Penalty!", 5 + 365 * k, 80,
-               RGB(60 + 120 * k, 90, 180 - 120 * k), 24);
+      DrawTextInside(w, "Penalty!", 5 + 365 * k, 80, RGB(60 + 120 * k, 90, 180 - 120 * k), 24);
   }
 
   // 7: the board is uncovered from the cell edges inwards at the start.
   if (s.MatchClock <= kMatchOpeningFrames) DrawReveal(w);
 
   // 8: texts and the rest.
-  DrawReadyOrSet(w);
-  for (int k = 0; k < kPlayers; ++k) DrawPlayerTexts(w, k);
+  DrawReadyOrSet(w, shakes);
+  for (int k = 0; k < kPlayers; ++k) DrawPlayerTexts(w, k, shakes.Score[k]);
   // The key legend goes into the backdrop once the frame is drawn: see DrawMatch.
   DrawActionLegend(w);
   char fps[16];
   std::snprintf(fps, sizeof fps, "%u", static_cast<unsigned>(w.Fps));
   DrawText(w.Display.Frame, w.Text, fps, 0, 0, RGB(0, 0, 0), 12);
 
-  if (s.ResultClock >= 1 && s.ResultClock <= 59) DrawResultShake(w);
+  if (ResultShakes(s)) DrawResultShake(w, shakes.Result);
   DrawResult(w);
 
   if (s.Mode == MatchMode::Demonstration) DrawRulesText(w);
@@ -473,14 +465,64 @@ void ComposeMatch(MatchView& w) {
 
 }  // namespace
 
-void DrawMatch(MatchView& w) {
+FrameShakes TakeShakes(const MatchState& s, Rng& random) {
+  FrameShakes out;
+  // The pieces, in reading order: four numbers for every drawn piece, shaking or not.
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) {
+      const BoardCell& cell = s.Board[i][j];
+      if (!PieceDrawn(s, cell)) continue;
+      const double r1 = random.Next(), r2 = random.Next();
+      const double r3 = random.Next(), r4 = random.Next();
+      Shake& shake = out.Piece[3 * j + i];
+      if (cell.EffectFrame != 0 && cell.EffectKind == kEffectLine) {
+        shake.dx += 4 - Floor(8 * r2);
+        shake.dy += 4 - Floor(8 * r4);
+      }
+      if (cell.BlockFlash != 0) {
+        shake.dx += Floor(8 * r1) - 4;
+        shake.dy += Floor(8 * r3) - 4;
+      }
+    }
+
+  // "SET!!" while the window is open: it dies down as the window runs out, and stands
+  // still once the match is decided. Rounded with its place added, halves to even.
+  if (s.Countdown <= s.SetMark() && s.Countdown > s.CloseMark()) {
+    const int t = s.Countdown - kCloseMarkNormal;
+    const int m = s.MatchResult == Outcome::Running ? -1 : 0;
+    const double r1 = random.Next(), r2 = random.Next();
+    out.SetX = Nearest((Floor(t * r1) - t / 2.0) * m + 147);
+    out.SetY = Nearest((Floor(t * r2) - t / 2.0) * m + 273);
+  }
+
+  // Each score trembles by up to a hundredth of the points still to come, until it has
+  // caught up or the match is decided.
+  for (int k = 0; k < kPlayers; ++k) {
+    const int32_t d = s.ShownScore[k] - s.Score[k];
+    const int m = s.Score[k] != s.ShownScore[k] && s.MatchResult == Outcome::Running ? -1 : 0;
+    const double r1 = random.Next(), r2 = random.Next();
+    out.Score[k].dx = Nearest((Floor(r1 * d / 50.0) - d / 100.0) * m);
+    out.Score[k].dy = Nearest((Floor(r2 * d / 50.0) - d / 100.0) * m);
+  }
+
+  // The result shakes the picture, less every frame.
+  if (ResultShakes(s)) {
+    const int t = 120 - 2 * s.ResultClock;
+    const double r1 = random.Next(), r2 = random.Next();
+    out.Result.dx = Nearest(Floor(t * r1) - t / 2.0);
+    out.Result.dy = Nearest(Floor(t * r2) - t / 2.0);
+  }
+  return out;
+}
+
+void DrawMatch(MatchView& w, const FrameShakes& shakes) {
   // Most of a frame is drawn just as the frame before drew it: the ground, the board, the
   // texts that stand still. So the frame is recorded first, drawing nothing and taking
-  // its turns (the generator the shakes draw from, what the screen remembers) once, and
-  // then drawn on PicBack only where it differs from the last frame (see Compositor).
+  // its turn of what the screen remembers once, and then drawn on PicBack only where it
+  // differs from the last frame (see Compositor).
   MatchDisplay& d = w.Display;
   d.Frame.Begin(w.Pics.PicBack);
-  ComposeMatch(w);
+  ComposeMatch(w, shakes);
   d.Tiles.Composite(d.Frame, w.Pics.PicBack);
 
   // Once is enough: the backdrop keeps it, and blending the same soft-edged text again

@@ -37,6 +37,15 @@ void DrawCurtain(DisplayList& frame, const Surface& curtain, int width) {
   CurtainOn(frame, curtain, width);
 }
 
+int MoveInside(TextRenderer& text, std::string_view s, int size, int x, int spread) {
+  const TextMetrics m = text.Measure(s, size);
+  if (m.width == 0) return 0;  // no ink to keep in
+  const int from = x + m.left, to = from + m.width + spread;
+  if (to > kScreenWidth) return kScreenWidth - to;
+  if (from < 0) return -from;
+  return 0;
+}
+
 std::string_view LevelName(int level) {
   static constexpr std::string_view kNames[kLevels] = {N_("易しい"), N_("普通"), N_("難しい")};
   return kNames[std::clamp(level, 0, kLevels - 1)];

@@ -12,6 +12,7 @@
 
 #include "draw/display_list.h"
 #include "draw/surface.h"
+#include "draw/text.h"
 
 namespace marule {
 
@@ -22,7 +23,7 @@ struct Surfaces {
   Surface PicBack;     // the screen: every frame is composed here, then presented
   Surface PicWall;     // the backdrop of the current screen
   Surface PicCurtain;  // the curtain image, drawn once at start-up
-  Surface PicChara;    // the sprite sheet (400 x 160); the title's scratch area (480 x 360)
+  Surface PicChara;    // the sprite sheet (400 x 160), read once at start-up
 };
 
 // A light grey field whose edges darken outwards, the left with blue-tinted and the right
@@ -33,6 +34,15 @@ void DrawShadedEdges(Surface& surface);
 // or from the curtain image into a frame being recorded for PicBack.
 void DrawCurtain(Surfaces& pics, int width);
 void DrawCurtain(DisplayList& frame, const Surface& curtain, int width);
+
+// How far (in px, + right) a text placed at x in `size` must move for its ink to lie between
+// the picture's left and right edges: not at all where it fits; otherwise just far enough
+// in. The places were chosen for a narrower face than ours ("Penalty!" beside the board's
+// right edge would lose its "!"), and a translation may be longer. A text drawn twice,
+// `spread` px further right the second time (bold), moves as one. Up and down the places
+// stand: a low descender ("Ready...") may touch the bottom edge, and a text moved up would
+// run into the legends above it.
+int MoveInside(TextRenderer& text, std::string_view s, int size, int x, int spread = 0);
 
 // The name of a level (MatchChoice, 0..2), as the level select lists it and the match
 // backdrop names the level being played; a value outside reads as the nearest level.

@@ -82,14 +82,13 @@ void DrawBold(MenuCanvas& w, std::string_view text, int x, int y, Rgb colour, in
 }
 
 void BackToMainMenu(TitleContext& w, Menu& m) {
-  m.Versus = false;  // the way back lets the second player go too
   m.Cursor = DefaultRow(w.Settings);
   m.Screen = kMainMenu;
   w.Sound.Play(Alias::Sus);
 }
 
 void ConfirmMainMenu(TitleContext& w, Menu& m) {
-  MatchState& s = w.State;
+  MatchSetup& s = m.Chosen.Match;
   switch (m.Cursor) {
     case 0:  // "エクストラゲーム"
     case 1:  // "ゲーム開始"
@@ -98,7 +97,7 @@ void ConfirmMainMenu(TitleContext& w, Menu& m) {
       m.Cursor = 0;
       w.Sound.Play(Alias::Dec);
       break;
-    case 2:  // "ルール説明": the computer plays both sides
+    case 2:  // "ルール説明": the computer plays both sides; a second person stays joined
       w.Sound.Play(Alias::Dec);
       s.ExtraGame = 0;
       s.Mode = MatchMode::Demonstration;
@@ -116,16 +115,17 @@ void ConfirmMainMenu(TitleContext& w, Menu& m) {
 }
 
 void ConfirmLevel(TitleContext& w, Menu& m) {
-  if (m.Cursor == 3) {  // "戻る"
+  if (m.Cursor == 3) {  // "戻る": the way back lets the second player go too
+    m.Chosen.RedJoined = false;
     BackToMainMenu(w, m);
     return;
   }
-  MatchState& s = w.State;
+  MatchSetup& s = m.Chosen.Match;
   w.Sound.Play(Alias::Dec);
   s.Mode = MatchMode::Game;
   s.MatchChoice[1] = static_cast<uint8_t>(m.Cursor);
   s.IsComputer[0] = 0;
-  s.IsComputer[1] = m.Versus ? 0 : 1;
+  s.IsComputer[1] = m.Chosen.RedJoined ? 0 : 1;
   m.StartMatch = true;
 }
 
@@ -175,7 +175,7 @@ std::string_view LevelRow(int i) {
 }
 
 void DrawLevelSelect(MenuCanvas& w, const Menu& m) {
-  const int extra = w.State.ExtraGame ? 1 : 0;
+  const int extra = m.Chosen.Match.ExtraGame ? 1 : 0;
   // Once per frame: our text is anti-aliased, and drawing it again with every row would
   // thicken it beyond the other bold texts.
   if (extra) DrawBold(w, kExtraNote, 82, 110, kNoteInk, kValueSize);
@@ -187,7 +187,7 @@ void DrawLevelSelect(MenuCanvas& w, const Menu& m) {
     if (i >= 1 && i <= kLevels)
       DrawBold(w, TargetText(w.Texts, i - 1, extra), 240, 202 + 30 * (i - 1), kInk, kValueSize);
   }
-  if (m.Versus) {
+  if (m.Chosen.RedJoined) {
     DrawBold(w, kVersusHeading, 5, 224, kInk, kValueSize);
     for (const VersusLine& l : kVersusLines)
       DrawBold(w, l.text, 5, l.y, kPlayerInk[l.player], kGuideSize);
@@ -273,8 +273,8 @@ void Confirm(TitleContext& w, Menu& m) {
 }
 
 void Join(TitleContext& w, Menu& m) {
-  if (m.Screen != kLevelSelect || m.Versus) return;
-  m.Versus = true;
+  if (m.Screen != kLevelSelect || m.Chosen.RedJoined) return;
+  m.Chosen.RedJoined = true;
   w.Sound.Play(Alias::Move);
 }
 

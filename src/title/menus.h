@@ -22,7 +22,7 @@ struct Menu {
   int Cursor = 0;           // the selected row of the current screen, 0..3
   int Opening = 0;          // logic frames since the title started, up to 50: the opening curtain
   bool StartMatch = false;  // a level or the rules demonstration was chosen
-  bool Versus = false;      // on the level select, a second person has joined as red
+  Handover Chosen;          // the match chosen so far, the key delay, whether red has joined
 };
 
 // The target line the level select shows beside `level` (0..2) of the normal (0) or the
@@ -39,8 +39,8 @@ void MoveCursor(TitleContext& title, Menu& m, int step);
 void ChangeSetting(TitleContext& title, Menu& m);
 // Z or Space on the row under the cursor.
 void Confirm(TitleContext& title, Menu& m);
-// Red's action key: on the level select a second person joins, to play red; elsewhere it
-// does nothing.
+// Red's action key: on the level select a second person joins, to play red; elsewhere, or
+// once red has joined, it does nothing.
 void Join(TitleContext& title, Menu& m);
 
 // The rows and the key guide of the current screen, onto PicBack.
@@ -49,7 +49,6 @@ struct MenuCanvas {
   Surfaces& Pics;  // drawn on PicBack
   TextRenderer& Text;
   const GameSettings& Settings;
-  const MatchState& State;     // ExtraGame: which targets the level select announces
   const marule::Texts& Texts;  // in the player's language
 };
 void DrawMenu(MenuCanvas& canvas, const Menu& m);

@@ -31,12 +31,13 @@ constexpr int kOpeningFrames = 50;
 constexpr uint8_t kRepeatDelay = 9;    // an arrow key held repeats every 9 frames
 constexpr uint8_t kConfirmDelay = 60;  // after a choice no key counts for a second
 
-// The logo: the gradient is cut out by a mask of the lettering on the scratch surface and
-// laid over black lettering on the screen. Mask and lettering are drawn with the same face
-// and size at the same places, so the gradient lands exactly on the letters and the white
-// offset copies around them stay white.
+// The logo: the gradient is cut out by a mask of the lettering on a scratch picture of the
+// title's own and laid over black lettering on the screen. Mask and lettering are drawn
+// with the same face and size at the same places, so the gradient lands exactly on the
+// letters and the white offset copies around them stay white. The sprite sheet is left
+// alone: it is read once, at start-up, and every match draws from it as it was read.
 void BuildLogo(TitleContext& w) {
-  Surface& scratch = w.Pics.PicChara;
+  Surface scratch(kScreenWidth, kScreenHeight);
   for (int i = 0; i <= 120; ++i)
     FillBox(scratch, 4 * i, 0, 4 * i + 4, kLogoHeight, RGB(2 * i + 80, 80, 320 - 2 * i));
   FillBox(scratch, 0, kLogoHeight, kScreenWidth, kScreenHeight, RGB(0, 0, 0));
@@ -55,8 +56,6 @@ void BuildLogo(TitleContext& w) {
 // The title picture behind every menu screen, then the closed curtain over it.
 void EnterTitle(TitleContext& w) {
   w.Sound.StopMusic();
-  // The sprite sheet makes room for the logo's scratch work; the match reloads it.
-  w.Pics.PicChara.Resize(kScreenWidth, kScreenHeight);
   w.Host.RestartCadence();
   title::PrewarmMenuTexts(w.Text, w.Texts);
   w.Text.Prewarm(kLogo, kLogoSize);
@@ -70,7 +69,7 @@ void EnterTitle(TitleContext& w) {
 // One key per iteration, in a fixed order. Returns true when the menus are to end.
 bool HandleKeys(TitleContext& w, Menu& m) {
   KeyInput& keys = w.Keys;
-  uint8_t& delay = w.State.KeyDelay[0];
+  uint8_t& delay = m.Chosen.KeyDelay;
 
   // Letting go of every key lifts the delay at once.
   bool anyDown = false;
@@ -137,41 +136,43 @@ void CloseCurtain(TitleHost& host, Surfaces& pics, LoopKind loop) {
   }
 }
 
-void RunTitle(TitleContext& w) {
+Handover RunTitle(TitleContext& w, const Handover& from) {
   TitleHost& host = w.Host;
   host.SetLoop(LoopKind::Title);
   EnterTitle(w);
   Menu m;
   m.Cursor = title::DefaultRow(w.Settings);
-  w.View = {m.Screen, m.Cursor};
+  m.Chosen = from;
+  w.View = {m.Screen, m.Cursor, m.Chosen};
 
   while (true) {
     host.WaitFrame(host.FramePeriod());
-    if (host.Ending()) return;
-    uint8_t& delay = w.State.KeyDelay[0];
+    if (host.Ending()) return m.Chosen;
+    uint8_t& delay = m.Chosen.KeyDelay;
     delay = delay > 0 ? static_cast<uint8_t>(delay - 1) : 0;
     m.Opening = m.Opening < kOpeningFrames ? m.Opening + 1 : kOpeningFrames;
     const bool leave = HandleKeys(w, m);
-    w.View = {m.Screen, m.Cursor};
+    w.View = {m.Screen, m.Cursor, m.Chosen};
     if (leave) break;
     if (!host.AdvanceCadence()) continue;
     host.UpdateFpsMeter();
     BlockCopy(w.Pics.PicBack, 0, 0, kScreenWidth, kScreenHeight, w.Pics.PicWall, 0, 0);
-    title::MenuCanvas canvas{w.Pics, w.Text, w.Settings, w.State, w.Texts};
+    title::MenuCanvas canvas{w.Pics, w.Text, w.Settings, w.Texts};
     title::DrawMenu(canvas, m);
     DrawCurtain(w.Pics, (kOpeningFrames - m.Opening) * 5);
     host.Present();
   }
-  if (host.Ending()) return;
+  if (host.Ending()) return m.Chosen;
 
   // The curtain closes over the last menu frame, which is not composed again. Named before
   // the first wait, so the trace gives that menu frame to the closing already.
   host.SetLoop(LoopKind::TitleClosing);
   CloseCurtain(host, w.Pics, LoopKind::TitleClosing);
-  if (host.Ending()) return;
+  if (host.Ending()) return m.Chosen;
   host.WaitFrame(1000);
   // Named after the wait, like every loop, so the trace line of this frame says "pause".
   host.SetLoop(LoopKind::Pause);
+  return m.Chosen;
 }
 
 }  // namespace marule

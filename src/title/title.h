@@ -1,5 +1,5 @@
 // The title screen and its menus: main menu, level select, settings. The title layer may
-// include the drawing layer, the match engine (whose parameters the menus set), the sound
+// include the drawing layer, the match engine (whose setup the menus choose), the sound
 // channels, the render layer's screen helpers and the texts (lang/); the window that runs
 // it implements TitleHost, so the title never reaches into the window.
 #pragma once
@@ -41,10 +41,28 @@ class TitleHost {
   virtual void SetLoop(LoopKind loop) = 0;
 };
 
-// What the trace reports of the title's menu.
+// What the title and the match hand each other. The title hands the match it starts the
+// match chosen; a choice leaves alone what it does not decide (the level select keeps the
+// extra game the main menu chose, a game keeps the user's MatchChoice), so the next title
+// starts from the last choice. The user's key delay runs on from one screen into the
+// next: after a choice no key is taken for a second, in the match as on the menus, and a
+// key held from the match into the title waits out what the match left.
+struct Handover {
+  MatchSetup Match;
+  uint8_t KeyDelay = 0;  // frames before the user's next key is taken
+  // A second person has joined as red on the level select. They stay at the keyboard from
+  // match to match, whether it ended by its result or by Esc, and through the rules
+  // demonstration and the settings, until "戻る" on the level select lets them go: every
+  // game chosen meanwhile is a match of two.
+  bool RedJoined = false;
+};
+
+// What the trace and the tests see of the title: its menu, and what it will hand over as
+// it stands.
 struct TitleView {
   int Screen = 0;  // title::kMainMenu, kLevelSelect, kSettings
   int Cursor = 0;  // the selected row of that screen
+  Handover Chosen;
 };
 
 // Everything the title reads and changes.
@@ -54,7 +72,6 @@ struct TitleContext {
   TextRenderer& Text;
   SoundChannels& Sound;
   KeyInput& Keys;
-  MatchState& State;  // the match parameters the menus set, and KeyDelay(0)
   GameSettings& Settings;
   TitleView& View;
   const marule::Texts& Texts;  // the menus' texts in the player's language
@@ -65,8 +82,9 @@ struct TitleContext {
 // program is to end.
 void CloseCurtain(TitleHost& host, Surfaces& pics, LoopKind loop);
 
-// Shows the title and runs the menus. Returns when a match is to start (its parameters
-// set, the curtain closed and the one-second pause over) or when the program is to end.
-void RunTitle(TitleContext& title);
+// Shows the title and runs the menus, starting from what the last match handed back.
+// Returns what the match to start is handed, once the curtain has closed and the
+// one-second pause is over; or, when the program is to end, as it stood.
+Handover RunTitle(TitleContext& title, const Handover& from);
 
 }  // namespace marule

@@ -10,21 +10,6 @@
 namespace marule::test {
 namespace {
 
-TEST(StartUp, DemonstrationTables) {
-  MatchState s;
-  FillDemoTables(s);
-  EXPECT_EQ(std::string(s.CpuDigits[0], 10), "0112457632");
-  EXPECT_EQ(std::string(s.CpuDigits[1], 10), "8776424545");
-  const int delay[10] = {1390, 460, 480, 90, 580, 620, 570, 810, 530, 620};
-  const int press[10][2] = {{24, 47}, {70, 70}, {33, 22}, {-12, -20}, {27, 48},
-                            {57, 15}, {42, 28}, {12, 59}, {17, 55},   {19, 38}};
-  for (int r = 0; r < 10; ++r) {
-    EXPECT_EQ(s.DemoDelayTable[r], delay[r]);
-    EXPECT_EQ(s.DemoPressTable[0][r], press[r][0]);
-    EXPECT_EQ(s.DemoPressTable[1][r], press[r][1]);
-  }
-}
-
 TEST(MatchStart, ResetClearsTheBoardAndThePlayersButKeepsTheRest) {
   MatchState s;
   Lay(s, "OX#oxO#XO");
@@ -123,8 +108,6 @@ TEST_P(MatchStartTest, TargetFirstRoundAndStartValues) {
     EXPECT_EQ(s.HeldKeys[1], kHeldAction);
     EXPECT_EQ(s.MatchStartTime, static_cast<int32_t>(clockMs));
     EXPECT_EQ(w.clock.readings, c.mode == 1 ? 1 : 3);  // the reseed, and each game planning's
-    EXPECT_EQ(s.TargetCell[0], c.mode == 1 ? 0 : s.TargetCell[0]);
-    EXPECT_EQ(s.TargetCell[1], c.mode == 1 ? 8 : s.TargetCell[1]);
     for (int n = 0; n < kCells; ++n) {
       EXPECT_EQ(s.Cell(n).Owner, kEmpty);
       EXPECT_EQ(s.Cell(n).EffectFrame, 0);

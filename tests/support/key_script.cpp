@@ -72,9 +72,12 @@ bool KeyScriptParser::Line(std::string_view line, std::string* why) {
     return true;
   }
   const std::optional<Key> k = KeyNamed(key);
-  if (!k)
-    return Fail(why, where() + "unknown key " + Quoted(key) +
-                         " (one of Left Up Right Down Z Space Esc, or Close)");
+  if (!k) {
+    // Every name a script may give, so that a slip of case ("blueleft") shows its fix.
+    std::string names;
+    for (const std::string_view name : kKeyNames) (names += ' ') += name;
+    return Fail(why, where() + "unknown key " + Quoted(key) + " (one of" + names + ", or Close)");
+  }
   e.key = *k;
   const std::string_view kind = words.size() > 2 ? words[2] : std::string_view();
   if (kind == "down")

@@ -71,7 +71,8 @@ class ScriptedPlayer {
 };
 
 // Two scripted people, for a match of two: on the title one of them starts a game at the
-// easy level and red joins on the level select; in the match each side plays its own keys.
+// easy level and red joins on the first level select, once: red stays for every match
+// after; in the match each side plays its own keys.
 // Blue keeps to the cells 0 to 3 and red to their mirror image, 8 to 5; a side whose own
 // cells are full takes the other's oldest piece once that side has three. The board then
 // stays each other's mirror image, so two sides with the same timing reach the target on
@@ -88,10 +89,8 @@ class ScriptedPair {
     const GameWindow& w = window_;
     if (w.loop() == LoopKind::Title) {
       if (frame % 2 != 0) return {};
-      if (w.title().Screen == title::kMainMenu) {
-        joined_ = false;
+      if (w.title().Screen == title::kMainMenu)
         return {w.title().Cursor == title::DefaultRow(w.settings()) ? Key::Z : Key::Down};
-      }
       if (w.title().Screen == title::kLevelSelect) {
         if (!joined_) {
           joined_ = true;
@@ -155,7 +154,7 @@ class ScriptedPair {
 
   const GameWindow& window_;
   int reaction_[kPlayers];
-  bool joined_ = false;
+  bool joined_ = false;  // red has pressed the join key, and never presses it again
 };
 
 }  // namespace marule

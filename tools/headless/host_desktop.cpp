@@ -1,4 +1,5 @@
 #include "draw/ttf/font_glyphs.h"
+#include "files/executable_path.h"
 #include "host.h"
 
 namespace marule {
@@ -8,8 +9,7 @@ std::unique_ptr<TextRenderer> OpenRunnerText(const std::filesystem::path&, std::
 }
 
 std::filesystem::path RunnerExecutable() {
-  std::error_code ec;
-  return std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ExecutablePath();
 }
 
 }  // namespace marule

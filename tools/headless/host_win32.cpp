@@ -1,8 +1,6 @@
-// The runner on Windows: its text from the bake, as under node, and its executable named
-// by the system.
-#include <windows.h>
-
+// The runner on Windows: its text from the bake, as under node.
 #include "draw/baked/baked_glyphs.h"
+#include "files/executable_path.h"
 #include "host.h"
 
 namespace marule {
@@ -18,14 +16,7 @@ std::unique_ptr<TextRenderer> OpenRunnerText(const std::filesystem::path& data, 
 }
 
 std::filesystem::path RunnerExecutable() {
-  // Long paths: the buffer grows until the whole name fits.
-  std::wstring name(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
-    if (n == 0) return {};
-    if (n < name.size()) return std::filesystem::path(name.substr(0, n));
-    name.resize(name.size() * 2);
-  }
+  return ExecutablePath();
 }
 
 }  // namespace marule

@@ -33,9 +33,11 @@ using namespace marule;
 constexpr const char* kUsage =
     "usage: marule-headless [--frames N] [--keys FILE] [--seed S] [--clock MS]\n"
     "                       [--lag N:MS]... [--capture N:FILE.png]... [--sound-log FILE]\n"
-    "                       [--trace FILE] [--hashes N:FILE] [--extra-unlocked] [--autoplay "
-    "LEVEL[:FRAME]]\n"
-    "                       [--versus BLUE:RED] [--data DIR] [--lang ja|en] [--help]\n"
+    "                       [--trace FILE [--trace-full]] [--hashes N:FILE] [--extra-unlocked]\n"
+    "                       [--autoplay LEVEL[:FRAME]] [--versus BLUE:RED] [--data DIR]\n"
+    "                       [--lang ja|en] [--help]\n"
+    "  the trace: a JSON line a frame with what a player can observe (the fields of the\n"
+    "                   golden runs); --trace-full adds the rest of the state, for diagnosis\n"
     "  keys file lines: FRAME KEY down|up|press, KEY one of Left Up Right Down Z Space Esc,\n"
     "                   for two players BlueLeft BlueUp BlueRight BlueDown BlueAction\n"
     "                   (W A S D, left Shift) and RedLeft RedUp RedRight RedDown RedAction\n"
@@ -49,6 +51,7 @@ struct Options {
   // Every file asked for a frame's picture; one frame may go to several.
   std::map<uint32_t, std::vector<std::string>> captures;
   std::string soundLog, trace, data;
+  TraceFields traceFields = TraceFields::Observable;  // --trace-full: Full
   // Every `hashEvery`th frame, a hash of the picture shown then goes to `hashes`.
   uint32_t hashEvery = 0;
   std::string hashes;
@@ -99,6 +102,10 @@ bool ParseArgs(int argc, char** argv, Options* o, std::string* why) {
     }
     if (arg == "--extra-unlocked") {
       o->extraUnlocked = true;
+      continue;
+    }
+    if (arg == "--trace-full") {
+      o->traceFields = TraceFields::Full;
       continue;
     }
     if (std::find(std::begin(kValueOptions), std::end(kValueOptions), arg) ==
@@ -166,6 +173,8 @@ bool ParseArgs(int argc, char** argv, Options* o, std::string* why) {
       o->data = v;
     }
   }
+  if (o->traceFields == TraceFields::Full && o->trace.empty())
+    return Fail(why, "--trace-full needs --trace FILE, the file it fills");
   return true;
 }
 
@@ -237,7 +246,8 @@ int main(int argc, char** argv) {
     ScriptedPair pair(window, options.versus ? options.versus->first : 0,
                       options.versus ? options.versus->second : 0);
     platform.onFrameEnd = [&](uint32_t frame) {
-      if (traceFile.is_open()) traceFile.Write(TraceLine(window, frame) + '\n');
+      if (traceFile.is_open())
+        traceFile.Write(TraceLine(window, frame, options.traceFields) + '\n');
       if (hashFile.is_open() && frame % options.hashEvery == 0) {
         char line[32];
         std::snprintf(line, sizeof line, "%u %016llx\n", frame,

@@ -79,11 +79,25 @@ class Json {
 
 }  // namespace
 
-std::string TraceLine(const GameWindow& w, uint32_t frame) {
+std::string TraceLine(const GameWindow& w, uint32_t frame, TraceFields fields) {
   const MatchState& s = w.state();
   const GameSettings& settings = w.settings();
-  const FpsMeter& m = w.cadence().Fps;
-  const uint32_t fps[4] = {m.StampMs, m.ElapsedMs, m.Frames, m.LastRate};
+  // What a player sees and the rules decide by (tests/golden/README.md says what each
+  // field means): the golden runs hold these and no more.
+  // Until the match starts, the match's setup and the user's key delay are the title's,
+  // as it will hand them over; the match takes them in at its start.
+  const bool menus = w.loop() == LoopKind::Title || w.loop() == LoopKind::TitleClosing ||
+                     w.loop() == LoopKind::Pause;
+  const Handover& chosen = w.title().Chosen;
+  MatchSetup setup = chosen.Match;
+  uint8_t keyDelay[kPlayers] = {chosen.KeyDelay, s.KeyDelay[1]};
+  if (!menus) {
+    setup = {s.Mode,
+             s.ExtraGame,
+             {s.MatchChoice[0], s.MatchChoice[1]},
+             {s.IsComputer[0], s.IsComputer[1]}};
+    keyDelay[0] = s.KeyDelay[0];
+  }
   Json j;
   j.Field("frame", frame)
       .Field("clock", w.cadence().LastFrameTime)
@@ -97,26 +111,38 @@ std::string TraceLine(const GameWindow& w, uint32_t frame) {
       .Field("MatchResult", s.MatchResult)
       .Field("ResultClock", s.ResultClock)
       .Field("TargetScore", s.TargetScore)
-      .Field("Mode", s.Mode)
-      .Field("ExtraGame", s.ExtraGame)
-      .Field("MoveSoundDelay", s.MoveSoundDelay)
-      .Field("MatchStartTime", s.MatchStartTime)
-      .List("Scratch", s.Scratch)
+      .Field("Mode", setup.Mode)
+      .Field("ExtraGame", setup.ExtraGame)
       .List("Score", s.Score)
       .List("ShownScore", s.ShownScore)
       .List("CursorCell", s.CursorCell)
-      .List("TargetCell", s.TargetCell)
       .List("PressState", s.PressState)
-      .List("PiecesOnBoard", s.PiecesOnBoard)
       .List("ReactionFrames", s.ReactionFrames)
-      .List("HeldKeys", s.HeldKeys)
-      .List("KeyDelay", s.KeyDelay)
-      .List("LastAction", s.LastAction)
-      .List("MatchChoice", s.MatchChoice)
-      .List("IsComputer", s.IsComputer)
+      .List("MatchChoice", setup.MatchChoice)
+      .List("IsComputer", setup.IsComputer)
       .Cells("Owner", s, [](const BoardCell& c) { return c.Owner; })
-      .Cells("Fresh", s, [](const BoardCell& c) { return c.Fresh; })
       .Cells("Age", s, [](const BoardCell& c) { return c.Age; })
+      .Field("MusicSetting", settings.MusicSetting)
+      .Field("SoundSetting", settings.SoundSetting)
+      .Field("HalfFrameRate", settings.HalfFrameRate)
+      .Field("ExtraUnlocked", settings.ExtraUnlocked)
+      .Field("QuitRequested", w.quitRequested());
+  if (fields == TraceFields::Observable) return j.Close();
+
+  // The rest of the state, for finding out why a run went as it did: the computer's
+  // targets and weights, the input latches, the scratch words, the cell effects (which
+  // show in the picture), the clock reading of the match start and the frame-rate meter.
+  const FpsMeter& m = w.cadence().Fps;
+  const uint32_t fps[4] = {m.StampMs, m.ElapsedMs, m.Frames, m.LastRate};
+  j.Field("MoveSoundDelay", s.MoveSoundDelay)
+      .Field("MatchStartTime", s.MatchStartTime)
+      .List("Scratch", s.Scratch)
+      .List("TargetCell", s.TargetCell)
+      .List("PiecesOnBoard", s.PiecesOnBoard)
+      .List("HeldKeys", s.HeldKeys)
+      .List("KeyDelay", keyDelay)
+      .List("LastAction", s.LastAction)
+      .Cells("Fresh", s, [](const BoardCell& c) { return c.Fresh; })
       .Cells("LockRounds", s, [](const BoardCell& c) { return c.LockRounds; })
       .Cells("EffectKind", s, [](const BoardCell& c) { return c.EffectKind; })
       .Cells("EffectFrame", s, [](const BoardCell& c) { return c.EffectFrame; })
@@ -124,11 +150,6 @@ std::string TraceLine(const GameWindow& w, uint32_t frame) {
       .Cells("EffectPlayer", s, [](const BoardCell& c) { return c.EffectPlayer; })
       .Cells("BlockFlash", s, [](const BoardCell& c) { return c.BlockFlash; })
       .Cells("Weight", s, [](const BoardCell& c) { return c.Weight; })
-      .Field("MusicSetting", settings.MusicSetting)
-      .Field("SoundSetting", settings.SoundSetting)
-      .Field("HalfFrameRate", settings.HalfFrameRate)
-      .Field("ExtraUnlocked", settings.ExtraUnlocked)
-      .Field("QuitRequested", w.quitRequested())
       .List("FpsMeter", fps);
   return j.Close();
 }

@@ -1,5 +1,5 @@
-// One line of the state trace: a JSON object with the loop, the menu and the whole
-// match state under the names the game uses for them.
+// One line of the state trace: a JSON object with the loop, the menu and the match state
+// under the names the game uses for them.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,11 @@
 
 namespace marule {
 class GameWindow;
-std::string TraceLine(const GameWindow& window, uint32_t frame);
+
+// Observable: what a player sees and hears and the rules go by, as the golden runs record
+// it (tests/golden/README.md). Full: the whole state besides, for diagnosis.
+enum class TraceFields { Observable, Full };
+std::string TraceLine(const GameWindow& window, uint32_t frame, TraceFields fields);
 
 // `text` as a JSON string: in quotes, with quotes and backslashes escaped and control
 // characters written as \u00XX, so any name or text keeps its line a valid JSON object.

@@ -1,6 +1,7 @@
-// The desktop's text: a Japanese-capable font found through fontconfig, rendered with
-// SDL_ttf. Figures come from a face of their own (see FontGlyphs::digitFontFile), and so
-// do the translations (texts holding kLatinFaceMark, see FontGlyphs::latinFontFile).
+// The desktop's text: a Japanese-capable font, found as the system finds fonts
+// (font_files.h), rendered with SDL_ttf. Figures come from a face of their own (see
+// FontGlyphs::digitFontFile), and so do the translations (texts holding kLatinFaceMark,
+// see FontGlyphs::latinFontFile).
 //
 // src/draw/ttf/ includes the drawing layer only, and links fontconfig and SDL_ttf.
 #pragma once

@@ -17,14 +17,7 @@
 #include "files/printable.h"
 #include "platform/clock.h"
 #include "platform/gamepad.h"
-
-// Last: the X11 headers it brings define macros (None, Bool, ...) that nothing above may see.
-#include <SDL_syswm.h>
-#ifndef _WIN32
-#include <poll.h>
-#include <pthread.h>
-#include <sys/prctl.h>
-#endif
+#include "platform/sdl/child_processes.h"
 
 namespace marule {
 
@@ -279,12 +272,7 @@ bool SdlPlatform::OpenWindow(const char* caption, int width, int height, std::st
   // black, each picture pixel a sharp square: the game's pixel art stays pixel art.
   SDL_SetWindowMinimumSize(window_, width, height);
   // On X11 the frame wait watches the display connection itself (see WaitForMessagesUntil).
-#ifndef _WIN32
-  SDL_SysWMinfo wm;
-  SDL_VERSION(&wm.version);
-  if (SDL_GetWindowWMInfo(window_, &wm) && wm.subsystem == SDL_SYSWM_X11)
-    xConnection_ = ConnectionNumber(wm.info.x11.display);
-#endif
+  displayWait_.Attach(window_);
   // Gamepads are a bonus: without them (no udev, no permissions) the keyboard still plays.
   gamepadsReady_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
   return true;
@@ -356,7 +344,7 @@ void SdlPlatform::HoldKeyboardKeys(KeySet keys, bool down) {
 }
 
 void SdlPlatform::Close() {
-  xConnection_ = -1;
+  displayWait_.Detach();
   for (const auto& pad : gamepads_) SDL_GameControllerClose(pad->controller);
   gamepads_.clear();
   if (texture_) SDL_DestroyTexture(texture_);
@@ -370,6 +358,10 @@ void SdlPlatform::Close() {
 }
 
 void SdlPlatform::CloseWindow() {
+  // The window goes once: a close box clicked as the game closes, or the game's own close
+  // on its way out after one, raises nothing again.
+  if (closed_) return;
+  closed_ = true;
   if (events_) events_->OnCloseRequest();
   if (events_) events_->OnUnload();
   Close();
@@ -382,12 +374,9 @@ void SdlPlatform::PumpSdl() {
   // moments after the last frame's pump, has nothing new to read unless the connection
   // holds something, and gamepads and signals are read at the second.
   const auto now = std::chrono::steady_clock::now();
-#ifndef _WIN32
-  if (xConnection_ >= 0 && now - lastPump_ < std::chrono::milliseconds(4)) {
-    pollfd x{xConnection_, POLLIN, 0};
-    if (poll(&x, 1, 0) == 0) return;
-  }
-#endif
+  if (displayWait_.attached() && now - lastPump_ < std::chrono::milliseconds(4) &&
+      !displayWait_.Readable())
+    return;
   SDL_PumpEvents();
   lastPump_ = now;
 }
@@ -454,8 +443,7 @@ void SdlPlatform::PumpMessages() {
 
 void SdlPlatform::WaitForMessagesUntil(uint32_t deadlineMs) {
   const auto deadline = SteadyDeadline(deadlineMs);
-#ifndef _WIN32
-  if (xConnection_ >= 0) {
+  if (displayWait_.attached()) {
     // SDL's own wait on X11 wakes itself through a second connection aimed at our
     // window; when a close arrives during the wait, that wake-up can reach the server
     // after the window is gone, and the error it earns ends the program at shutdown.
@@ -463,18 +451,9 @@ void SdlPlatform::WaitForMessagesUntil(uint32_t deadlineMs) {
     // SDL's queue count as arrived; gamepads are read at the next pump.
     PumpSdl();
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_POLLSENTINEL - 1)) return;
-    // One sleep to the deadline itself, to the nanosecond: the thread wakes once a frame
-    // unless a message comes first.
-    const auto left = deadline - std::chrono::steady_clock::now();
-    if (left <= std::chrono::nanoseconds::zero()) return;
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-    const timespec timeout{static_cast<time_t>(ns / 1000000000),
-                           static_cast<long>(ns % 1000000000)};
-    pollfd x{xConnection_, POLLIN, 0};
-    ppoll(&x, 1, &timeout, nullptr);  // readable, the deadline, or a signal to look at
+    displayWait_.SleepUntil(deadline);
     return;
   }
-#endif
   // Elsewhere: block in SDL's event queue for all but the last millisecond (its timeout
   // counts whole milliseconds), then sleep to the exact deadline.
   const auto wholeMs = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -500,30 +479,21 @@ void SdlPlatform::Present(const Surface& picture) {
   // Only rows that differ from the picture on show go out again: a frame rarely changes
   // everywhere, and the display server then has less to copy too. Of the surface shown
   // last, only the tiles written since can differ, so only they are compared.
-  if (&picture != lastPicture_ || written_.width() != w || written_.height() != h)
-    written_.Reset(w, h);
-  picture.TakeDamage(written_);
-  lastPicture_ = &picture;
-  if (!havePicture_) written_.MarkAll();
+  written_.Take(picture, !havePicture_);
   const size_t rowBytes = static_cast<size_t>(w) * 4;
   int first = h, last = 0;
-  for (int band = 0; band < written_.tileRows(); ++band) {
-    const Damage::Span span = written_.MarkedSpan(band);
-    if (span.Empty()) continue;
-    const int x = span.from * Damage::kTileWidth;
-    const size_t spanBytes = static_cast<size_t>(std::min(span.to * Damage::kTileWidth, w) - x) * 4;
-    const int bandEnd = std::min(h, (band + 1) * Damage::kTileHeight);
-    for (int y = band * Damage::kTileHeight; y < bandEnd; ++y) {
+  written_.Walk([&](const WrittenSincePresent::Band& band) {
+    const size_t spanBytes = static_cast<size_t>(band.right - band.left) * 4;
+    for (int y = band.top; y < band.bottom; ++y) {
       const uint32_t* row = picture.Row(y);
       uint32_t* kept = &shown_[static_cast<size_t>(y) * static_cast<size_t>(w)];
-      if (havePicture_ && std::memcmp(row + x, kept + x, spanBytes) == 0) continue;
+      if (havePicture_ && std::memcmp(row + band.left, kept + band.left, spanBytes) == 0) continue;
       std::memcpy(kept, row, rowBytes);
       if (fb && !whole) PaintRow(fb, p, row, w, y);
       first = std::min(first, y);
       last = y + 1;
     }
-  }
-  written_.Clear();
+  });
   havePicture_ = true;
   if (whole) {
     repaintAll_ = true;
@@ -589,26 +559,17 @@ void SdlPlatform::PresentThroughRenderer() {
 
 void SdlPlatform::ShowFatalError(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
-  // A message box only where a display exists; without one SDL simply fails here. Windows
-  // always has its desktop.
-#ifdef _WIN32
-  const bool display = true;
-#else
-  const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
-#endif
-  if (display) {
+  // A message box only where a display exists; without one SDL simply fails here.
+  if (HasDesktop()) {
     // SDL's handlers would turn SIGTERM and SIGINT into a quit event that nothing reads
     // while the box waits; the program is ending anyway, so let them end it.
     std::signal(SIGTERM, SIG_DFL);
     std::signal(SIGINT, SIG_DFL);
     // SDL shows the box from a process of its own (a fork on X11, zenity on Wayland) and
     // waits for it: ended meanwhile, the game would leave that process on screen with no
-    // one waiting for it. A fork handler is the one way into SDL's fork: each process
-    // forked from here on ends with the game. The game ends after the box, so the handler
+    // one waiting for it. The game ends after the box, so tying every later child to it
     // outlives its purpose by moments only.
-#ifndef _WIN32
-    pthread_atfork(nullptr, nullptr, [] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
-#endif
+    EndChildProcessesWithThisOne();
     // The box does not wrap its text: a long path made it wider than the screen.
     const std::string text = WrappedForMessageBox(message, kMessageBoxColumns);
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "marule", text.c_str(), window_);

@@ -21,8 +21,10 @@
 #include <vector>
 
 #include "draw/surface.h"
+#include "platform/changed_rows.h"
 #include "platform/key_latch.h"
 #include "platform/platform.h"
+#include "platform/sdl/display_wait.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -84,6 +86,7 @@ class SdlPlatform final : public Platform {
   bool videoReady_ = false;
   bool gamepadsReady_ = false;
   SDL_Window* window_ = nullptr;
+  bool closed_ = false;  // CloseWindow raised the window's last events
   // Presenting: either the window's framebuffer (`framebuffer_` is what SDL last handed
   // out for it; SDL replaces it when the window's size changes), or a renderer.
   bool useFramebuffer_ = false;
@@ -97,11 +100,10 @@ class SdlPlatform final : public Platform {
   std::vector<uint32_t> shown_;
   int pictureWidth_ = 0, pictureHeight_ = 0;
   bool havePicture_ = false;
-  // The surface shown last, and the tiles written on it since: rows elsewhere are as
-  // shown and are not even compared. Only an address, never read through.
-  const Surface* lastPicture_ = nullptr;
-  Damage written_;
-  int xConnection_ = -1;  // the X display connection's descriptor, while the window is open
+  // The tiles written since the last present: rows elsewhere are as shown and are not
+  // even compared.
+  WrittenSincePresent written_;
+  DisplayWait displayWait_;  // the display's connection, while the window is open (X11)
   std::chrono::steady_clock::time_point lastPump_;
   HeldKeys keys_;  // the keyboard and each gamepad (its instance id) as holders
   std::vector<std::unique_ptr<Gamepad>> gamepads_;

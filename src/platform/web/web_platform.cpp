@@ -116,29 +116,23 @@ void WebPlatform::Present(const Surface& picture) {
   const int w = picture.width();
   const int h = picture.height();
   const size_t pixels = static_cast<size_t>(w) * static_cast<size_t>(h);
-  if (canvas_.size() != pixels || w != written_.width() || h != written_.height()) {
+  if (w != canvasWidth_ || h != canvasHeight_) {
     canvas_.assign(pixels, 0);
+    canvasWidth_ = w;
+    canvasHeight_ = h;
     havePicture_ = false;
   }
-  // Of the surface presented last only the tiles written since can differ from the canvas,
-  // and within them only some rows, often none: only those go out, each tile row's as one
-  // box from the first changed pixel to the last.
-  if (&picture != lastPicture_ || !havePicture_) written_.Reset(w, h);
-  picture.TakeDamage(written_);
-  lastPicture_ = &picture;
+  // Within the tiles written since the last present only some rows changed, often none:
+  // only those go out, each tile row's as one box from the first changed pixel to the last.
+  written_.Take(picture, !havePicture_);
   boxes_.clear();
-  for (int band = 0; band < written_.tileRows(); ++band) {
-    const Damage::Span span = written_.MarkedSpan(band);
-    if (span.Empty()) continue;
-    const int x1 = span.from * Damage::kTileWidth;
-    const int x2 = std::min(span.to * Damage::kTileWidth, w);
-    int left = x2, right = x1, top = -1, bottom = -1;
-    const int bandEnd = std::min(h, (band + 1) * Damage::kTileHeight);
-    for (int y = band * Damage::kTileHeight; y < bandEnd; ++y) {
+  written_.Walk([&](const WrittenSincePresent::Band& band) {
+    int left = band.right, right = band.left, top = -1, bottom = -1;
+    for (int y = band.top; y < band.bottom; ++y) {
       const uint32_t* row = picture.Row(y);
       uint32_t* shown = &canvas_[static_cast<size_t>(y) * static_cast<size_t>(w)];
-      int first = x2, last = x1 - 1;
-      for (int x = x1; x < x2; ++x) {
+      int first = band.right, last = band.left - 1;
+      for (int x = band.left; x < band.right; ++x) {
         const uint32_t word = CanvasWord(row[x]);
         if (havePicture_ && shown[x] == word) continue;
         shown[x] = word;
@@ -152,8 +146,7 @@ void WebPlatform::Present(const Surface& picture) {
       bottom = y + 1;
     }
     if (top >= 0) AddBox(left, top, right - left, bottom - top);
-  }
-  written_.Clear();
+  });
   havePicture_ = true;
   marule_host_present(reinterpret_cast<const uint8_t*>(canvas_.data()), w, h, boxes_.data(),
                       static_cast<int>(boxes_.size() / 4));

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "draw/damage.h"
+#include "platform/changed_rows.h"
 #include "platform/clock.h"
 #include "platform/key_latch.h"
 #include "platform/platform.h"
@@ -66,12 +66,12 @@ class WebPlatform final : public Platform {
   PadValues pads_{};
   // The picture on the canvas, each pixel as the canvas's bytes (red, green, blue, 255)
   // read as a little-endian word; what changed in it since the last present, as boxes of
-  // x, y, width and height; the surface presented last, and the tiles written on it since.
+  // x, y, width and height; the tiles written since the last present.
   std::vector<uint32_t> canvas_;
+  int canvasWidth_ = 0, canvasHeight_ = 0;
   bool havePicture_ = false;
   std::vector<int32_t> boxes_;
-  const Surface* lastPicture_ = nullptr;
-  Damage written_;
+  WrittenSincePresent written_;
   // The engine asks for the time of day every frame; the page's time zone is read once a
   // minute.
   TimeOfDayClock timeOfDay_;
