@@ -1,6 +1,6 @@
 # Front door: `make run`, `make test`, `make test-stress`, `make test-sanitize`, `make soak`,
 # `make bench`, `make deb`, `make test-deb`, `make format`, `make format-check`, `make web`,
-# `make web-run`, `make clean`.
+# `make web-run`, `make windows-dist`, `make clean`.
 BUILD ?= build
 # The build folders are make projects of their own: their recursive makes need not say
 # each time which folder they enter and leave.
@@ -12,6 +12,9 @@ SANITIZE_BUILD ?= build-sanitize
 # that one is taken).
 WEB_BUILD ?= build-web
 WEB_PORT ?= 8000
+# The Windows build (mingw-w64), its game folder below it; the zip and the installer go
+# beside that.
+WINDOWS_BUILD ?= build-windows
 JOBS ?= $(shell nproc)
 # A new build folder is generated for Ninja when it is installed (scripts/install-deps
 # installs it): it schedules the same build with less overhead than make. A folder
@@ -37,7 +40,7 @@ SANITIZE_ENV = \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 .PHONY: deps deps-deb configure build run test test-stress fuzz-build test-sanitize soak bench \
-  deb test-deb format format-check web-deps web web-run clean
+  deb test-deb format format-check web-deps web web-run windows-dist clean
 
 deps:
 	@scripts/install-deps
@@ -96,6 +99,12 @@ web: build web-deps
 
 web-run: web
 	@web/serve.py --port $(WEB_PORT) $(WEB_BUILD)/site
+
+# What a Windows player downloads, from the Windows build's game folder: the zip and the
+# installer, $(WINDOWS_BUILD)/marule-VERSION-windows-x86_64.zip and -setup.exe, the same
+# bytes from the same commit (scripts/windows-dist).
+windows-dist:
+	@scripts/windows-dist $(WINDOWS_BUILD)/game $(WINDOWS_BUILD)
 
 bench: build web
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b; done
