@@ -100,11 +100,12 @@ web: build web-deps
 web-run: web
 	@web/serve.py --port $(WEB_PORT) $(WEB_BUILD)/site
 
-# What a Windows player downloads, from the Windows build's game folder: the zip and the
-# installer, $(WINDOWS_BUILD)/marule-VERSION-windows-x86_64.zip and -setup.exe, the same
-# bytes from the same commit (scripts/windows-dist).
+# What a Windows player downloads, from the Windows build's game folder and the sources of
+# the libraries linked into it (their licences): the zip and the installer,
+# $(WINDOWS_BUILD)/marule-VERSION-windows-x86_64.zip and -setup.exe, the same bytes from
+# the same commit (scripts/windows-dist).
 windows-dist:
-	@scripts/windows-dist $(WINDOWS_BUILD)/game $(WINDOWS_BUILD)
+	@scripts/windows-dist --licenses $(WINDOWS_BUILD)/src $(WINDOWS_BUILD)/game $(WINDOWS_BUILD)
 
 bench: build web
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b; done

@@ -5,11 +5,13 @@ starts, and its uninstaller run silently leaves nothing of it behind but what th
 added. Both are built twice, from copies of the game's folder with other times and modes,
 and must be the same bytes.
 
-usage: dist_test.py WORK [GAME]
+usage: dist_test.py WORK [GAME SOURCES]
 
 WORK is this test's own folder (its Wine prefix, its builds). GAME is the Windows build's
-game folder (marule.exe and its data); without it a stand-in is cross-compiled into WORK:
-a program that answers --version as the game does, beside data files of a few bytes.
+game folder (marule.exe and its data), SOURCES the folder of the unpacked sources of the
+libraries linked into it (for their licences); without them a stand-in is cross-compiled
+into WORK: a program that answers --version as the game does, beside data files of a few
+bytes, and sources holding only licences.
 Exits 77 (skipped) where Wine, makensis, zip or the cross-compiler is missing.
 """
 import os
@@ -46,6 +48,16 @@ int main(int argc, char** argv) {
 """
 # The stand-in's data: a few bytes each, under the game's own names.
 STAND_IN_DATA = ["chara.bmp", "text.bake", "snd/bgm.mid", "snd/bgm.opus", "snd/move.wav"]
+# The licences of what is linked into the game, as the zip names them, and where the
+# stand-in's sources hold each (the version after the package's name).
+LICENCES = {
+    "licenses/SDL2.txt": "libsdl2-2.0.0/LICENSE.txt",
+    "licenses/SDL2_mixer.txt": "libsdl2-mixer-2.0.0/LICENSE.txt",
+    "licenses/libogg.txt": "libogg-1.0/COPYING",
+    "licenses/libopus.txt": "opus-1.0/COPYING",
+    "licenses/opusfile.txt": "opusfile-0.1/COPYING",
+}
+MINGW_LICENCE = ("licenses/mingw-w64.txt", "/usr/share/doc/mingw-w64-x86-64-dev/copyright")
 
 
 def project_version():
@@ -59,6 +71,13 @@ VERSION = project_version()
 def missing_tools(stand_in):
     tools = ["wine", "wineserver", "makensis", "zip"] + ([CROSS_COMPILER] if stand_in else [])
     return [t for t in tools if shutil.which(t) is None]
+
+
+def make_stand_in_sources(folder):
+    for path in LICENCES.values():
+        os.makedirs(os.path.join(folder, os.path.dirname(path)), exist_ok=True)
+        with open(os.path.join(folder, path), "w") as f:
+            f.write(f"Licence of {path}\nsecond line\n")
 
 
 def make_stand_in(folder):
@@ -159,10 +178,16 @@ class Wine:
                                      f"{prefix} to end (wineserver {flag})") from None
 
 
-def build(game, out, epoch=EPOCH):
-    done = subprocess.run([DIST, game, out], env=dict(os.environ, SOURCE_DATE_EPOCH=str(epoch)),
+def run_dist(game, out, sources, epoch=EPOCH):
+    done = subprocess.run([DIST, "--licenses", sources, game, out],
+                          env=dict(os.environ, SOURCE_DATE_EPOCH=str(epoch)),
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-    assert done.returncode == 0, f"windows-dist failed:\n{done.stdout.decode()}"
+    return done.returncode, done.stdout.decode()
+
+
+def build(game, out, sources):
+    code, output = run_dist(game, out, sources)
+    assert code == 0, f"windows-dist failed:\n{output}"
     return (os.path.join(out, f"marule-{VERSION}-windows-x86_64.zip"),
             os.path.join(out, f"marule-{VERSION}-setup.exe"))
 
@@ -173,7 +198,7 @@ class WindowsDist(unittest.TestCase):
         cls.work = WORK
         cls.game = GAME
         cls.builds = tempfile.mkdtemp(prefix="builds-", dir=WORK)
-        cls.zip, cls.setup = build(cls.game, os.path.join(cls.builds, "first"))
+        cls.zip, cls.setup = build(cls.game, os.path.join(cls.builds, "first"), SOURCES)
         # A new prefix each run: nothing a failed run installed is found there.
         prefix = os.path.join(WORK, "wine")
         if os.path.isdir(prefix):
@@ -198,7 +223,7 @@ class WindowsDist(unittest.TestCase):
             os.utime(os.path.join(copy, path), (EPOCH + 12345, EPOCH + 12345))
         old = os.umask(0o077)
         try:
-            again = build(copy, os.path.join(self.builds, "second"))
+            again = build(copy, os.path.join(self.builds, "second"), SOURCES)
         finally:
             os.umask(old)
         for first, second in zip((self.zip, self.setup), again):
@@ -213,20 +238,37 @@ class WindowsDist(unittest.TestCase):
             self.assertEqual(names, sorted(names), "entries in byte order")
             files = {n[len(top):] for n in names if not n.endswith("/")}
             self.assertTrue(all(n.startswith(top) for n in names), names)
-            self.assertEqual(files, game_files(self.game) | {"LICENSE.txt", "README.txt"})
+            self.assertEqual(files, game_files(self.game) | {"LICENSE.txt", "README.txt"} |
+                             set(LICENCES) | {MINGW_LICENCE[0]})
             for e in entries:
                 self.assertEqual(e.extra, b"", f"{e.filename}: no extra fields")
                 self.assertEqual(e.date_time, time.gmtime(EPOCH)[:6], e.filename)
-            readme = z.read(top + "README.txt")
-            licence = z.read(top + "LICENSE.txt")
-        for name, text in (("README.txt", readme), ("LICENSE.txt", licence)):
+            texts = {n: z.read(top + n) for n in ["README.txt", "LICENSE.txt", MINGW_LICENCE[0]]
+                     + list(LICENCES)}
+        for name, text in texts.items():
             with self.subTest(name):
                 self.assertTrue(text.startswith(b"\xef\xbb\xbf"), "a UTF-8 byte-order mark")
                 self.assertEqual(text.count(b"\n"), text.count(b"\r\n"), "CRLF line ends")
+                self.assertGreater(text.count(b"\r\n"), 1, "not empty")
+        with open(MINGW_LICENCE[1], "rb") as f:
+            self.assertEqual(texts[MINGW_LICENCE[0]][3:].replace(b"\r\n", b"\n"), f.read())
+        readme = texts["README.txt"]
         readme = readme.decode("utf-8-sig")
         self.assertIn(f"marule {VERSION} for Windows", readme)
         self.assertIn(f"marule {VERSION} Windows 版", readme)
         self.assertNotIn("@VERSION@", readme)
+
+    def test_a_missing_licence_stops_the_build(self):
+        sources = os.path.join(self.builds, "sources without SDL2_mixer's licence")
+        shutil.copytree(SOURCES, sources)
+        for entry in os.listdir(sources):
+            if entry.startswith("libsdl2-mixer-"):
+                os.remove(os.path.join(sources, entry, "LICENSE.txt"))
+        code, output = run_dist(self.game, os.path.join(self.builds, "unlicensed"), sources)
+        self.assertEqual(code, 2, output)
+        self.assertIn("no licence of SDL2_mixer", output)
+        self.assertFalse(os.path.exists(os.path.join(self.builds, "unlicensed")),
+                         "nothing is written")
 
     def test_the_zip_unpacked_anywhere_runs(self):
         folder = os.path.join(self.builds, "ダウンロード", "ゲーム")
@@ -310,12 +352,13 @@ class WindowsDist(unittest.TestCase):
 
 
 def main():
-    global WORK, GAME
-    if len(sys.argv) not in (2, 3):
+    global WORK, GAME, SOURCES
+    if len(sys.argv) not in (2, 4):
         sys.exit(__doc__)
     WORK = os.path.abspath(sys.argv[1])
     os.makedirs(WORK, exist_ok=True)
-    GAME = os.path.abspath(sys.argv[2]) if len(sys.argv) == 3 and sys.argv[2] else ""
+    GAME, SOURCES = (os.path.abspath(a) for a in sys.argv[2:4]) if len(sys.argv) == 4 \
+        else ("", "")
     missing = missing_tools(stand_in=not GAME)
     if missing:
         print(f"skipped: {', '.join(missing)} missing (scripts/install-deps windows installs "
@@ -323,8 +366,11 @@ def main():
         sys.exit(77)
     if not GAME:
         GAME = os.path.join(WORK, "stand-in")
-        shutil.rmtree(GAME, ignore_errors=True)
+        SOURCES = os.path.join(WORK, "stand-in sources")
+        for folder in (GAME, SOURCES):
+            shutil.rmtree(folder, ignore_errors=True)
         make_stand_in(GAME)
+        make_stand_in_sources(SOURCES)
     unittest.main(argv=sys.argv[:1], verbosity=2)
 
 
