@@ -1,6 +1,6 @@
 # Front door: `make run`, `make test`, `make test-stress`, `make test-sanitize`, `make soak`,
 # `make bench`, `make deb`, `make test-deb`, `make format`, `make format-check`, `make web`,
-# `make web-run`, `make windows`, `make clean`.
+# `make web-run`, `make windows`, `make windows-dist`, `make clean`.
 BUILD ?= build
 # The build folders are make projects of their own: their recursive makes need not say
 # each time which folder they enter and leave.
@@ -12,8 +12,9 @@ SANITIZE_BUILD ?= build-sanitize
 # that one is taken).
 WEB_BUILD ?= build-web
 WEB_PORT ?= 8000
-# The Windows build (mingw-w64): the libraries it cross-builds from Debian's sources, kept
-# between builds, and the game's own folder below it.
+# The Windows build (mingw-w64): the libraries it cross-builds from Debian's sources (and
+# their unpacked sources, src/), kept between builds, and the game's own folder below it;
+# the zip and the installer go beside that.
 WINDOWS_BUILD ?= build-windows
 JOBS ?= $(shell nproc)
 # A new build folder is generated for Ninja when it is installed (scripts/install-deps
@@ -40,7 +41,7 @@ SANITIZE_ENV = \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 .PHONY: deps deps-deb configure build run test test-stress fuzz-build test-sanitize soak bench \
-  deb test-deb format format-check web-deps web web-run windows-deps windows clean
+  deb test-deb format format-check web-deps web web-run windows-deps windows windows-dist clean
 
 deps:
 	@scripts/install-deps
@@ -102,7 +103,8 @@ web-run: web
 	@web/serve.py --port $(WEB_PORT) $(WEB_BUILD)/site
 
 # The game for 64-bit Windows, cross-built into $(WINDOWS_BUILD)/game: marule.exe,
-# marule-headless.exe and the data, which the native build makes.
+# marule-headless.exe and the data, which the native build makes; then what a Windows player
+# downloads from it.
 windows-deps:
 	@scripts/install-deps windows
 
@@ -114,6 +116,14 @@ windows: build windows-deps
 	  -DCMAKE_PREFIX_PATH=$(CURDIR)/$(WINDOWS_BUILD)/deps -DCMAKE_BUILD_TYPE=Release \
 	  -DMARULE_NATIVE_BUILD=$(CURDIR)/$(BUILD) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(WINDOWS_BUILD)/game -j $(JOBS)
+	@$(MAKE) --no-print-directory windows-dist
+
+# What a Windows player downloads, from the Windows build's game folder and the sources of
+# the libraries linked into it (their licences): the zip and the installer,
+# $(WINDOWS_BUILD)/marule-VERSION-windows-x86_64.zip and -setup.exe, the same bytes from
+# the same commit (scripts/windows-dist).
+windows-dist:
+	@scripts/windows-dist --licenses $(WINDOWS_BUILD)/src $(WINDOWS_BUILD)/game $(WINDOWS_BUILD)
 
 bench: build web
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b; done

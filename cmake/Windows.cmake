@@ -117,16 +117,3 @@ add_executable(read_data_file tests/windows/read_data_file.cpp)
 marule_sees(read_data_file files)
 target_link_libraries(read_data_file PRIVATE marule_files)
 target_link_options(read_data_file PRIVATE -municode)
-
-# What a Windows player downloads (tools/windows/package): the game folder as a zip, and its
-# installer, in dist/.
-set(DIST ${CMAKE_BINARY_DIR}/dist)
-set(DIST_FILES ${DIST}/marule-${PROJECT_VERSION}-windows-x86_64.zip
-  ${DIST}/marule-${PROJECT_VERSION}-setup.exe)
-# Run by every build, as the commit dates what goes in; it makes nothing again while neither
-# the commit nor its inputs change.
-add_custom_target(marule_windows_dist ALL
-  COMMAND ${CMAKE_SOURCE_DIR}/tools/windows/package ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}
-    ${PROJECT_VERSION} ${MARULE_WINDOWS_DEPS}/../src ${DIST} >/dev/null
-  BYPRODUCTS ${DIST_FILES}
-  DEPENDS marule ${DATA_FILES})
