@@ -5,16 +5,19 @@
 // each screen by XTEST key presses as a player would type them.
 //
 // For every screen (title, an easy match with the user idle, the rules demonstration) at
-// 30 and 60 frames a second, with the tune and without it where one plays: the processor
+// 30 and 60 frames a second, where the tune plays with it from its recording (the
+// default), synthesised live (the game's own sound font named in SDL_SOUNDFONTS) and
+// without it (music off in the settings), side by side from the same rounds: the processor
 // share of one core over a window after a warm-up (utime + stime of the whole process from
 // /proc/PID/stat, in ticks of 10 ms: 0.05 % of a core in a 20 s window), the same of the
 // main thread alone, the ratio to the floor of the same rate (each round's game against
 // that round's floor), and wake-ups a second (voluntary context switches from
 // /proc/PID/task/*/status, summed over the threads, and the main thread's alone). Each
 // figure is the median of several rounds, each round measuring everything once, so slow
-// drift of the machine touches all rows alike. Then the peak resident memory (VmHWM) of
-// the game playing the tune with each General MIDI sound font installed, named in
-// SDL_SOUNDFONTS, and with none named (the game's own choice).
+// drift of the machine touches all rows alike; then the demonstration's ratios with the
+// tune, live against recorded. Then the peak resident memory (VmHWM) of the game playing
+// the tune with each General MIDI sound font installed, named in SDL_SOUNDFONTS, and with
+// none named (the recording).
 //
 // MARULE_SCREEN_ROUNDS (default 3) and MARULE_SCREEN_WINDOW_S (default 20) shorten a run
 // while working on it.
@@ -36,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sound_font.h"
 #include "x11_support.h"
 
 namespace {
@@ -220,12 +224,18 @@ const char* Name(Screen s) {
   return s == Screen::Title ? "title" : s == Screen::Match ? "easy match" : "rules demonstration";
 }
 
+// How the tune is heard, if at all.
+enum class Tune { Recording, Live, Off };
+const char* Name(Tune t) {
+  return t == Tune::Recording ? "recording" : t == Tune::Live ? "live synthesis" : "off";
+}
+
 struct Row {
   Screen screen;
   int fps;
-  bool music;
+  Tune tune;
   friend bool operator<(const Row& a, const Row& b) {
-    return std::tie(a.screen, a.fps, a.music) < std::tie(b.screen, b.fps, b.music);
+    return std::tie(a.screen, a.fps, a.tune) < std::tie(b.screen, b.fps, b.tune);
   }
 };
 
@@ -258,14 +268,17 @@ std::vector<fs::path> InstalledSoundFonts() {
   return fonts;
 }
 
-// `--hold SCREEN FPS MUSIC SECONDS` (title|match|demonstration, 30|60, on|off): brings
+// `--hold SCREEN FPS TUNE SECONDS` (title|match|demonstration, 30|60, on|live|off): brings
 // one game to that screen, prints its process id and keeps it there, for a profiler to
 // attach (perf record -g -p PID).
 int Hold(test::XServer& x, char** argv) {
   const std::string screen = argv[0];
   const int fps = std::atoi(argv[1]);
-  const bool music = std::string(argv[2]) == "on";
-  Game game(x.display(), x.name(), {});
+  const std::string tune = argv[2];
+  const bool music = tune != "off";
+  std::vector<std::string> env;
+  if (tune == "live") env.push_back("SDL_SOUNDFONTS=" + GeneralMidiSoundFont().string());
+  Game game(x.display(), x.name(), env);
   bool ok = game.ok() && game.WaitFor(ShowsMainMenu, 10000) && game.Configure(fps == 60, music);
   if (ok && screen == "match") ok = game.StartEasyMatch();
   if (ok && screen == "demonstration") ok = game.StartDemonstration();
@@ -289,6 +302,10 @@ int main(int argc, char** argv) {
   const int rounds = EnvInt("MARULE_SCREEN_ROUNDS", 3);
   const int window = EnvInt("MARULE_SCREEN_WINDOW_S", 20);
   constexpr int kWarmup = 3;
+  // Live synthesis with the very font the recording was made with.
+  const fs::path font = GeneralMidiSoundFont();
+  std::vector<Tune> tunes = {Tune::Recording, Tune::Off};
+  if (!font.empty()) tunes.insert(tunes.begin() + 1, Tune::Live);
 
   test::XServer x;
   if (!x.ok()) {
@@ -298,6 +315,10 @@ int main(int argc, char** argv) {
   if (argc == 6 && std::string(argv[1]) == "--hold") return Hold(x, argv + 2);
   std::printf("screen costs: %d rounds, %d s windows after %d s of warm-up, one private Xvfb\n",
               rounds, window, kWarmup);
+  if (font.empty())
+    std::printf("no General MIDI sound font: no live synthesis to compare\n");
+  else
+    std::printf("live synthesis: SDL_SOUNDFONTS=%s\n", font.c_str());
   std::fflush(stdout);
 
   std::map<int, std::vector<Figures>> floors;
@@ -320,26 +341,27 @@ int main(int argc, char** argv) {
       test::RequestClose(x.display(), w->id);
       floor.Wait(10000);
     }
-    // One game per setting: its title (when the tune is on; the title never plays it),
-    // then a match, then the demonstration.
+    // One game per setting: its title (once: the title never plays the tune), then a
+    // match, then the demonstration.
     for (int fps : {30, 60}) {
-      for (bool music : {true, false}) {
-        Game game(x.display(), x.name(), {});
-        const bool ready =
-            game.ok() && game.WaitFor(ShowsMainMenu, 10000) && game.Configure(fps == 60, music);
+      for (Tune tune : tunes) {
+        std::vector<std::string> env;
+        if (tune == Tune::Live) env.push_back("SDL_SOUNDFONTS=" + font.string());
+        Game game(x.display(), x.name(), env);
+        const bool ready = game.ok() && game.WaitFor(ShowsMainMenu, 10000) &&
+                           game.Configure(fps == 60, tune != Tune::Off);
         if (!ready) {
-          std::fprintf(stderr, "could not set the game up for %d FPS, music %s\n", fps,
-                       music ? "on" : "off");
+          std::fprintf(stderr, "could not set the game up for %d FPS, tune %s\n", fps, Name(tune));
           failed = true;
           break;
         }
         auto record = [&](Screen screen) {
-          const Row row{screen, fps, screen == Screen::Title ? false : music};
+          const Row row{screen, fps, tune};
           const Figures f = Measure(game.pid(), kWarmup, window);
           rows[row].runs.push_back(f);
           rows[row].ratios.push_back(f.cpuPct / floorNow[fps]);
         };
-        if (music) record(Screen::Title);
+        if (tune == Tune::Recording) record(Screen::Title);
         if (!game.StartEasyMatch()) {
           std::fprintf(stderr, "no match\n");
           failed = true;
@@ -370,7 +392,7 @@ int main(int argc, char** argv) {
     return Median(v);
   };
   for (const auto& [row, c] : rows) {
-    const char* tune = row.screen == Screen::Title ? "none plays" : row.music ? "on" : "off";
+    const char* tune = row.screen == Screen::Title ? "none plays" : Name(row.tune);
     const auto [low, high] =
         std::minmax_element(c.runs.begin(), c.runs.end(),
                             [](const Figures& a, const Figures& b) { return a.cpuPct < b.cpuPct; });
@@ -381,6 +403,17 @@ int main(int argc, char** argv) {
                 median(c.runs, &Figures::wakeups), median(c.runs, &Figures::mainWakeups),
                 median(floors[row.fps], &Figures::wakeups));
   }
+  // The demonstration with the tune, live and recorded, from the same rounds.
+  std::printf(
+      "\n| rules demonstration with the tune | drawn/s | ratio to floor |\n|---|---|---|\n");
+  for (int fps : {30, 60}) {
+    for (Tune tune : tunes) {
+      if (tune == Tune::Off) continue;
+      std::printf("| %s | %d | %.2fx |\n", Name(tune), fps,
+                  Median(rows[Row{Screen::Demonstration, fps, tune}].ratios));
+    }
+  }
+
   std::printf(
       "\npeak resident memory of those games (start-up, title, a match, the demonstration):"
       " %.1f to %.1f MiB\n",
@@ -391,9 +424,9 @@ int main(int argc, char** argv) {
   std::printf("\n| General MIDI font | peak resident memory, MiB |\n|---|---|\n");
   std::vector<std::optional<fs::path>> fonts = {std::nullopt};
   for (const auto& f : InstalledSoundFonts()) fonts.push_back(f);
-  for (const auto& font : fonts) {
+  for (const auto& named : fonts) {
     std::vector<std::string> env;
-    if (font) env.push_back("SDL_SOUNDFONTS=" + font->string());
+    if (named) env.push_back("SDL_SOUNDFONTS=" + named->string());
     Game game(x.display(), x.name(), env);
     if (!game.ok() || !game.WaitFor(ShowsMainMenu, 10000) || !game.StartDemonstration()) {
       std::fprintf(stderr, "no demonstration\n");
@@ -402,7 +435,7 @@ int main(int argc, char** argv) {
     test::SleepMs(window * 1000);
     std::printf(
         "| %s | %.1f |\n",
-        font ? ("SDL_SOUNDFONTS=" + font->string()).c_str() : "none named (the game's choice)",
+        named ? ("SDL_SOUNDFONTS=" + named->string()).c_str() : "none named (the recording)",
         PeakRssMiB(game.pid()));
   }
   return 0;

@@ -17,7 +17,7 @@ and, side by side in each of three rounds, 600 frames of an easy match at "60 FP
 Last, the first picture over an emulated slow line (1.6 Mbit/s, 150 ms; Chromium's network
 emulation, a cold browser each time): the site as served beside its files sent whole.
 
-usage: web_bench.py SITE BUILD   (the web build's site, the native build folder)
+usage: web_bench.py SITE BUILD   (the web build's test-site, the native build folder)
 """
 import json
 import os
@@ -65,9 +65,9 @@ def first_frames(site_url, loads=5):
         # A fresh browser each time: nothing cached, nothing compiled ahead.
         with Browser() as browser, browser.page() as page:
             page.load(site_url)
-            times = page.wait_for("typeof maruleHost !== 'undefined' && "
-                                  "maruleHost.stats.presentTimes.length >= 2 && "
-                                  "maruleHost.stats.presentTimes", timeout=30)
+            times = page.wait_for("typeof maruleHooks !== 'undefined' && "
+                                  "maruleHooks.stats.presentTimes.length >= 2 && "
+                                  "maruleHooks.stats.presentTimes", timeout=30)
             firsts.append(times[0])
             titles.append(times[1])
     print(f"load to the first picture (the closed curtain), {loads} cold loads: median "
@@ -98,9 +98,9 @@ def first_picture_on_a_slow_line(site, rounds=3):
                     page.send("Network.emulateNetworkConditions", SLOW_LINE)
                     page.load(server.url)
                     times.append(page.wait_for(
-                        "typeof maruleHost !== 'undefined' && "
-                        "maruleHost.stats.presentTimes.length >= 1 && "
-                        "maruleHost.stats.presentTimes[0]",
+                        "typeof maruleHooks !== 'undefined' && "
+                        "maruleHooks.stats.presentTimes.length >= 1 && "
+                        "maruleHooks.stats.presentTimes[0]",
                         "the first picture over the slow line", timeout=120))
             figures[plain] = (statistics.median(times), max(times), sorted(encodings))
     (whole, whole_max, _), (served, served_max, encoding) = figures[True], figures[False]
@@ -155,15 +155,15 @@ def page_match(site_url):
         # at the game's own pace, well before the range.
         page.play(script, {FIRST - 60: lambda: None})
         page.release()
-        page.wait_for(f"maruleHost.frame >= {FIRST}", f"frame {FIRST}")
+        page.wait_for(f"maruleHooks.frame >= {FIRST}", f"frame {FIRST}")
         cpu, wall = browser.cpu_seconds(), time.monotonic()
-        page.wait_for(f"maruleHost.frame >= {FIRST + COUNT}", f"frame {FIRST + COUNT}")
+        page.wait_for(f"maruleHooks.frame >= {FIRST + COUNT}", f"frame {FIRST + COUNT}")
         cpu, wall = browser.cpu_seconds() - cpu, time.monotonic() - wall
         # Wait N's first sleep ends frame N - 1's work.
-        waits = page.evaluate(f"maruleHost.stats.waits.filter((w) => w[3] >= {FIRST} && "
+        waits = page.evaluate(f"maruleHooks.stats.waits.filter((w) => w[3] >= {FIRST} && "
                               f"w[3] <= {FIRST + COUNT})")
-        costs = page.evaluate(f"maruleHost.stats.presentCosts.slice(-{COUNT})")
-        hidden, hidden_frames = hidden_cpu(browser, page, "maruleHost.frame")
+        costs = page.evaluate(f"maruleHooks.stats.presentCosts.slice(-{COUNT})")
+        hidden, hidden_frames = hidden_cpu(browser, page, "maruleHooks.frame")
         errors = page.errors
     # Each wait was asked to end `period` ms after the previous frame's mark (the clock's
     # whole millisecond when that wait ended): its period error is how much later it did.
@@ -231,7 +231,7 @@ def match_figures(site, build):
           f"median of {ROUNDS} rounds): wasm in Chromium {wasm:.0f} us (p99 {wasm99:.0f}), "
           f"native in its window {native:.0f} us (p99 {native99:.0f}): {ratio:.2f}x native")
     costs = statistics.median([mean(p["costs"]) for _, p, _ in rounds])
-    print(f"  of which the picture to the canvas (page.js): {costs:.0f} us")
+    print(f"  of which the picture to the canvas (page/layout.js): {costs:.0f} us")
     game_cpu = statistics.median([p["cpu"] for _, p, _ in rounds])
     floor = statistics.median([f[0] for _, _, f in rounds])
     cpu_ratio = statistics.median([p["cpu"] / f[0] for _, p, f in rounds])

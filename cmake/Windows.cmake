@@ -9,10 +9,11 @@ set(MARULE_NATIVE_BUILD "" CACHE PATH "the native build folder whose data the ga
 if(NOT EXISTS "${MARULE_NATIVE_BUILD}/text.bake")
   message(FATAL_ERROR "MARULE_NATIVE_BUILD must name a built native folder (make build)")
 endif()
-# The tune's recording (Opus), which plays where the desktop synthesises snd/bgm.mid live:
-# the file named here, else the native build's snd/bgm.opus where it makes one, else one
-# rendered here as the browser build renders it.
-set(MARULE_TUNE_RECORDING "" CACHE FILEPATH "the tune's recording (Opus) the game plays")
+# The tune's recording (Ogg Vorbis), which plays where the desktop may synthesise
+# snd/bgm.mid live: the native build's snd/bgm.ogg, which Linux and the browser play too.
+if(NOT EXISTS "${MARULE_NATIVE_BUILD}/snd/bgm.ogg")
+  message(FATAL_ERROR "the native build in ${MARULE_NATIVE_BUILD} has no snd/bgm.ogg")
+endif()
 
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 # No DLL beside the game: the C and C++ runtimes and the threads library are linked in;
@@ -36,12 +37,6 @@ set_source_files_properties(src/draw/surface.cpp src/draw/text.cpp PROPERTIES
 # The SDL backend without what only the Linux desktop has: FluidSynth, ALSA, its media
 # device on them (windows_media_win32.cpp plays the tune's recording instead).
 find_package(SDL2 REQUIRED CONFIG)
-# The static mixer names the Opus decoder it was built with as a target; these are its
-# libraries, in link order. Opus builds with _FORTIFY_SOURCE, whose checked copies
-# mingw-w64 keeps in libssp.
-add_library(opusfile::opusfile INTERFACE IMPORTED)
-set_target_properties(opusfile::opusfile PROPERTIES INTERFACE_LINK_LIBRARIES
-  "${MARULE_WINDOWS_DEPS}/lib/libopusfile.a;${MARULE_WINDOWS_DEPS}/lib/libopus.a;${MARULE_WINDOWS_DEPS}/lib/libogg.a;ssp")
 find_package(SDL2_mixer REQUIRED CONFIG)
 marule_layer(platform/sdl USES platform draw match files
   EXCEPT sdl_media.cpp tune_synth.cpp held_sound_font.cpp sound_log.cpp
@@ -73,7 +68,8 @@ add_dependencies(marule marule_windows_data)
 
 # The data, staged beside the executables as the game expects it.
 file(GLOB NATIVE_SOUNDS RELATIVE ${MARULE_NATIVE_BUILD}
-  ${MARULE_NATIVE_BUILD}/snd/*.wav ${MARULE_NATIVE_BUILD}/snd/*.mid)
+  ${MARULE_NATIVE_BUILD}/snd/*.wav ${MARULE_NATIVE_BUILD}/snd/*.mid
+  ${MARULE_NATIVE_BUILD}/snd/bgm.ogg)
 set(DATA_FILES)
 foreach(file chara.bmp text.bake ${NATIVE_SOUNDS})
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${file}
@@ -81,23 +77,6 @@ foreach(file chara.bmp text.bake ${NATIVE_SOUNDS})
     DEPENDS ${MARULE_NATIVE_BUILD}/${file})
   list(APPEND DATA_FILES ${CMAKE_BINARY_DIR}/${file})
 endforeach()
-set(TUNE ${CMAKE_BINARY_DIR}/snd/bgm.opus)
-if(NOT MARULE_TUNE_RECORDING AND EXISTS ${MARULE_NATIVE_BUILD}/snd/bgm.opus)
-  set(MARULE_TUNE_RECORDING ${MARULE_NATIVE_BUILD}/snd/bgm.opus)
-endif()
-if(MARULE_TUNE_RECORDING)
-  add_custom_command(OUTPUT ${TUNE}
-    COMMAND ${CMAKE_COMMAND} -E copy ${MARULE_TUNE_RECORDING} ${TUNE}
-    DEPENDS ${MARULE_TUNE_RECORDING})
-else()
-  add_custom_command(OUTPUT ${TUNE}
-    COMMAND ${CMAKE_SOURCE_DIR}/tools/web/render-tune ${MARULE_NATIVE_BUILD}/snd/bgm.mid
-      ${MARULE_NATIVE_BUILD}/sound-font.txt ${TUNE}
-    DEPENDS ${MARULE_NATIVE_BUILD}/snd/bgm.mid ${MARULE_NATIVE_BUILD}/sound-font.txt
-      ${CMAKE_SOURCE_DIR}/tools/web/render-tune
-    COMMENT "Rendering the tune through FluidSynth")
-endif()
-list(APPEND DATA_FILES ${TUNE})
 add_custom_target(marule_windows_data ALL DEPENDS ${DATA_FILES})
 
 # The headless runner: the very source of the native one, its text from the bake.

@@ -1,6 +1,6 @@
 // marule in a web page: the very same game on the web backend, its text from the bake the
 // build made with the desktop's fonts. The page has put the data files in its data folder,
-// and names the language it chose (`--lang ja` or `--lang en`, web/page.js).
+// and names the language it chose (`--lang ja` or `--lang en`, web/page/layout.js).
 #include <string>
 #include <string_view>
 

@@ -26,7 +26,7 @@ struct FakePage {
   std::vector<std::array<int32_t, 4>> boxes;  // the last present's: x, y, width, height
   int presents = 0;
   int closes = 0;
-  std::vector<std::string> audio;  // "open 0 snd/bgm.opus tune", "play 0", ...
+  std::vector<std::string> audio;  // "open 0 snd/bgm.ogg tune", "play 0", ...
 
   // While it lives, the page functions act on it (one page at a time).
   FakePage();

@@ -73,6 +73,7 @@ TEST_F(Installed, PutsEachFileUnderThePrefixWhereTheDesktopLooksForIt) {
       "bin/marule",
       "share/marule/chara.bmp",
       "share/marule/snd/bgm.mid",
+      "share/marule/snd/bgm.ogg",  // the tune's recording, which plays by default
       "share/marule/snd/seto.wav",
       "share/applications/" + kAppId + ".desktop",
       "share/metainfo/" + kAppId + ".metainfo.xml",

@@ -50,19 +50,35 @@ std::vector<uint64_t> Play(bool demonstration, bool halfRate, bool wholeGround) 
   return hashes;
 }
 
-TEST(MatchFrame, EveryPictureAsIfDrawnWhole) {
-  for (const bool demonstration : {true, false})
-    for (const bool halfRate : {false, true}) {
-      SCOPED_TRACE(::testing::Message() << (demonstration ? "demonstration" : "game")
-                                        << (halfRate ? " at 30" : " at 60"));
-      const std::vector<uint64_t> played = Play(demonstration, halfRate, false);
-      const std::vector<uint64_t> rebuilt = Play(demonstration, halfRate, true);
-      ASSERT_EQ(played.size(), rebuilt.size());
-      ASSERT_GT(played.size(), 500u);
-      for (size_t i = 0; i < played.size(); ++i)
-        ASSERT_EQ(played[i], rebuilt[i]) << "presented picture " << i;
-    }
+// Each kind of match at each drawing rate, a test of its own so that they run side by side.
+struct Kind {
+  const char* name;
+  bool demonstration, halfRate;
+};
+constexpr Kind kKinds[] = {
+    {"Demonstration60", true, false},
+    {"Demonstration30", true, true},
+    {"Game60", false, false},
+    {"Game30", false, true},
+};
+
+class MatchFrame : public ::testing::TestWithParam<Kind> {};
+
+TEST_P(MatchFrame, EveryPictureAsIfDrawnWhole) {
+  const Kind& kind = GetParam();
+  const std::vector<uint64_t> played = Play(kind.demonstration, kind.halfRate, false);
+  const std::vector<uint64_t> rebuilt = Play(kind.demonstration, kind.halfRate, true);
+  ASSERT_EQ(played.size(), rebuilt.size());
+  ASSERT_GT(played.size(), 500u);
+  for (size_t i = 0; i < played.size(); ++i)
+    ASSERT_EQ(played[i], rebuilt[i]) << "presented picture " << i;
 }
+
+std::string KindName(const ::testing::TestParamInfo<Kind>& kind) {
+  return kind.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, MatchFrame, ::testing::ValuesIn(kKinds), KindName);
 
 }  // namespace
 }  // namespace marule

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -348,10 +349,23 @@ TEST_F(DiskAudio, WithoutTheSoundFolderOneLineSaysSo) {
   fs::remove_all(data);
 }
 
+// The game's own font, named in SDL_SOUNDFONTS: the tune is synthesised live with it.
+// Null when there is no font to name.
+std::unique_ptr<test::ScopedEnv> SynthesiseLive() {
+  std::vector<std::string> fonts;
+  {
+    test::ScopedEnv env("SDL_SOUNDFONTS", std::nullopt);
+    fonts = ChooseSoundFonts();
+  }
+  if (fonts.empty()) return nullptr;
+  return std::make_unique<test::ScopedEnv>("SDL_SOUNDFONTS", fonts.front());
+}
+
 // A tune FluidSynth complains about at every event: a program change to an instrument the
 // font does not have, five thousand times over, all at its first tick.
 TEST_F(DiskAudio, AHostileTuneCannotFloodTheTerminal) {
-  if (ChooseSoundFonts().empty()) GTEST_SKIP() << "no General MIDI sound font installed";
+  const auto live = SynthesiseLive();
+  if (!live) GTEST_SKIP() << "no General MIDI sound font installed";
   const fs::path data =
       fs::path(testing::TempDir()) / ("marule_flood_" + std::to_string(::getpid()));
   fs::create_directories(data / "snd");
@@ -481,10 +495,8 @@ double DifferenceDb(const std::vector<int16_t>& a, const std::vector<int16_t>& b
 // loud, and apart from the reverb we leave out the very same samples, so the instruments,
 // their chorus, the gain and the stereo picture are all as they were.
 TEST_F(DiskAudio, TheTuneSoundsAsTheMixersOwnPlayerHasItLessTheReverb) {
-  test::ScopedEnv env("SDL_SOUNDFONTS", std::nullopt);
-  if (ChooseSoundFonts().empty()) {
-    GTEST_SKIP() << "no General MIDI sound font installed";
-  }
+  const auto live = SynthesiseLive();
+  if (!live) GTEST_SKIP() << "no General MIDI sound font installed";
   constexpr double kSeconds = 8;
   const auto ours = Record(
       kBuild, kSeconds + 1,
@@ -680,6 +692,155 @@ TEST_F(DiskAudio, TheTunePlaysOnWhateverBecomesOfItsSoundFont) {
     std::error_code error;
     fs::permissions(font, fs::perms::owner_all, error);
     fs::remove(font, error);
+  }
+}
+
+}  // namespace
+}  // namespace marule
+
+namespace marule {
+namespace {
+
+// What the mixer wrote from byte `from` on, as samples.
+std::vector<int16_t> WrittenFrom(const fs::path& out, uintmax_t from) {
+  std::ifstream in(out, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(from & ~uintmax_t{3}));
+  std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<int16_t> samples(raw.size() / 2);
+  if (!samples.empty()) std::memcpy(samples.data(), raw.data(), samples.size() * 2);
+  return samples;
+}
+
+constexpr uintmax_t kMixerBufferBytes = 1024 * SdlMediaDevice::kOutputChannels * 2;
+constexpr uintmax_t kSecondBytes =
+    SdlMediaDevice::kOutputRate * SdlMediaDevice::kOutputChannels * 2;
+
+// By default the tune plays from the recording the build made of it; naming a font in
+// SDL_SOUNDFONTS synthesises it live, and so does a recording that cannot be played, with
+// one line saying why.
+TEST_F(DiskAudio, TheTunePlaysFromItsRecordingUnlessAFontIsNamedOrItCannotPlay) {
+  const auto live = SynthesiseLive();
+  if (!live) GTEST_SKIP() << "no General MIDI sound font installed";
+  const std::string font = std::getenv("SDL_SOUNDFONTS");
+  const test::TempDir dir;
+  fs::create_directories(dir.path() / "snd");
+  fs::copy_file(kBuild / "snd/bgm.mid", dir.path() / "snd/bgm.mid");
+  const fs::path recording = dir.path() / "snd/bgm.ogg";
+  const auto asBuilt = [&] {
+    fs::copy_file(kBuild / "snd/bgm.ogg", recording, fs::copy_options::overwrite_existing);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::optional<std::string> named;  // SDL_SOUNDFONTS
+    bool fromRecording;
+    const char* why;  // in the line saying the tune is synthesised live, if one does
+  };
+  const Case cases[] = {
+      {"as built", asBuilt, std::nullopt, true, nullptr},
+      {"as built, SDL_SOUNDFONTS naming no font", asBuilt, ":;", true, nullptr},
+      {"as built, SDL_SOUNDFONTS naming the game's own font", asBuilt, font, false, nullptr},
+      {"missing", [&] { fs::remove(recording); }, std::nullopt, false, "not found"},
+      {"a folder", [&] { fs::create_directories(recording); }, std::nullopt, false,
+       "is a folder, not a file"},
+      {"not a recording", [&] { std::ofstream(recording) << "not a recording"; }, std::nullopt,
+       false, "Not an Ogg Vorbis audio stream"},
+      {"cut short in its header",
+       [&] {
+         asBuilt();
+         fs::resize_file(recording, 40);
+       },
+       std::nullopt, false, "Not an Ogg Vorbis audio stream"},
+  };
+  auto heard = [&](const Case& c, std::string* said) {
+    std::error_code error;
+    fs::remove_all(recording, error);
+    c.make();
+    test::ScopedEnv env("SDL_SOUNDFONTS", c.named);
+    testing::internal::CaptureStderr();
+    const auto tune =
+        FromOnset(Record(
+                      dir.path(), 3,
+                      [&](SdlMediaDevice& device, SoundChannels& channels) {
+                        channels.ApplyMusicSetting(OnOff::On);
+                        EXPECT_TRUE(device.IsLoaded(Ch(Alias::BGM)));
+                        EXPECT_EQ(device.PlaysRecording(Ch(Alias::BGM)), c.fromRecording);
+                        // Reopened from the settings screen: still one line.
+                        channels.ApplyMusicSetting(OnOff::Off);
+                        channels.ApplyMusicSetting(OnOff::On);
+                      },
+                      [](SdlMediaDevice&, SoundChannels& channels) { channels.Play(Alias::BGM); },
+                      {}, From::Onset),
+                  2);
+    *said = testing::internal::GetCapturedStderr();
+    return tune;
+  };
+  std::string said;
+  const auto fromRecording = heard(cases[0], &said);
+  const auto synthesised = heard(cases[2], &said);
+  // The same tune, as loud as the synthesiser plays it, but not the synthesiser's.
+  EXPECT_NEAR(RmsDb(fromRecording), RmsDb(synthesised), 1.5);
+  EXPECT_NE(fromRecording, synthesised);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto tune = heard(c, &said);
+    EXPECT_EQ(tune, c.fromRecording ? fromRecording : synthesised);
+    const std::string line =
+        "marule: cannot play the tune's recording '" + recording.string() + "': ";
+    EXPECT_EQ(test::Occurrences(said, line), c.why ? 1u : 0u) << said;
+    if (c.why) {
+      EXPECT_EQ(test::Occurrences(said, line + c.why), 1u) << said;
+      EXPECT_EQ(test::Occurrences(said, "; the tune is synthesised live\n"), 1u) << said;
+    }
+  }
+}
+
+// The match restarts the tune with a play while it sounds, and the title stops it: the
+// recording starts again from its very first sample, cutting itself off, or falls silent.
+TEST_F(DiskAudio, ThePlayCommandsRestartAndSilenceTheRecording) {
+  test::ScopedEnv env("SDL_SOUNDFONTS", std::nullopt);
+  struct Case {
+    const char* name;
+    std::function<void(SoundChannels&)> act;
+    bool restarted;  // else silent
+  };
+  const Case cases[] = {
+      {"played again", [](SoundChannels& c) { c.Play(Alias::BGM); }, true},
+      {"stopped", [](SoundChannels& c) { c.StopMusic(); }, false},
+      {"closed", [](SoundChannels& c) { c.CloseAll(); }, false},
+      {"reopened on nothing", [](SoundChannels& c) { c.ApplyMusicSetting(OnOff::Off); }, false},
+  };
+  std::vector<int16_t> top;  // the recording's first half second, from its first note
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    uintmax_t mark = 0;
+    {
+      SdlMediaDevice device(kBuild);
+      RecordingMediaDevice media(&device);
+      SoundChannels channels(media);
+      channels.ApplyMusicSetting(OnOff::On);
+      ASSERT_TRUE(device.PlaysRecording(Ch(Alias::BGM)));
+      uintmax_t scanned = Written(), onset = 0;
+      channels.Play(Alias::BGM);
+      ASSERT_TRUE(WaitFor([&] { return FindOnset(&scanned, &onset); })) << "the tune's first note";
+      ASSERT_TRUE(WaitForOutput(onset + kSecondBytes)) << "a second of the tune";
+      if (top.empty()) top = FromOnset(WrittenFrom(out_, onset), 0.5);
+      c.act(channels);
+      mark = Written();
+      EXPECT_EQ(device.MusicPlaying(), c.restarted);
+      ASSERT_TRUE(WaitForOutput(mark + kSecondBytes)) << "a second after the command";
+    }
+    const auto after = WrittenFrom(out_, mark);
+    ASSERT_GE(top.size(), 1000u);
+    if (c.restarted) {
+      EXPECT_NE(std::search(after.begin(), after.end(), top.begin(), top.end()), after.end())
+          << "the tune's top, alone, after the play";
+    } else {
+      // Past what the mixer may have mixed before the command and written after it.
+      const size_t skip = 2 * kMixerBufferBytes / 2;
+      ASSERT_GT(after.size(), skip);
+      EXPECT_EQ(Peak({after.begin() + static_cast<std::ptrdiff_t>(skip), after.end()}), 0);
+    }
   }
 }
 

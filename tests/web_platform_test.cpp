@@ -281,7 +281,7 @@ TEST_F(WebBackend, TheTunePlaysFromItsRenderingAndEveryChannelClosesAtTheEnd) {
     device.Play({1, "SetO"});
     device.Play({kMediaChannels, "none"});
     device.Stop({-1, "none"});
-    const std::vector<std::string> want = {"open 0 snd/bgm.opus tune", "open 1 snd/seto.wav",
+    const std::vector<std::string> want = {"open 0 snd/bgm.ogg tune", "open 1 snd/seto.wav",
                                            "play 1"};
     EXPECT_EQ(page_.audio, want) << "a channel out of range does nothing";
     page_.audio.clear();

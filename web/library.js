@@ -1,5 +1,5 @@
 // The functions the web backend (src/platform/web/web_host.h) calls, for emscripten's
-// --js-library. Each only converts arguments and hands over to the page (page.js).
+// --js-library. Each only converts arguments and hands over to the page (web/page/start.js).
 mergeInto(LibraryManager.library, {
   marule_host_open: function(caption, width, height) {
     maruleHost.open(UTF8ToString(caption), width, height);
@@ -33,7 +33,7 @@ mergeInto(LibraryManager.library, {
   },
 
   // Marks the start of frame wait number `frame`. Returns at once, unless a test holds
-  // the game at the end of the frame before (page.js, holdAfter): the stack is kept by
+  // the game at the end of the frame before (page/hooks.js, holdAfter): the stack is kept by
   // asyncify then, as in a frame wait.
   marule_host_frame_begins__deps: ['$Asyncify'],
   marule_host_frame_begins: function(frame) {

@@ -31,6 +31,11 @@ import time
 from stat import S_ISREG
 
 VERSIONED = re.compile(r"\.[0-9a-f]{10}\.[^./]+$")
+# The page's Content-Security-Policy, as its <meta> gives it (web/index.html), and what no
+# <meta> can say: no other site may frame the page.
+POLICY = ("default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'; "
+          "img-src 'self'; media-src 'self'; connect-src 'self'; manifest-src 'self'; "
+          "worker-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'")
 ENCODINGS = [("br", ".br"), ("gzip", ".gz")]  # the smaller first
 
 
@@ -88,7 +93,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         **http.server.SimpleHTTPRequestHandler.extensions_map,
         ".wasm": "application/wasm",
         ".js": "text/javascript",
-        ".opus": "audio/ogg",
+        ".ogg": "audio/ogg",
         ".bmp": "image/bmp",
         ".bin": "application/octet-stream",
         ".webmanifest": "application/manifest+json",
@@ -189,8 +194,14 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         else:
             cache = "no-cache"
         self.send_header("Cache-Control", cache)
+        self.send_policy()
         self.end_headers()
         return f
+
+    def send_policy(self):
+        """The page's policy, with every file: the page and the worker are governed by it,
+        and a file opened on its own address is framed no more than the page."""
+        self.send_header("Content-Security-Policy", POLICY)
 
     def log_message(self, format, *args):
         if not self.quiet:

@@ -2,13 +2,18 @@
 # page, its glue and the data, a folder of static files (site/) that any web server can
 # serve. No emscripten port is used: those download their sources, and the page talks to
 # the browser itself. The data (chara.bmp, the text bake, snd/, icons/) comes from the
-# native build, whose tools draw, render and compose it; the tune is rendered here.
+# native build, whose tools draw, render and compose it (the tune's recording too).
 set(MARULE_NATIVE_BUILD "" CACHE PATH "the native build folder whose data the page serves")
 if(NOT EXISTS "${MARULE_NATIVE_BUILD}/chara.bmp")
   message(FATAL_ERROR "MARULE_NATIVE_BUILD must name a built native folder (make build)")
 endif()
 set(SITE ${CMAKE_BINARY_DIR}/site)
 set(WEB ${CMAKE_SOURCE_DIR}/web)
+# The page's scripts, one for each of its concerns (web/page/start.js says which); index.html
+# loads them in this order, each using only those before it while it runs (guard.js, which
+# watches the others load, before constants.js).
+set(MARULE_PAGE_SCRIPTS page/guard.js page/hooks.js page/layout.js page/audio.js
+  page/clock.js page/input.js page/start.js)
 
 # The game's C++ uses exceptions (an unreadable sprite sheet), which emscripten leaves out
 # unless asked. It catches them in one place only, GameWindow::Run (named as the compiler
@@ -39,26 +44,25 @@ target_compile_definitions(marule_app PRIVATE MARULE_DATADIR_FROM_BINDIR=".")
 set_source_files_properties(src/draw/surface.cpp src/draw/text.cpp PROPERTIES
   COMPILE_OPTIONS -O3)
 
-# The tune, rendered once for every page that plays it.
-set(TUNE ${CMAKE_BINARY_DIR}/tune/bgm.opus)
-add_custom_command(OUTPUT ${TUNE}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/tune
-  COMMAND ${CMAKE_SOURCE_DIR}/tools/web/render-tune ${MARULE_NATIVE_BUILD}/snd/bgm.mid
-    ${MARULE_NATIVE_BUILD}/sound-font.txt ${TUNE}
-  DEPENDS ${MARULE_NATIVE_BUILD}/snd/bgm.mid ${MARULE_NATIVE_BUILD}/sound-font.txt
-    ${CMAKE_SOURCE_DIR}/tools/web/render-tune
-  COMMENT "Rendering the tune through FluidSynth")
-
-# marule_site(FOLDER PROGRAM READ DATA...): a page in FOLDER that runs PROGRAM (built as
-# marule.js and marule.wasm) and serves DATA from the native build (snd/bgm.opus: the
-# rendered tune); the page fetches the files the list variable READ names before the
-# program starts. Its constants.js, the numbers it shares with the game, is written from
-# the game's headers by the native build (tools/web_constants). Everything is staged under
-# its own name first; tools/web/finish-site then writes FOLDER: versioned names, the
-# service worker's list, the compressed copies.
+# marule_site(FOLDER PROGRAM READ [TESTS FOLDER] DATA...): a page in FOLDER that runs
+# PROGRAM (built as marule.js and marule.wasm) and serves DATA from the native build
+# (snd/bgm.ogg: the tune's recording); the page fetches the files the list variable READ
+# names before the program starts. With TESTS, the same site again in that folder for the
+# browser tests and benchmarks, whose page alone takes a hold from its address. Its
+# constants.js, the numbers it shares with the game, is written from the game's headers by
+# the native build (tools/web_constants). Everything is staged under its own name first;
+# tools/web/finish-site then writes FOLDER: versioned names, the service worker's list,
+# the compressed copies.
 set(SITE_ALL)
 function(marule_site folder program read)
   get_filename_component(name ${folder} NAME)
+  set(data ${ARGN})
+  set(tests)
+  if(data MATCHES "^TESTS;")
+    list(GET data 1 tests)
+    list(REMOVE_AT data 0 1)
+    set(tests --tests ${tests})
+  endif()
   set(stage ${CMAKE_BINARY_DIR}/stage/${name})
   target_link_options(${program} PRIVATE ${MARULE_WEB_LINK_OPTIONS})
   set_target_properties(${program} PROPERTIES
@@ -67,7 +71,7 @@ function(marule_site folder program read)
   string(REPLACE ";" " " DATA_FILES "${${read}}")
   configure_file(${WEB}/index.html ${stage}/index.html @ONLY)
   set(outputs ${stage}/index.html)
-  foreach(file page.js page.css sw.js manifest.webmanifest)
+  foreach(file ${MARULE_PAGE_SCRIPTS} page.css sw.js manifest.webmanifest)
     configure_file(${WEB}/${file} ${stage}/${file} COPYONLY)
     list(APPEND outputs ${stage}/${file})
   endforeach()
@@ -76,13 +80,10 @@ function(marule_site folder program read)
       ${stage}/constants.js
     DEPENDS ${MARULE_NATIVE_BUILD}/web-constants.js)
   list(APPEND outputs ${stage}/constants.js)
-  foreach(file ${ARGN})
+  foreach(file ${data})
     set(from ${MARULE_NATIVE_BUILD}/${file})
     if(file MATCHES "^icons/([0-9]+)[.]png$")
       set(from ${MARULE_NATIVE_BUILD}/icons/${CMAKE_MATCH_1}x${CMAKE_MATCH_1}/io.github.marule.Marule.png)
-    endif()
-    if(file STREQUAL "snd/bgm.opus")
-      set(from ${TUNE})
     endif()
     add_custom_command(OUTPUT ${stage}/${file}
       COMMAND ${CMAKE_COMMAND} -E copy ${from} ${stage}/${file}
@@ -90,9 +91,17 @@ function(marule_site folder program read)
     list(APPEND outputs ${stage}/${file})
   endforeach()
   set(finished ${CMAKE_BINARY_DIR}/stage/${name}.finished)
+  # finish-site takes every file of the stage: one an older build staged and this one no
+  # longer makes (a script renamed) goes, and the site is finished again without it, or
+  # the site would still serve and cache it.
+  file(GLOB_RECURSE staged ${stage}/*)
+  list(REMOVE_ITEM staged ${outputs} ${stage}/marule.js ${stage}/marule.wasm)
+  if(staged)
+    file(REMOVE ${staged} ${finished})
+  endif()
   add_custom_command(OUTPUT ${finished}
-    COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tools/web/finish-site ${stage} ${folder}
-      ${${read}}
+    COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tools/web/finish-site ${tests} ${stage}
+      ${folder} ${${read}}
     COMMAND ${CMAKE_COMMAND} -E touch ${finished}
     DEPENDS ${outputs} ${program} ${CMAKE_SOURCE_DIR}/tools/web/finish-site
     COMMENT "Finishing the page in ${name}/: versioned names, the offline cache, compressed copies")
@@ -105,8 +114,10 @@ marule_sees(marule_web app draw draw/baked files lang match platform platform/we
 target_link_libraries(marule_web PRIVATE marule_app marule_platform_web marule_draw_baked)
 file(GLOB NATIVE_WAVES RELATIVE ${MARULE_NATIVE_BUILD} ${MARULE_NATIVE_BUILD}/snd/*.wav)
 set(GAME_READS chara.bmp text.bake)
-marule_site(${SITE} marule_web GAME_READS chara.bmp text.bake ${NATIVE_WAVES} snd/bgm.opus
-  icons/16.png icons/32.png icons/48.png icons/256.png icons/192.png icons/512.png)
+# Beside it, the same for the tests (test-site/), never to be served to players.
+marule_site(${SITE} marule_web GAME_READS TESTS ${CMAKE_BINARY_DIR}/test-site chara.bmp
+  text.bake ${NATIVE_WAVES} snd/bgm.ogg icons/16.png icons/32.png icons/48.png icons/256.png
+  icons/192.png icons/512.png)
 # Asyncify instruments only the functions that can be on the stack at a frame wait
 # (frame_wait_stack.txt, by their names in the wasm, '*' for any ending): from main
 # through GameWindow::Run and the title's and the match's loops to the two waits. Run and
@@ -163,7 +174,7 @@ marule_sees(marule_web_probe draw match platform platform/web)
 target_link_libraries(marule_web_probe PRIVATE marule_platform_web)
 set(PROBE_READS chara.bmp)
 marule_site(${CMAKE_BINARY_DIR}/probe marule_web_probe PROBE_READS chara.bmp snd/seto.wav
-  snd/bgm.opus icons/16.png icons/32.png icons/48.png icons/256.png icons/192.png
+  snd/bgm.ogg icons/16.png icons/32.png icons/48.png icons/256.png icons/192.png
   icons/512.png)
 
 add_custom_target(marule_web_data ALL DEPENDS ${SITE_ALL})

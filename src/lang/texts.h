@@ -1,7 +1,7 @@
 // The game's texts in the language chosen. The Japanese texts are the keys, as gettext
 // has it: the code writes them out where they are drawn, marks each with N_() or hands
 // it straight to Texts::tr(), and xgettext extracts them from there into po/marule.pot
-// (scripts/update-po; README.md says how to add a text). The English comes from
+// (scripts/update-po; HACKING.md says how to add a text). The English comes from
 // po/en.po, which the build compiles with msgfmt into a catalogue linked into the game,
 // so the desktop and the browser read the same one and nothing is looked up on the system.
 #pragma once

@@ -7,7 +7,7 @@
 
 namespace marule {
 
-// Their numbers are the page's too (web/page.js reads them from a file written from this
+// Their numbers are the page's too (web/page/input.js reads them from a file written from this
 // header at build time).
 //
 // The first seven are the keys of a game for one: the cursor keys, Z, space and Esc. A

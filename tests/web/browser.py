@@ -84,9 +84,17 @@ def change_site_file(site, name, change):
     change(path)
 
 
-# The page's message in place of the picture, once it shows one.
-MESSAGE = ("!document.getElementById('message').hidden && "
-           "document.getElementById('message').textContent")
+# The page's message in place of the picture, once it shows one: the scripts' own, or the
+# one the page's HTML holds for a start-up its scripts did not take over.
+MESSAGE = """(() => {
+  for (const id of ['message', 'no-start']) {
+    const shown = document.getElementById(id);
+    if (shown && !shown.hidden && getComputedStyle(shown).visibility === 'visible') {
+      return shown.innerText;
+    }
+  }
+  return false;
+})()"""
 
 
 def message_of_changed_copy(site, change):
@@ -234,11 +242,11 @@ TIMEOUT = 90.0
 
 # What the page shows of the game, for the message of a wait that ran out.
 GAME_STATE = """(() => {
-  if (typeof maruleHost === 'undefined') return {page: location.href, host: 'not yet'};
+  if (typeof maruleHooks === 'undefined') return {page: location.href, host: 'not yet'};
   const message = document.getElementById('message');
-  return {frame: maruleHost.frame, heldAfter: maruleHost.heldAfter,
-          shownFrame: maruleHost.shownFrame, presents: maruleHost.stats.presents,
-          ended: maruleHost.ended, message: message.hidden ? null : message.textContent};
+  return {frame: maruleHooks.frame, heldAfter: maruleHooks.heldAfter,
+          shownFrame: maruleHooks.shownFrame, presents: maruleHooks.stats.presents,
+          ended: maruleHooks.ended, message: message.hidden ? null : message.textContent};
 })()"""
 
 
@@ -317,50 +325,50 @@ class PageBase:
         return self.wait_until(lambda: self.evaluate(expression), what or expression,
                                timeout, show)
 
-    # ---- The game's frames (maruleHost, web/page.js) ----
+    # ---- The game's frames (maruleHooks, web/page/hooks.js) ----
 
     def wait_started(self, timeout=TIMEOUT):
         """Waits until the game has shown its first picture."""
-        self.wait_for("typeof maruleHost !== 'undefined' && maruleHost.stats.presents > 0",
+        self.wait_for("typeof maruleHooks !== 'undefined' && maruleHooks.stats.presents > 0",
                       "the game's first picture", timeout)
 
     def frame(self):
         """The frame the game is in (1, 2, ...: each frame wait begins the next one)."""
-        return self.evaluate("maruleHost.frame")
+        return self.evaluate("maruleHooks.frame")
 
     def wait_frames(self, count, timeout=TIMEOUT):
         """Waits until `count` more frames have begun. From 2 on, every key sent before
         has been read by a frame that has run to its end."""
         first = self.frame()
-        self.wait_for(f"maruleHost.frame >= {first + count}",
+        self.wait_for(f"maruleHooks.frame >= {first + count}",
                       f"{count} frames after frame {first}", timeout)
 
     def run_to(self, frame, timeout=TIMEOUT):
         """Lets the game run through `frame` and holds it there, before the next frame
         reads any key (on a page loaded with ?holdAfter=N, or already held before it). The
         canvas then shows what the headless runner's capture of that frame shows."""
-        if not self.evaluate(f"maruleHost.holdAfter({frame})"):
+        if not self.evaluate(f"maruleHooks.holdAfter({frame})"):
             raise PageError(f"the game is past frame {frame}: {self.evaluate(GAME_STATE)}")
-        self.wait_for(f"maruleHost.heldAfter === {frame}", f"the game held after frame {frame}",
+        self.wait_for(f"maruleHooks.heldAfter === {frame}", f"the game held after frame {frame}",
                       timeout)
 
     def release(self):
         """Lets a held game run on, at its own pace."""
-        self.evaluate("maruleHost.holdAfter(Infinity)")
+        self.evaluate("maruleHooks.holdAfter(Infinity)")
 
     def send_key(self, name, kind, timeout=TIMEOUT):
         """Sends a key and waits until the page has queued it for the game."""
-        queued = self.evaluate("maruleHost.stats.inputs")
+        queued = self.evaluate("maruleHooks.stats.inputs")
         self.key(name, kind)
-        self.wait_for(f"maruleHost.stats.inputs > {queued}",
+        self.wait_for(f"maruleHooks.stats.inputs > {queued}",
                       f"the page to take key {name} {kind}", timeout)
 
     def send_touch(self, label, kind, timeout=TIMEOUT):
         """Puts a finger on the control `label` ("down"), takes it off ("up") or both
         ("press") and waits until the page has queued what it did for the game."""
-        queued = self.evaluate("maruleHost.stats.inputs")
+        queued = self.evaluate("maruleHooks.stats.inputs")
         self.touch(label, kind)
-        self.wait_for(f"maruleHost.stats.inputs > {queued}",
+        self.wait_for(f"maruleHooks.stats.inputs > {queued}",
                       f"the page to take a touch {kind} on {label}", timeout)
 
     def play(self, script, checks=None, timeout=TIMEOUT, by_touch=False):
@@ -386,7 +394,7 @@ class PageBase:
     def wait_sounds_loaded(self, timeout=TIMEOUT):
         """Waits until every sound channel the game opened has its sound at hand (or has
         failed to get it): a play before that is silent, as it would be for a player."""
-        self.wait_for("Array.from({length: 16}, (_, i) => maruleHost.audioChannel(i))"
+        self.wait_for("Array.from({length: 16}, (_, i) => maruleHooks.audioChannel(i))"
                       ".every((c) => !c || c.settled)",
                       "every sound channel loaded", timeout)
 
@@ -568,7 +576,7 @@ class Page(PageBase):
         """The canvas's pixels exactly: (width, height, RGBA bytes)."""
         size = self.evaluate("[document.getElementById('screen').width, "
                              "document.getElementById('screen').height]")
-        data = base64.b64decode(self.evaluate("maruleHost.canvasPixelsBase64()"))
+        data = base64.b64decode(self.evaluate("maruleHooks.canvasPixelsBase64()"))
         return size[0], size[1], data
 
     def __enter__(self):

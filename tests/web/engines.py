@@ -21,17 +21,20 @@ from browser import TIMEOUT, PageBase, PageError
 WEBDRIVER_KEYS = {"Left": "\ue012", "Up": "\ue013", "Right": "\ue014", "Down": "\ue015",
                   "Z": "z", "Space": " ", "Esc": "\ue00c", "A": "a"}
 
-# Evaluates arguments[0] as a script in the page's global scope (statements allowed, the
-# last one's value returned), a promise awaited, as Chromium's Runtime.evaluate does.
-EVALUATE = """const [source, done] = arguments;
-Promise.resolve().then(() => window.eval(source)).then(
-    (value) => done({value: value === undefined ? null : value}),
-    (error) => done({error: String(error && error.stack || error)}));"""
+
+def evaluation(expression):
+    """A driver's script that gives the value of the JavaScript `expression` in the page (a
+    promise awaited), as Chromium's Runtime.evaluate does. The driver runs it as its own,
+    not as the page's code: the page's policy allows no eval()."""
+    return ("const done = arguments[arguments.length - 1];\n"
+            "Promise.resolve().then(() => (\n" + expression.strip().rstrip(";") + "\n)).then(\n"
+            "    (value) => done({value: value === undefined ? null : value}),\n"
+            "    (error) => done({error: String(error && error.stack || error)}));")
 
 # What the page itself noticed: uncaught errors and rejected promises from the moment
-# page.js ran (maruleHost.stats.uncaught).
-PAGE_ERRORS = ("typeof maruleHost === 'undefined' ? ['the page has no maruleHost'] : "
-               "maruleHost.stats.uncaught")
+# the page's first script ran (maruleHooks.stats.uncaught).
+PAGE_ERRORS = ("typeof maruleHooks === 'undefined' ? ['the page has no maruleHooks'] : "
+               "maruleHooks.stats.uncaught")
 
 
 def key_actions(name, kind):
@@ -175,7 +178,7 @@ class FirefoxPage(PageBase):
 
     def evaluate(self, expression):
         result = self.browser.send("WebDriver:ExecuteAsyncScript",
-                                   {"script": EVALUATE, "args": [expression]})["value"]
+                                   {"script": evaluation(expression), "args": []})["value"]
         if "error" in result:
             raise PageError(result["error"])
         return result["value"]
@@ -280,7 +283,7 @@ class WebKitPage(PageBase):
         self.driver = driver
 
     def evaluate(self, expression):
-        result = self.driver.execute_async_script(EVALUATE, expression)
+        result = self.driver.execute_async_script(evaluation(expression))
         if "error" in result:
             raise PageError(result["error"])
         return result["value"]

@@ -79,14 +79,14 @@ class Engines(unittest.TestCase):
             # takes no key.
             page.tap(240, 180)
             page.wait_for("!document.getElementById('pad').hidden", "the controls shown")
-            self.assertEqual(page.evaluate("maruleHost.stats.inputs"), 0)
+            self.assertEqual(page.evaluate("maruleHooks.stats.inputs"), 0)
         self.walk_into_a_match(Firefox, by_touch=True, before=first_touch)
 
     def test_webkit_starts_the_sound_at_a_click_shows_the_title_and_walks_into_a_match(self):
         def click(page):
-            self.assertNotEqual(page.evaluate("maruleHost.audioState"), "running")
+            self.assertNotEqual(page.evaluate("maruleHooks.audioState"), "running")
             page.click(240, 180)
-            page.wait_for("maruleHost.audioState === 'running'", "the sound started")
+            page.wait_for("maruleHooks.audioState === 'running'", "the sound started")
         self.walk_into_a_match(WebKit, before=click)
 
 if __name__ == "__main__":

@@ -1,15 +1,18 @@
 """The game in a real browser: the same pictures as the headless runner's, a key walk
-through the title, the level select and a match and back, a minute of play without a
-console error, the page's message for a missing or broken data file, the language the
-browser asks for (or the address names) in the game and on the page, and the page's size.
+through the title, the level select and a match and back, play without a console error
+(a minute, or MARULE_WEB_PLAY_SECONDS), the page's message for a missing or broken data
+file, the language the browser asks for (or the address names) in the game and on the
+page, and the page's size.
 
 The page is held at the end of a frame whenever a test looks at it or sends a key (see
 PageBase.play in browser.py): keys reach the frames the runner's key script names, and the
 canvas is compared with the runner's capture of the same frame.
 
-usage: game_test.py SITE RUNNER DATA
-  SITE    the folder `make web` builds the game's page into
+usage: game_test.py SITE RUNNER DATA [TEST... | --others CLASS...]
+  SITE    the folder `make web` builds the game's page for tests into (test-site)
   RUNNER  the headless runner (build/marule-headless), DATA the folder it reads
+  TEST    a class or Class.test_method to run (all of them when none is named);
+          --others runs every class but those named
 """
 import os
 import random
@@ -25,6 +28,9 @@ from browser import (Browser, Site, change_site_file, message_of_changed_copy,  
 
 SITE = RUNNER = DATA = None
 COMPARE_JS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "compare.js")
+# How long the play test plays, in seconds of the game's time: a minute by hand and in the
+# suite's full form (web.Game.PlayAMinute), a quarter of one in its shortened form.
+PLAY_SECONDS = int(os.environ.get("MARULE_WEB_PLAY_SECONDS", "60"))
 
 
 def key_script(first, keys, gap=20, hold=4):
@@ -94,7 +100,7 @@ def start_held(page, url):
     page.load(url + "?holdAfter=0")
     page.wait_started()
     page.key("A")
-    page.wait_for("maruleHost.audioState === 'running'", "the page's audio to start")
+    page.wait_for("maruleHooks.audioState === 'running'", "the page's audio to start")
     page.wait_sounds_loaded()
 
 
@@ -147,7 +153,7 @@ class GamePage(unittest.TestCase):
         return check
 
     def plays(self):
-        return [p[1] for p in self.page.evaluate("maruleHost.stats.plays")]
+        return [p[1] for p in self.page.evaluate("maruleHooks.stats.plays")]
 
     def test_the_title_at_rest_is_the_runners_picture_to_the_pixel(self):
         # No pixel may differ: the text is the desktop renderer's, baked.
@@ -156,11 +162,11 @@ class GamePage(unittest.TestCase):
 
     def test_keys_walk_title_level_select_match_and_esc_back(self):
         def no_ready_yet():
-            self.assertEqual(self.plays(), ["snd/dec.wav", "snd/dec.wav", "snd/bgm.opus"])
+            self.assertEqual(self.plays(), ["snd/dec.wav", "snd/dec.wav", "snd/bgm.ogg"])
 
         def ready_heard():
             # The first "Ready..." plays its sound in the frame that first shows it.
-            self.assertEqual(self.plays(), ["snd/dec.wav", "snd/dec.wav", "snd/bgm.opus",
+            self.assertEqual(self.plays(), ["snd/dec.wav", "snd/dec.wav", "snd/bgm.ogg",
                                             "snd/rdy.wav"])
 
         checks = {
@@ -200,7 +206,7 @@ class GamePage(unittest.TestCase):
 
         def heard_match():
             self.assertEqual(self.plays()[heard[SETTINGS_DONE[1]]:],
-                             ["snd/dec.wav", "snd/dec.wav", "snd/bgm.opus", "snd/rdy.wav"])
+                             ["snd/dec.wav", "snd/dec.wav", "snd/bgm.ogg", "snd/rdy.wav"])
 
         self.page.play(SETTINGS_KEYS, {
             BOTH_OFF_FRAME: self.same_as(f"captures/settings{BOTH_OFF_FRAME}.png",
@@ -223,10 +229,10 @@ class GamePage(unittest.TestCase):
             self.page.remove_init_script(script)
 
     def hide_and_show(self):
-        tune = ("Array.from({length: 16}, (_, i) => maruleHost.audioChannel(i))"
-                ".find((c) => c && c.url === 'snd/bgm.opus')")
-        state = (f"[maruleHost.frame, maruleHost.stats.plays.length, maruleHost.now(), "
-                 f"{tune}.time, {tune}.paused, maruleHost.audioState, performance.now()]")
+        tune = ("Array.from({length: 16}, (_, i) => maruleHooks.audioChannel(i))"
+                ".find((c) => c && c.url === 'snd/bgm.ogg')")
+        state = (f"[maruleHooks.frame, maruleHooks.stats.plays.length, maruleHooks.now(), "
+                 f"{tune}.time, {tune}.paused, maruleHooks.audioState, performance.now()]")
         # A match at its own pace, its tune playing.
         self.page.play(TO_A_MATCH, {READY_FIRST: lambda: None})
         self.page.release()
@@ -244,7 +250,7 @@ class GamePage(unittest.TestCase):
         self.assertEqual(still[4:6], [True, "suspended"], "the tune paused, the effects too")
 
         self.page.show()
-        self.page.wait_for(f"maruleHost.frame >= {frame + 60}", "60 frames after the page showed")
+        self.page.wait_for(f"maruleHooks.frame >= {frame + 60}", "60 frames after the page showed")
         _, _, clock_now, tune_now, paused, audio, shown_for = self.page.evaluate(state)
         shown_for -= still[6]
         # The game went on from the same frame and the same moment: its clock and the tune
@@ -255,25 +261,28 @@ class GamePage(unittest.TestCase):
         self.assertLess(clock_now - clock, shown_for + 1)
         self.assertLess(tune_now - tune_time, (shown_for + 1) / 1000 + 0.25)
 
-    def test_a_minute_of_play_gives_no_console_error(self):
-        # A game at the easy level, then a minute of the game's time of presses the way a
-        # player makes them, at the game's own pace.
+    def test_play_gives_no_console_error(self):
+        # A game at the easy level, then presses the way a player makes them, at the game's
+        # own pace, for PLAY_SECONDS of the game's time.
+        frames = PLAY_SECONDS * 60
         self.page.play(TO_A_MATCH, {READY_FIRST: lambda: None})
-        presents = self.page.evaluate("maruleHost.stats.presents")
+        presents = self.page.evaluate("maruleHooks.stats.presents")
         self.page.release()
         rng = random.Random(13)
-        end = self.page.frame() + 3600
+        end = self.page.frame() + frames
         while self.page.frame() < end:
             key = rng.choice(["Left", "Right", "Up", "Down", "Z", "Z", "Space"])
             self.page.key(key, "down")
             self.page.wait_frames(rng.randint(2, 7))
             self.page.key(key, "up")
             self.page.wait_frames(rng.randint(3, 24))
-        # Still running: every other frame drawn.
-        self.assertGreater(self.page.evaluate("maruleHost.stats.presents") - presents, 1700)
-        self.assertTrue(self.page.evaluate("!maruleHost.ended"))
-        # Round after round: each begins with "Ready...".
-        self.assertGreater(self.plays().count("snd/rdy.wav"), 5)
+        # Still running: every other frame drawn, less a few for the browser's own pauses.
+        self.assertGreater(self.page.evaluate("maruleHooks.stats.presents") - presents,
+                           frames // 2 * 17 // 18)
+        self.assertTrue(self.page.evaluate("!maruleHooks.ended"))
+        # Round after round, each begun with "Ready...": more than one in 12 s, where a round
+        # takes about five.
+        self.assertGreater(self.plays().count("snd/rdy.wav"), PLAY_SECONDS // 12)
 
 
 # What a phone's page shows, in CSS px of its viewport: the picture's box, each control's
@@ -362,8 +371,8 @@ class Phone(unittest.TestCase):
                     LEVEL_FRAME: same_as(f"captures/walk{LEVEL_FRAME}.png", "level select"),
                     READY_FIRST: lambda: None}, by_touch=True)
                 # The first tap's end started the sound.
-                self.assertEqual(page.evaluate("maruleHost.audioState"), "running")
-                plays = lambda: [p[1] for p in page.evaluate("maruleHost.stats.plays")]
+                self.assertEqual(page.evaluate("maruleHooks.audioState"), "running")
+                plays = lambda: [p[1] for p in page.evaluate("maruleHooks.stats.plays")]
                 self.assertIn("snd/rdy.wav", plays())
                 # Frame by frame to "SET!!" (its sound), then Z at once: the computer
                 # presses a quarter of a second later at the soonest, so the piece is ours.
@@ -418,7 +427,7 @@ class Language(unittest.TestCase):
                     f"maruleCompare.differences('captures/title-{language}.png', [], [])")
                 if found["count"] == 0:
                     equal = language
-            chosen = page.evaluate("[maruleHost.language, document.documentElement.lang, "
+            chosen = page.evaluate("[maruleHooks.language, document.documentElement.lang, "
                                    "document.getElementById('help').textContent]")
             self.assertEqual(page.errors, [])
             return chosen[0], chosen[1], chosen[2], equal
@@ -446,7 +455,7 @@ class Language(unittest.TestCase):
     def test_the_choice_reads_each_language_tag_as_the_desktop_does(self):
         with Browser() as browser, browser.page() as page:
             page.load(self.site.url)
-            page.wait_for("typeof maruleHost !== 'undefined'")
+            page.wait_for("typeof maruleHooks !== 'undefined'")
             cases = [  # navigator.languages, location.search, the choice
                 (["ja-JP"], "", "ja"), (["JA"], "", "ja"), (["en_GB"], "", "en"),
                 (["jam", "ja"], "", "ja"), (["fr", "de"], "", "en"), ([], "", "en"),
@@ -454,7 +463,7 @@ class Language(unittest.TestCase):
                 (["ja"], "?lang=EN", "ja"),
             ]
             for languages, search, want in cases:
-                got = page.evaluate(f"maruleHost.chooseLanguage({languages!r}, {search!r})")
+                got = page.evaluate(f"maruleHooks.chooseLanguage({languages!r}, {search!r})")
                 self.assertEqual(got, want, f"{languages} {search}")
 
 
@@ -495,6 +504,38 @@ class MissingData(unittest.TestCase):
             with self.subTest(name=name):
                 self.assertIn(name, self.message_with(change))
 
+    def test_a_broken_or_missing_script_leaves_a_message_naming_it(self):
+        def remove(name):
+            return lambda site: change_site_file(site, name, os.remove)
+
+        def cut_in_half(name):
+            def cut(path):
+                with open(path, "rb") as f:
+                    data = f.read()
+                with open(path, "wb") as f:
+                    f.write(data[:len(data) // 2])
+            return lambda site: change_site_file(site, name, cut)
+
+        def both(first, second):
+            return lambda site: (first(site), second(site))
+
+        cases = [  # the change, what the message names
+            (cut_in_half("marule.js"), "marule.js"),  # a SyntaxError: no load error
+            (remove("marule.js"), "marule.js"),
+            (remove("constants.js"), "constants.js"),
+            (remove("page/start.js"), "page/start.js"),
+            (cut_in_half("page/start.js"), "page/start.js"),
+            (cut_in_half("page/layout.js"), "page/layout.js"),
+            (remove("page/hooks.js"), "page/hooks.js"),
+            # Nothing left to tell which file failed: the page's HTML says it all the same,
+            # once the start-up has gone on too long.
+            (both(remove("page/guard.js"), remove("page/input.js")), "marule cannot start"),
+        ]
+        for change, name in cases:
+            with self.subTest(name=name):
+                text, _, _ = message_of_changed_copy(SITE, change)
+                self.assertIn(name, text)
+
     def test_missing_sounds_leave_a_silent_game(self):
         folder = tempfile.mkdtemp(prefix="marule-web-")
         try:
@@ -504,20 +545,31 @@ class MissingData(unittest.TestCase):
             with Site(site_copy) as site, Browser() as browser, browser.page() as page:
                 start_held(page, site.url)
                 page.play(TO_A_MATCH, {READY_FIRST: lambda: None})
-                presents = page.evaluate("maruleHost.stats.presents")
+                presents = page.evaluate("maruleHooks.stats.presents")
                 page.play("", {BOARD_FRAME: lambda: None})
                 # The match runs: every other frame drawn.
-                self.assertEqual(page.evaluate("maruleHost.stats.presents") - presents,
+                self.assertEqual(page.evaluate("maruleHooks.stats.presents") - presents,
                                  (BOARD_FRAME - READY_FIRST) // 2)
                 self.assertTrue(page.evaluate("document.getElementById('message').hidden"))
-                self.assertEqual(page.evaluate("maruleHost.stats.plays"), [])
+                self.assertEqual(page.evaluate("maruleHooks.stats.plays"), [])
                 uncaught = [e for e in page.errors if e.startswith("uncaught")]
                 self.assertEqual(uncaught, [])
         finally:
             shutil.rmtree(folder)
 
 
+def others_than(named):
+    """The names of this file's test classes, less those named."""
+    return [name for name, value in globals().items()
+            if isinstance(value, type) and issubclass(value, unittest.TestCase)
+            and value.__module__ == __name__ and name not in named]
+
+
 if __name__ == "__main__":
+    # After the three folders, the tests to run as unittest names them (all when none is
+    # named), or "--others" and the classes not to run: the suite runs the file in parts.
     SITE, RUNNER, DATA = (os.path.abspath(a) for a in sys.argv[1:4])
-    del sys.argv[1:4]
-    unittest.main(verbosity=2)
+    tests = sys.argv[4:]
+    if tests[:1] == ["--others"]:
+        tests = others_than(tests[1:])
+    unittest.main(argv=sys.argv[:1] + tests, verbosity=2)

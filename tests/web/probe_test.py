@@ -53,7 +53,7 @@ class ProbePage(unittest.TestCase):
         self.wait_pictures()
 
     def wait_pictures(self):
-        self.page.wait_for("typeof maruleHost !== 'undefined' && maruleHost.stats.presents > 1",
+        self.page.wait_for("typeof maruleHooks !== 'undefined' && maruleHooks.stats.presents > 1",
                            "the program's second picture")
 
     def tearDown(self):
@@ -143,18 +143,18 @@ class ProbePage(unittest.TestCase):
         # The probe plays its effect on channel 1 and its tune on channel 0.
         self.page.wait_sounds_loaded()
         self.page.evaluate("maruleHost.audioPlay(1); maruleHost.audioPlay(0)")
-        self.assertEqual(self.page.evaluate("maruleHost.audioState"), "none")
-        self.assertEqual(self.page.evaluate("maruleHost.stats.plays.length"), 0)
+        self.assertEqual(self.page.evaluate("maruleHooks.audioState"), "none")
+        self.assertEqual(self.page.evaluate("maruleHooks.stats.plays.length"), 0)
         self.page.key("Z")
-        self.page.wait_for("maruleHost.stats.plays.length >= 1", "the effect played")
-        self.assertEqual(self.page.evaluate("maruleHost.audioState"), "running")
+        self.page.wait_for("maruleHooks.stats.plays.length >= 1", "the effect played")
+        self.assertEqual(self.page.evaluate("maruleHooks.audioState"), "running")
         self.page.key("Space")
         plays = self.page.wait_for(
-            "maruleHost.stats.plays.length >= 2 && maruleHost.stats.plays", "the tune played")
-        self.assertEqual([p[1] for p in plays], ["snd/seto.wav", "snd/bgm.opus"])
+            "maruleHooks.stats.plays.length >= 2 && maruleHooks.stats.plays", "the tune played")
+        self.assertEqual([p[1] for p in plays], ["snd/seto.wav", "snd/bgm.ogg"])
         # The tune decodes and plays in this browser.
-        self.page.wait_for("maruleHost.audioChannel(0).time > 0.1", "the tune to go on")
-        self.assertFalse(self.page.evaluate("maruleHost.audioChannel(0).failed"))
+        self.page.wait_for("maruleHooks.audioChannel(0).time > 0.1", "the tune to go on")
+        self.assertFalse(self.page.evaluate("maruleHooks.audioChannel(0).failed"))
 
     def test_f11_and_the_button_toggle_fullscreen(self):
         self.page.key("F11")
@@ -305,13 +305,13 @@ class ProbePage(unittest.TestCase):
         # A touch's start lets no page start its sound; its end does, and so does any
         # later gesture when the browser suspended it again.
         self.page.touch("Up", "down")
-        self.assertEqual(self.page.evaluate("maruleHost.audioState"), "none")
+        self.assertEqual(self.page.evaluate("maruleHooks.audioState"), "none")
         self.page.touch("Up", "up")
-        self.page.wait_for("maruleHost.audioState === 'running'", "the sound started")
+        self.page.wait_for("maruleHooks.audioState === 'running'", "the sound started")
         self.page.evaluate("audioContexts[0].suspend()")
-        self.page.wait_for("maruleHost.audioState === 'suspended'", "the sound suspended")
+        self.page.wait_for("maruleHooks.audioState === 'suspended'", "the sound suspended")
         self.page.key("A")
-        self.page.wait_for("maruleHost.audioState === 'running'", "the sound resumed by a key")
+        self.page.wait_for("maruleHooks.audioState === 'running'", "the sound resumed by a key")
 
     def test_a_gamepad_player_is_told_how_to_start_the_sound(self):
         note = "!document.getElementById('sound-note').hidden"
@@ -340,8 +340,8 @@ class ProbePage(unittest.TestCase):
             self.page.load(self.site.url)
             self.wait_pictures()
             self.assertFalse(self.page.evaluate("'scheduler' in window"))
-            waits = self.page.evaluate("maruleHost.stats.waits.length")
-            self.page.wait_for(f"maruleHost.stats.waits.length > {waits + 30}",
+            waits = self.page.evaluate("maruleHooks.stats.waits.length")
+            self.page.wait_for(f"maruleHooks.stats.waits.length > {waits + 30}",
                                "30 more frame waits that ended on timers")
         finally:
             self.page.remove_init_script(script)

@@ -6,7 +6,7 @@ pixel but for the frame-rate meter: a match of two has no computer, so nothing i
 differs between the two.
 
 usage: versus_test.py SITE RUNNER DATA
-  SITE    the folder `make web` builds the game's page into
+  SITE    the folder `make web` builds the game's page for tests into (test-site)
   RUNNER  the headless runner (build/marule-headless), DATA the folder it reads
 """
 import os

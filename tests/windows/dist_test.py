@@ -47,15 +47,12 @@ int main(int argc, char** argv) {
 }
 """
 # The stand-in's data: a few bytes each, under the game's own names.
-STAND_IN_DATA = ["chara.bmp", "text.bake", "snd/bgm.mid", "snd/bgm.opus", "snd/move.wav"]
+STAND_IN_DATA = ["chara.bmp", "text.bake", "snd/bgm.mid", "snd/bgm.ogg", "snd/move.wav"]
 # The licences of what is linked into the game, as the zip names them, and where the
 # stand-in's sources hold each (the version after the package's name).
 LICENCES = {
     "licenses/SDL2.txt": "libsdl2-2.0.0/LICENSE.txt",
     "licenses/SDL2_mixer.txt": "libsdl2-mixer-2.0.0/LICENSE.txt",
-    "licenses/libogg.txt": "libogg-1.0/COPYING",
-    "licenses/libopus.txt": "opus-1.0/COPYING",
-    "licenses/opusfile.txt": "opusfile-0.1/COPYING",
 }
 MINGW_LICENCE = ("licenses/mingw-w64.txt", "/usr/share/doc/mingw-w64-x86-64-dev/copyright")
 
@@ -102,7 +99,7 @@ def game_files(game):
     sounds = os.path.join(game, "snd")
     if os.path.isdir(sounds):
         names |= {"snd/" + n for n in os.listdir(sounds)
-                  if os.path.splitext(n)[1] in (".wav", ".mid", ".opus")}
+                  if os.path.splitext(n)[1] in (".wav", ".mid", ".ogg")}
     return names
 
 

@@ -32,7 +32,7 @@ std::string Script() {
   using namespace marule;
   std::ostringstream js;
   js << "// Written at build time by tools/web_constants from the game's headers: change them\n"
-        "// there. The page (page.js) and its glue (library.js) read these.\n"
+        "// there. The page (page/*.js) and its glue (library.js) read these.\n"
         "'use strict';\n"
         "const maruleConstants = Object.freeze({\n"
         "  // The picture's size in px (render/screen.h).\n"

@@ -12,6 +12,7 @@
 #include "files/data_file.h"
 #include "platform/media_check.h"
 #include "platform/sdl/tune_synth.h"
+#include "platform/sound_font.h"
 
 namespace marule {
 
@@ -22,6 +23,21 @@ namespace {
 // without one it falls back to Timidity, which finds the freepats set on its own.
 void OfferSoundFontToMixer(const std::vector<std::string>& fonts) {
   if (!std::getenv("SDL_SOUNDFONTS") && !fonts.empty()) Mix_SetSoundFonts(fonts.front().c_str());
+}
+
+// The largest recording we read, in bytes: the tune's is some 2 MB.
+constexpr size_t kMaxRecordingBytes = 32u << 20;
+
+// The mixer's player of a recording, reading it from `bytes`, which must outlive it.
+Mix_Music* LoadRecording(const std::vector<uint8_t>& bytes, std::string* why) {
+  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+  if (!rw) {
+    *why = SDL_GetError();
+    return nullptr;
+  }
+  Mix_Music* music = Mix_LoadMUSType_RW(rw, MUS_OGG, 1);
+  if (!music) *why = Mix_GetError();
+  return music;
 }
 
 bool IsTune(std::string_view file) {
@@ -55,14 +71,15 @@ class QuietAlsaWithoutCard {
 }  // namespace
 
 SdlMediaDevice::SdlMediaDevice(std::filesystem::path dataFolder)
-    : dataFolder_(std::move(dataFolder)) {
-  const std::vector<std::string> fonts = ChooseSoundFonts();
+    : dataFolder_(std::move(dataFolder)),
+      liveTune_(!NamedSoundFonts().empty()),
+      fonts_(ChooseSoundFonts()) {
   {
     const QuietAlsaWithoutCard quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
       subsystemStarted_ = true;
-      Mix_Init(MIX_INIT_MID);
-      OfferSoundFontToMixer(fonts);
+      Mix_Init(MIX_INIT_MID | MIX_INIT_OGG);
+      OfferSoundFontToMixer(fonts_);
       audioOpen_ =
           Mix_OpenAudioDevice(kOutputRate, AUDIO_S16SYS, kOutputChannels, 1024, nullptr, 0) == 0;
     }
@@ -74,7 +91,13 @@ SdlMediaDevice::SdlMediaDevice(std::filesystem::path dataFolder)
   }
   // A mixer channel per channel, so a sound restarts itself but never cuts another off.
   Mix_AllocateChannels(kMediaChannels);
-  synth_ = TuneSynth::Create(fonts, kOutputRate, log_);
+}
+
+TuneSynth* SdlMediaDevice::Synth() {
+  // Loading a font costs its tables' memory and time at start-up: only when it is needed.
+  if (!synthTried_) synth_ = TuneSynth::Create(fonts_, kOutputRate, log_);
+  synthTried_ = true;
+  return synth_.get();
 }
 
 SdlMediaDevice::~SdlMediaDevice() {
@@ -106,7 +129,8 @@ void SdlMediaDevice::Open(MediaChannel channel, std::string_view file) {
       ReadDataFile(dataFolder_, file, tune ? kMaxMidiBytes : kMaxWaveBytes, &why);
   if (!bytes || !(tune ? CheckMidi(*bytes, &why) : CheckWave(*bytes, &why)))
     return Reject(path, why);
-  if (tune && synth_) {
+  if (tune && !liveTune_ && OpenRecording(*slot, file)) return;
+  if (tune && Synth()) {
     slot->tune = true;
     slot->musicBytes = std::move(*bytes);
     return;
@@ -120,6 +144,23 @@ void SdlMediaDevice::Open(MediaChannel channel, std::string_view file) {
     slot->chunk = Mix_LoadWAV_RW(rw, 1);
   }
   if (!slot->music && !slot->chunk) Reject(path, Mix_GetError());
+}
+
+bool SdlMediaDevice::OpenRecording(Slot& slot, std::string_view file) {
+  const std::string recording = TuneRecordingOf(file);
+  std::string why;
+  std::optional<std::vector<uint8_t>> bytes =
+      ReadDataFile(dataFolder_, recording, kMaxRecordingBytes, &why);
+  // The mixer reads the recording from memory while it plays: the bytes stay with it.
+  if (bytes && (slot.music = LoadRecording(*bytes, &why))) {
+    slot.recording = true;
+    slot.musicBytes = std::move(*bytes);
+    return true;
+  }
+  const std::string path = (dataFolder_ / recording).string();
+  log_.Once("recording " + path, "cannot play the tune's recording " + Quoted(path) + ": " + why +
+                                     "; the tune is synthesised live");
+  return false;
 }
 
 void SdlMediaDevice::Reject(const std::filesystem::path& path, const std::string& why) {
@@ -150,13 +191,15 @@ void SdlMediaDevice::CloseSlot(int channel) {
     if (musicOwner_ == channel) StopMusic();
     if (slot->music) Mix_FreeMusic(slot->music);
     slot->music = nullptr;
+    slot->recording = false;
     slot->tune = false;
     slot->musicBytes = {};
   }
 }
 
 void SdlMediaDevice::StopMusic() {
-  if (synth_)
+  if (!musicOwner_) return;
+  if (slots_[static_cast<size_t>(*musicOwner_)].tune)
     synth_->Stop();
   else
     Mix_HaltMusic();
@@ -169,11 +212,32 @@ void SdlMediaDevice::Play(MediaChannel channel) {
   if (slot->chunk) {
     // On its own channel a play cuts the running sound and starts again at the top.
     Mix_PlayChannel(channel.index, slot->chunk, 0);
-  } else if (slot->tune) {
-    synth_->Play(slot->musicBytes);
-    musicOwner_ = channel.index;
-  } else if (slot->music) {
-    if (Mix_PlayMusic(slot->music, 0) == 0) musicOwner_ = channel.index;
+  } else if (slot->tune || slot->music) {
+    // One tune at a time, from its top. Our synthesiser takes the mixer's music hook, under
+    // which the mixer's own music is not heard: whichever played last lets it go first.
+    StopMusic();
+    if (slot->recording) {
+      // The mixer's rewind of a recording keeps what it had decoded ahead, so the tune
+      // would start with a few milliseconds of where it was (and, were it resampled, every
+      // sample after them at another phase than the first time): each play gets a fresh
+      // player instead.
+      std::string why;
+      Mix_FreeMusic(slot->music);
+      slot->music = LoadRecording(slot->musicBytes, &why);
+      if (!slot->music) {
+        // It loaded before: only a machine out of memory gets here.
+        slot->recording = false;
+        slot->musicBytes = {};
+        return;
+      }
+    }
+    if (slot->tune) {
+      synth_->Play(slot->musicBytes);
+      musicOwner_ = channel.index;
+    } else if (Mix_PlayMusic(slot->music, 0) == 0) {
+      // Once: the match restarts the tune itself.
+      musicOwner_ = channel.index;
+    }
   }
 }
 
@@ -200,8 +264,13 @@ int SdlMediaDevice::PlayingChannels() const {
 }
 
 bool SdlMediaDevice::MusicPlaying() const {
-  if (synth_) return synth_->Playing();
-  return audioOpen_ && Mix_PlayingMusic() != 0;
+  if (!musicOwner_) return false;
+  if (slots_[static_cast<size_t>(*musicOwner_)].tune) return synth_->Playing();
+  return Mix_PlayingMusic() != 0;
+}
+
+bool SdlMediaDevice::PlaysRecording(int channel) const {
+  return channel >= 0 && channel < kMediaChannels && slots_[static_cast<size_t>(channel)].recording;
 }
 
 }  // namespace marule

@@ -70,7 +70,7 @@ void ReleaseTails::Shorten(fluid_synth_t* synth, int64_t frame, double rate) {
   count_ = kept;
 }
 
-std::vector<std::string> ChooseSoundFonts() {
+std::vector<std::string> NamedSoundFonts() {
   std::vector<std::string> fonts;
   if (const char* named = std::getenv("SDL_SOUNDFONTS")) {
     std::string_view rest = named;
@@ -80,11 +80,15 @@ std::vector<std::string> ChooseSoundFonts() {
       if (end == std::string_view::npos) break;
       rest.remove_prefix(end + 1);
     }
-    if (!fonts.empty()) return fonts;
   }
+  return fonts;
+}
+
+std::vector<std::string> ChooseSoundFonts() {
+  if (std::vector<std::string> fonts = NamedSoundFonts(); !fonts.empty()) return fonts;
   if (const std::filesystem::path found = GeneralMidiSoundFont(); !found.empty())
     return {found.string()};
-  return fonts;
+  return {};
 }
 
 std::unique_ptr<TuneSynth> TuneSynth::Create(const std::vector<std::string>& fonts, int rate,

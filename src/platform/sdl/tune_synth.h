@@ -29,6 +29,8 @@ class SoundLog;
 // script installs before the large FluidR3 that desktops often bring along. Empty when
 // there is none.
 std::vector<std::string> ChooseSoundFonts();
+// The fonts the player names in SDL_SOUNDFONTS: none when it is unset or names none.
+std::vector<std::string> NamedSoundFonts();
 
 // Ends the release tails nobody hears. FluidSynth lets a released note fade until it lies
 // some 96 dB under where its release began, and a voice costs as much at -90 dB as at full

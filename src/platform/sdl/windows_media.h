@@ -1,6 +1,6 @@
 // The media device of the Windows game, on SDL2_mixer: every wave channel a decoded chunk on
 // a mixer channel of its own, as on Linux; a tune (a .mid file) plays as its recording
-// beside it (snd/bgm.mid as snd/bgm.opus), made at build time from the very file with the
+// beside it (snd/bgm.mid as snd/bgm.ogg), made at build time from the very file with the
 // desktop's sound font. Windows has no MIDI synthesiser worth the name, and the recording
 // costs a fraction of live synthesis.
 #pragma once

@@ -26,14 +26,14 @@ std::string Shown(const std::filesystem::path& path) {
 }  // namespace
 
 std::string WindowsMediaDevice::RecordingOf(std::string_view file) {
-  return std::string(file.substr(0, file.size() - 4)) + ".opus";
+  return std::string(file.substr(0, file.size() - 4)) + ".ogg";
 }
 
 WindowsMediaDevice::WindowsMediaDevice(std::filesystem::path dataFolder)
     : dataFolder_(std::move(dataFolder)) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     subsystemStarted_ = true;
-    Mix_Init(MIX_INIT_OPUS);
+    Mix_Init(MIX_INIT_OGG);
     audioOpen_ =
         Mix_OpenAudioDevice(kOutputRate, AUDIO_S16SYS, kOutputChannels, 1024, nullptr, 0) == 0;
   }
@@ -78,7 +78,7 @@ void WindowsMediaDevice::Open(MediaChannel channel, std::string_view file) {
   SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
   if (!rw) return Reject(path, SDL_GetError());
   if (tune) {
-    slot->music = Mix_LoadMUSType_RW(rw, MUS_OPUS, 1);
+    slot->music = Mix_LoadMUSType_RW(rw, MUS_OGG, 1);
     if (slot->music) slot->musicBytes = std::move(*bytes);
   } else {
     slot->chunk = Mix_LoadWAV_RW(rw, 1);

@@ -1,6 +1,6 @@
 // What the page offers the web backend: the functions of web/library.js, which hand over
-// to web/page.js. Only the backend's own files call these; natively, a test fakes them
-// (tests/web_platform_test.cpp).
+// to the page's scripts (web/page/). Only the backend's own files call these; natively, a
+// test fakes them (tests/web_platform_test.cpp).
 #pragma once
 
 #include <cstdint>

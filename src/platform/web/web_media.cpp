@@ -1,5 +1,6 @@
 #include "platform/web/web_media.h"
 
+#include "platform/sound_font.h"
 #include "platform/web/web_host.h"
 
 namespace marule {
@@ -21,10 +22,7 @@ WebMediaDevice::~WebMediaDevice() {
 }
 
 std::string WebMediaDevice::UrlOf(std::string_view file) {
-  if (!IsTune(file)) return std::string(file);
-  std::string url(file.substr(0, file.size() - 4));
-  url += kWebTuneExtension;
-  return url;
+  return IsTune(file) ? TuneRecordingOf(file) : std::string(file);
 }
 
 void WebMediaDevice::Open(MediaChannel channel, std::string_view file) {

@@ -1,6 +1,7 @@
 // The media device in a web page: each channel is a Web Audio channel of the page's own
-// (web/page.js), a wave decoded once and restarted by every play, a tune streamed. Files
-// are fetched relative to the page, as they lie relative to the data folder.
+// (web/page/audio.js), a wave decoded once and restarted by every play, a tune streamed from its
+// recording (platform/sound_font.h): the page has no synthesiser. Files are fetched
+// relative to the page, as they lie relative to the data folder.
 #pragma once
 
 #include <string>
@@ -9,10 +10,6 @@
 #include "platform/platform.h"
 
 namespace marule {
-
-// The extension a tune is rendered to beside its MIDI file at build time ("snd/bgm.mid"
-// plays from "snd/bgm.opus"): the page has no synthesiser.
-inline constexpr std::string_view kWebTuneExtension = ".opus";
 
 class WebMediaDevice final : public MediaDevice {
  public:

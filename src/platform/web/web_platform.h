@@ -11,7 +11,7 @@
 // the time of day, its time zone read once a minute.
 // Lacks: ending a frame wait early when a message comes (the page has nothing the game
 // must handle before its next frame); the close box and fullscreen, which are the page's
-// own (web/page.js).
+// own (web/page/).
 //
 // It compiles without emscripten too: the native tests build it against a fake page.
 #pragma once
