@@ -1,6 +1,7 @@
 # Front door: `make run`, `make test`, `make test-unit`, `make test-stress`,
 # `make test-sanitize`, `make soak`, `make bench`, `make deb`, `make test-deb`, `make dist`,
-# `make format`, `make format-check`, `make web`, `make web-run`, `make clean`.
+# `make format`, `make format-check`, `make web`, `make web-run`, `make windows`,
+# `make windows-dist`, `make clean`.
 BUILD ?= build
 # The build folders are make projects of their own: their recursive makes need not say
 # each time which folder they enter and leave.
@@ -12,6 +13,10 @@ SANITIZE_BUILD ?= build-sanitize
 # that one is taken).
 WEB_BUILD ?= build-web
 WEB_PORT ?= 8000
+# The Windows build (mingw-w64): the libraries it cross-builds from Debian's sources (and
+# their unpacked sources, src/), kept between builds, and the game's own folder below it;
+# the zip and the installer go beside that.
+WINDOWS_BUILD ?= build-windows
 JOBS ?= $(shell nproc)
 # A new build folder is generated for Ninja when it is installed (scripts/install-deps
 # installs it): it schedules the same build with less overhead than make. A folder
@@ -48,7 +53,8 @@ SANITIZE_ENV = \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 .PHONY: deps deps-deb configure build run test test-unit test-stress fuzz-build test-sanitize \
-  soak bench deb test-deb dist format format-check web-deps web web-run clean
+  soak bench deb test-deb dist format format-check web-deps web web-run windows-deps windows \
+  windows-dist clean
 
 deps:
 	@scripts/install-deps
@@ -58,7 +64,8 @@ deps-deb:
 
 configure: deps
 	@cmake -S . -B $(BUILD) $(call cmake_generator,$(BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DMARULE_WEB_BUILD=$(CURDIR)/$(WEB_BUILD) $(NATIVE_FLAGS) >/dev/null
+	  -DMARULE_WEB_BUILD=$(CURDIR)/$(WEB_BUILD) -DMARULE_WINDOWS_BUILD=$(CURDIR)/$(WINDOWS_BUILD)/game \
+	  $(NATIVE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -72,9 +79,9 @@ fuzz-build: deps
 	  $(NATIVE_FLAGS) >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
-# The suite (with the page in a browser), then the fuzzers' short runs, verbose so their
-# execution counts show.
-test: build fuzz-build web
+# The suite (with the page in a browser and the Windows build under Wine), then the
+# fuzzers' short runs, verbose so their execution counts show.
+test: build fuzz-build web windows
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) $(CTEST_SELECT)
 	cd $(FUZZ_BUILD) && ctest --output-on-failure --verbose -j $(JOBS) $(CTEST_SELECT)
 
@@ -111,6 +118,29 @@ web: build web-deps
 
 web-run: web
 	@web/serve.py --port $(WEB_PORT) $(WEB_BUILD)/site
+
+# The game for 64-bit Windows, cross-built into $(WINDOWS_BUILD)/game: marule.exe,
+# marule-headless.exe and the data, which the native build makes; then what a Windows player
+# downloads from it.
+windows-deps:
+	@scripts/install-deps windows
+
+windows: build windows-deps
+	@JOBS=$(JOBS) scripts/build-windows-deps $(WINDOWS_BUILD)
+	@cmake -S . -B $(WINDOWS_BUILD)/game $(call cmake_generator,$(WINDOWS_BUILD)/game) \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
+	  -DMARULE_WINDOWS_DEPS=$(CURDIR)/$(WINDOWS_BUILD)/deps \
+	  -DCMAKE_PREFIX_PATH=$(CURDIR)/$(WINDOWS_BUILD)/deps -DCMAKE_BUILD_TYPE=Release \
+	  -DMARULE_NATIVE_BUILD=$(CURDIR)/$(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(WINDOWS_BUILD)/game -j $(JOBS)
+	@$(MAKE) --no-print-directory windows-dist
+
+# What a Windows player downloads, from the Windows build's game folder and the sources of
+# the libraries linked into it (their licences): the zip and the installer,
+# $(WINDOWS_BUILD)/marule-VERSION-windows-x86_64.zip and -setup.exe, the same bytes from
+# the same commit (scripts/windows-dist).
+windows-dist:
+	@scripts/windows-dist --licenses $(WINDOWS_BUILD)/src $(WINDOWS_BUILD)/game $(WINDOWS_BUILD)
 
 bench: build web
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b; done
@@ -156,4 +186,4 @@ format-check: deps
 	@scripts/lint
 
 clean:
-	rm -rf $(BUILD) $(FUZZ_BUILD) $(SANITIZE_BUILD) $(WEB_BUILD) out
+	rm -rf $(BUILD) $(FUZZ_BUILD) $(SANITIZE_BUILD) $(WEB_BUILD) $(WINDOWS_BUILD) out

@@ -1,7 +1,8 @@
 # The walls between the folders of src/.
 #
-# marule_layer(FOLDER [USES FOLDER...] [LIBS LIBRARY...]) makes the static library
-# marule_<FOLDER, with _ for /> of src/FOLDER/*.cpp. It compiles against a view of src/
+# marule_layer(FOLDER [USES FOLDER...] [LIBS LIBRARY...] [EXCEPT FILE...]) makes the
+# static library marule_<FOLDER, with _ for /> of src/FOLDER/*.cpp, but the files EXCEPT
+# names (a build that has not what they need). It compiles against a view of src/
 # holding only FOLDER's own headers and those of the folders it USES, so an include of
 # any other folder's header does not compile. USES names every folder whose headers the
 # layer's code or the headers it includes reach, and they are linked too. Before the
@@ -13,7 +14,8 @@
 # A source whose name ends in the name of an operating system or a window system holds
 # what only that one has, behind a small header of its own beside it: NAME_linux.cpp is
 # built only for Linux, NAME_x11.cpp only where X11 may be (Unix but Apple's and the
-# browser), NAME_win32.cpp only for Windows.
+# browser), NAME_win32.cpp only for Windows. Where NAME_win32.cpp is a whole other form
+# of NAME.cpp (the files layer's POSIX walk), Windows builds it in NAME.cpp's place.
 
 # Keeps, of the sources in the list variable VAR, those this system builds.
 function(marule_system_sources var)
@@ -24,6 +26,10 @@ function(marule_system_sources var)
     elseif(source MATCHES "_x11[.]cpp$" AND (NOT UNIX OR APPLE OR EMSCRIPTEN))
       continue()
     elseif(source MATCHES "_win32[.]cpp$" AND NOT WIN32)
+      continue()
+    endif()
+    string(REGEX REPLACE "[.]cpp$" "_win32.cpp" windows_form ${source})
+    if(WIN32 AND EXISTS ${windows_form})
       continue()
     endif()
     list(APPEND kept ${source})
@@ -46,11 +52,14 @@ function(marule_sees target)
 endfunction()
 
 function(marule_layer folder)
-  cmake_parse_arguments(LAYER "" "" "USES;LIBS" ${ARGN})
+  cmake_parse_arguments(LAYER "" "" "USES;LIBS;EXCEPT" ${ARGN})
   string(REPLACE "/" "_" id ${folder})
   set(target marule_${id})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp)
   marule_system_sources(sources)
+  foreach(left_out ${LAYER_EXCEPT})
+    list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/src/${folder}/${left_out})
+  endforeach()
   add_library(${target} STATIC ${sources})
   marule_sees(${target} ${folder} ${LAYER_USES})
   file(GLOB checked CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp

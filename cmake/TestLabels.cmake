@@ -1,7 +1,8 @@
 # Every test's CTest labels, from its name, in one table: `ctest -L unit` runs the quick
 # in-process tests alone, `ctest -LE slow` all but the long full forms. The labels:
 #   unit     in-process tests of one layer or a few: the engine, drawing, the title, files
-#   golden   the recorded runs of the headless runner (tests/golden/)
+#   golden   the recorded runs of the headless runner (tests/golden/), native, under node
+#            and under Wine
 #   e2e      the game or the headless runner started as a program, or in a real X window
 #   web      what needs the browser build: the pages in a browser, the runner under node
 #   package  the installed tree and the Debian package's sources
@@ -24,7 +25,9 @@ set(MARULE_TEST_LABELS
   "^NoAudioDevice\\.TheRealGame" "e2e"
   "^SpriteSheet\\.TheRunner"     "e2e"
   "^(Installed|DebianPackage)\\." "package"
+  "^Windows/Golden\\."           "golden,windows,e2e"
   "^([A-Za-z]+/)?Windows"        "windows,e2e"
+  "^windows\\."                  "windows,e2e"
   "."                            "unit")
 
 # Gives each test named in marule_tests the labels of its row of marule_table: run here

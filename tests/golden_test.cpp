@@ -9,7 +9,9 @@
 //
 // The runs are played by the native runner (Runs/...) and, where the build was given the
 // browser build's folder, by the runner compiled to WebAssembly under node (WebAssembly/...),
-// its text drawn from the bake: the same recordings must come out of both.
+// its text drawn from the bake; where it was given the Windows build's, by the Windows
+// runner under Wine (Windows/...), its text from the bake too: the same recordings must
+// come out of all of them.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -23,12 +25,13 @@
 #include <vector>
 
 #include "test_support.h"
+#include "wine.h"
 
 namespace marule {
 namespace {
 
 // Which build of the headless runner plays a run.
-enum class Runner { Native, WebAssembly };
+enum class Runner { Native, WebAssembly, Windows };
 
 struct Scenario {
   std::string name;
@@ -114,6 +117,15 @@ std::vector<Scenario> On(Runner runner) {
 // The command that starts the runner, before its arguments.
 std::string RunnerCommand(Runner runner) {
   if (runner == Runner::Native) return (test::BuildDir() / "marule-headless").string();
+  if (runner == Runner::Windows) {
+    const auto exe = test::WindowsBuild() / "marule-headless.exe";
+    if (!std::filesystem::exists(exe)) {
+      ADD_FAILURE() << exe << " is missing: make windows builds it";
+      return {};
+    }
+    return test::WineCommand() + test::Quoted(exe) + " --data " +
+           test::Quoted(test::WindowsBuild());
+  }
 #ifdef MARULE_WEB_HEADLESS
   if (!std::filesystem::exists(MARULE_WEB_HEADLESS)) {
     ADD_FAILURE() << MARULE_WEB_HEADLESS << " is missing: make web builds it";
@@ -232,8 +244,8 @@ Played Play(const Scenario& sc, const test::TempDir& dir) {
   const auto p = dir.path();
   const std::string runner = RunnerCommand(sc.runner);
   if (runner.empty()) return {};
-  // Under node the program sees node's made-up environment, not ours: there the locale's
-  // language is named instead.
+  // Under node the program sees node's made-up environment, not ours, and Windows has no
+  // such locale: there the locale's language is named instead.
   const std::string language = sc.runner == Runner::Native
                                    ? ""
                                    : (sc.locale.rfind("en", 0) == 0 ? " --lang en" : " --lang ja");
@@ -342,6 +354,8 @@ TEST_P(Golden, RunsAsRecorded) {
   // The recordings are the native runner's; the other builds are held to them.
   if (std::getenv("MARULE_GOLDEN_RECORD") && sc.runner != Runner::Native)
     GTEST_SKIP() << "recorded by the native runs only";
+  if (sc.runner == Runner::Windows && !test::WineMissing().empty())
+    GTEST_SKIP() << test::WineMissing();
   test::TempDir dir;
   const Played played = Play(sc, dir);
   ASSERT_FALSE(played.trace.empty());
@@ -372,6 +386,9 @@ std::string RunName(const testing::TestParamInfo<Scenario>& run) {
 INSTANTIATE_TEST_SUITE_P(Runs, Golden, testing::ValuesIn(On(Runner::Native)), RunName);
 #ifdef MARULE_WEB_HEADLESS
 INSTANTIATE_TEST_SUITE_P(WebAssembly, Golden, testing::ValuesIn(On(Runner::WebAssembly)), RunName);
+#endif
+#ifdef MARULE_WINDOWS_BUILD
+INSTANTIATE_TEST_SUITE_P(Windows, Golden, testing::ValuesIn(On(Runner::Windows)), RunName);
 #endif
 
 // The fields of the trace's table in tests/golden/README.md: the first column's names.

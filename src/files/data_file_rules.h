@@ -1,6 +1,7 @@
 // What every way of reading the data folder shares, whatever system it runs on: which
 // names may be asked for, the words a refusal gives, and reading a file no further than
-// its cap. The system's own code (data_file.cpp on POSIX) walks the folders and opens.
+// its cap. The system's own code (data_file.cpp on POSIX, data_file_win32.cpp on Windows)
+// walks the folders and opens.
 #pragma once
 
 #include <cstddef>

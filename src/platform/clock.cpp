@@ -11,7 +11,11 @@ constexpr int64_t kMinuteMs = 60 * 1000;
 // The local time of day at `seconds` since the epoch, in ms.
 uint32_t LocalMs(time_t seconds) {
   tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &seconds);  // Windows' localtime_r, its arguments the other way round
+#else
   localtime_r(&seconds, &local);
+#endif
   return static_cast<uint32_t>(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000);
 }
 

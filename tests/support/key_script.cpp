@@ -141,7 +141,12 @@ bool ParseKeyScript(std::string_view text, const std::string& name, std::vector<
 bool ReadKeyFile(const std::string& file, std::vector<KeyEvent>* events, std::string* why) {
   const std::string name = Printable(file);
   // Blocking: a pipe's writer may take its time.
+#ifdef _WIN32
+  // Windows' C library reads text mode unless told, and its descriptors are not inherited.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_BINARY);
+#else
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+#endif
   if (fd < 0) return Fail(why, "cannot read " + name + ": " + std::strerror(errno));
   struct stat st;
   std::string reason;

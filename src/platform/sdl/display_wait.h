@@ -25,4 +25,7 @@ class DisplayWait {
   int connection_ = -1;  // the connection's descriptor, or -1
 };
 
+// Whether there is a desktop to show a window or a message box on at all.
+bool HasDesktop();
+
 }  // namespace marule

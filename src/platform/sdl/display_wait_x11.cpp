@@ -5,6 +5,7 @@
 #include <SDL_syswm.h>
 #include <poll.h>
 
+#include <cstdlib>
 #include <ctime>
 
 namespace marule {
@@ -32,6 +33,11 @@ void DisplayWait::SleepUntil(std::chrono::steady_clock::time_point deadline) con
   const timespec timeout{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
   pollfd x{connection_, POLLIN, 0};
   ppoll(&x, 1, &timeout, nullptr);  // readable, the deadline, or a signal to look at
+}
+
+bool HasDesktop() {
+  // Where X11 may be, so may Wayland: a session of either names its display.
+  return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
 }
 
 }  // namespace marule

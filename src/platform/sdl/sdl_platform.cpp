@@ -560,7 +560,7 @@ void SdlPlatform::PresentThroughRenderer() {
 void SdlPlatform::ShowFatalError(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
   // A message box only where a display exists; without one SDL simply fails here.
-  if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) {
+  if (HasDesktop()) {
     // SDL's handlers would turn SIGTERM and SIGINT into a quit event that nothing reads
     // while the box waits; the program is ending anyway, so let them end it.
     std::signal(SIGTERM, SIG_DFL);
