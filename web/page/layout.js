@@ -12,10 +12,10 @@ const maruleLayout = (() => {
   // messages shown in its place.
   const kWords = {
     en: {
-      keys: 'Cursor keys move \u00b7 Z or space chooses and sets \u00b7 Esc goes back \u00b7 F11',
+      keys: 'Cursor keys move \u00b7 Z or space chooses and sets \u00b7 Esc goes back, on the ' +
+          'title starts over \u00b7 F11',
       fullscreen: 'fullscreen',
       cannotStart: 'The game cannot start. Reload the page to try again.',
-      ended: 'marule has ended. Reload the page to play again.',
       internalError: 'marule stopped after an internal error. Reload the page to start again.',
       noProgram: 'marule cannot start: its program (marule.js) could not be loaded.',
       noCode: 'marule cannot start: its compiled code (marule.wasm) could not be loaded.',
@@ -25,10 +25,10 @@ const maruleLayout = (() => {
           'it (too little storage?).',
     },
     ja: {
-      keys: 'カーソルキーで移動 \u00b7 Z かスペースキーで決定・設置 \u00b7 Esc で戻る \u00b7 F11',
+      keys: 'カーソルキーで移動 \u00b7 Z かスペースキーで決定・設置 \u00b7 Esc で戻る' +
+          '（タイトルでは最初から） \u00b7 F11',
       fullscreen: '全画面表示',
       cannotStart: 'ゲームを開始できません。ページを再読み込みして、もう一度お試しください。',
-      ended: 'marule は終了しました。もう一度遊ぶには、ページを再読み込みしてください。',
       internalError: '内部エラーのため marule が停止しました。ページを再読み込みして、' +
           '始め直してください。',
       noProgram: 'marule を開始できません。プログラム（marule.js）を読み込めませんでした。',
