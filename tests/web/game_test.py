@@ -285,7 +285,20 @@ LAYOUT = """(() => {
   const controls = {};
   for (const b of document.querySelectorAll('.controls button'))
     if (b.offsetParent) controls[b.getAttribute('aria-label') || b.id] = box(b);
-  return {screen: box(document.getElementById('screen')), controls,
+  // Each control's label: the lines its text takes, and whether it fits inside the button.
+  const labels = {};
+  for (const b of document.querySelectorAll('.controls button')) {
+    if (!b.offsetParent) continue;
+    const range = document.createRange();
+    range.selectNodeContents(b);
+    const lines = new Set(Array.from(range.getClientRects(), (r) => Math.round(r.top)));
+    labels[b.getAttribute('aria-label') || b.id] = {
+      text: b.textContent, lines: lines.size,
+      fits: b.scrollWidth <= b.clientWidth && b.scrollHeight <= b.clientHeight};
+  }
+  const keys = document.getElementById('keys');
+  return {screen: box(document.getElementById('screen')), controls, labels,
+          line: keys.offsetParent ? keys.textContent : null,
           viewport: [innerWidth, innerHeight], ratio: devicePixelRatio,
           scroll: [scrollX, scrollY], zoom: visualViewport ? visualViewport.scale : 1};
 })()"""
@@ -383,6 +396,25 @@ class Phone(unittest.TestCase):
                 self.assertEqual(page.errors, [])
                 page.load("about:blank")
 
+
+    def test_every_label_on_one_line_the_picture_at_the_top_the_line_tells_the_controls(self):
+        # The page's own line names the on-screen controls in the page's language.
+        line_says = {"ja": "Z で決定", "en": "Z chooses"}
+        for language in ["ja", "en"]:
+            for name, width, height in [("portrait", 390, 844), ("landscape", 844, 390)]:
+                with self.subTest(language=language, layout=name), \
+                        self.browser.page() as page:
+                    page.emulate_phone(width, height)
+                    page.load(f"{self.site.url}?lang={language}&holdAfter={TITLE_FRAME}")
+                    page.wait_for(f"maruleHooks.heldAfter === {TITLE_FRAME}",
+                                  f"the game held after frame {TITLE_FRAME}")
+                    shown = page.evaluate(LAYOUT)
+                    for label, seen in shown["labels"].items():
+                        self.assertEqual((seen["lines"], seen["fits"]), (1, True),
+                                         f"{label}: {seen}")
+                    self.assertEqual(shown["screen"][1], 0, f"the picture's top: {shown}")
+                    self.assertIn(line_says[language], shown["line"] or "", shown)
+                    page.load("about:blank")
 
     def test_esc_on_the_title_starts_anew_and_in_a_match_goes_back(self):
         # A tab has no program to end: Esc on the title, a key or a tap on the on-screen
