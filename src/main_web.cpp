@@ -1,6 +1,7 @@
 // marule in a web page: the very same game on the web backend, its text from the bake the
 // build made with the desktop's fonts. The page has put the data files in its data folder,
-// and names the language it chose (`--lang ja` or `--lang en`, web/page/layout.js).
+// and names the language it chose (`--lang ja` or `--lang en`, web/page/layout.js). The
+// page never ends: each end of the game is followed by a new run.
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   text.glyphs().onMissing = marule::BakedGlyphs::WarnMissing;
-  marule::GameWindow window(platform, marule::kWebDataFolder, text, language);
-  return window.Run();
+  // A tab has no program to end: where the desktop's game ends (Esc on the title), the page
+  // starts a new run at its title, as starting the program again would, with nothing kept
+  // (settings, the extra game, sounds, keys held). Only a failure ends it for good.
+  for (;;) {
+    marule::GameWindow window(platform, marule::kWebDataFolder, text, language);
+    if (window.Run() != 0) return 1;
+  }
 }

@@ -188,6 +188,38 @@ TEST_F(WebBackend, PresentsOpaqueRgbaOnceTheWindowIsOpen) {
   EXPECT_EQ(page_.closes, 1) << "the page says the game has ended";
 }
 
+// The page runs the game anew after it ends: the window opened again starts from frame 1,
+// and nothing the last run was given, held or pressed (the Esc that ended it, a finger, a
+// pad's button, a key queued meanwhile) reaches the new one until it is pressed again.
+TEST_F(WebBackend, AWindowOpenedAfterTheEndStartsAfresh) {
+  const auto touch = [](int event) { return kWebTouchInput + event; };
+  std::string error;
+  ASSERT_TRUE(platform.OpenWindow("marule", 3, 2, &error));
+  for (int i = 0; i < 3; ++i) platform.BeginFrameWait();
+  page_.SetPad(0, true, Bit(PadButton::South), 0, 0);
+  Pump({PressOf(Key::Esc), touch(PressOf(Key::Up))});
+  ASSERT_EQ(Down(), "Up Z Esc RedAction");
+  Pump({PressOf(Key::Down)});
+  platform.CloseWindow();
+  page_.inputs.push_back(PressOf(Key::Left));  // pressed between the two runs
+
+  ASSERT_TRUE(platform.OpenWindow("marule", 3, 2, &error));
+  EXPECT_EQ(page_.closes, 1);
+  platform.BeginFrameWait();
+  EXPECT_EQ(page_.framesBegun.back(), 1u) << "numbered from 1 again";
+  Pump();
+  EXPECT_EQ(Down(), "") << "nothing of the run before";
+  Pump({ReleaseOf(Key::Esc), touch(ReleaseOf(Key::Up))});
+  EXPECT_EQ(Down(), "");
+  Pump({PressOf(Key::Esc), touch(PressOf(Key::Z))});
+  EXPECT_EQ(Down(), "Z Esc") << "pressed anew";
+  page_.SetPad(0, true, 0, 0, 0);
+  Pump();
+  page_.SetPad(0, true, Bit(PadButton::South), 0, 0);
+  Pump({ReleaseOf(Key::Esc), touch(ReleaseOf(Key::Z))});
+  EXPECT_EQ(Down(), "Z RedAction") << "the pad's button pressed anew";
+}
+
 // The canvas's bytes for a picture: what the page shows once it is presented.
 std::vector<uint8_t> CanvasOf(const Surface& picture) {
   std::vector<uint8_t> rgba;

@@ -97,6 +97,12 @@ class HeldKeys {
     Hold(holder, KeySet{});
     holders_.erase(holder);
   }
+  // A new start: no holder holds anything and no press is remembered; a key still down
+  // counts only once it is pressed again.
+  void ForgetAll() {
+    holders_.clear();
+    latch_ = KeyLatch{};
+  }
   KeySet HeldBy(int32_t holder) const {
     const auto it = holders_.find(holder);
     return it == holders_.end() ? KeySet{} : it->second;

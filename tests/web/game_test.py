@@ -54,6 +54,7 @@ READY_FIRST = 299
 READY_FRAMES = range(READY_FIRST - 1, 480, 7)  # odd and even frames: drawn and not
 BOARD_FRAME = 480  # the reveal is over, the computer's cursor still on the way
 TITLE_AGAIN_FRAME = 650
+OPENING_FRAME = 20  # the curtain opening on the title
 
 # The settings flipped: "設定"; from "完了" down to "音楽", flipped; "効果音", flipped;
 # "完了". Then "ゲーム開始" and "易しい": a match without a sound, Esc to the title, and the
@@ -293,7 +294,20 @@ LAYOUT = """(() => {
   const controls = {};
   for (const b of document.querySelectorAll('.controls button'))
     if (b.offsetParent) controls[b.getAttribute('aria-label') || b.id] = box(b);
-  return {screen: box(document.getElementById('screen')), controls,
+  // Each control's label: the lines its text takes, and whether it fits inside the button.
+  const labels = {};
+  for (const b of document.querySelectorAll('.controls button')) {
+    if (!b.offsetParent) continue;
+    const range = document.createRange();
+    range.selectNodeContents(b);
+    const lines = new Set(Array.from(range.getClientRects(), (r) => Math.round(r.top)));
+    labels[b.getAttribute('aria-label') || b.id] = {
+      text: b.textContent, lines: lines.size,
+      fits: b.scrollWidth <= b.clientWidth && b.scrollHeight <= b.clientHeight};
+  }
+  const keys = document.getElementById('keys');
+  return {screen: box(document.getElementById('screen')), controls, labels,
+          line: keys.offsetParent ? keys.textContent : null,
           viewport: [innerWidth, innerHeight], ratio: devicePixelRatio,
           scroll: [scrollX, scrollY], zoom: visualViewport ? visualViewport.scale : 1};
 })()"""
@@ -314,8 +328,9 @@ class Phone(unittest.TestCase):
         cls.site_folder = os.path.join(cls.folder, "site")
         shutil.copytree(SITE, cls.site_folder)
         os.mkdir(os.path.join(cls.site_folder, "captures"))
-        run_runner(cls.site_folder, LEVEL_FRAME + 1,
-                   {f: f"captures/walk{f}.png" for f in [TITLE_FRAME, LEVEL_FRAME]}, TO_A_MATCH)
+        run_runner(cls.site_folder, TITLE_AGAIN_FRAME + 1,
+                   {f: f"captures/walk{f}.png" for f in
+                    [OPENING_FRAME, TITLE_FRAME, LEVEL_FRAME, TITLE_AGAIN_FRAME]}, WALK_KEYS)
         cls.site = Site(cls.site_folder)
         cls.browser = Browser(languages="ja")
 
@@ -387,6 +402,66 @@ class Phone(unittest.TestCase):
                 shown = self.check_layout(page, device_pixels)
                 self.assertEqual(shown["scroll"], [0, 0])
                 self.assertEqual(shown["zoom"], 1)
+                self.assertEqual(page.errors, [])
+                page.load("about:blank")
+
+
+    def test_every_label_on_one_line_the_picture_at_the_top_the_line_tells_the_controls(self):
+        # The page's own line names the on-screen controls in the page's language.
+        line_says = {"ja": "Z で決定", "en": "Z chooses"}
+        for language in ["ja", "en"]:
+            for name, width, height in [("portrait", 390, 844), ("landscape", 844, 390)]:
+                with self.subTest(language=language, layout=name), \
+                        self.browser.page() as page:
+                    page.emulate_phone(width, height)
+                    page.load(f"{self.site.url}?lang={language}&holdAfter={TITLE_FRAME}")
+                    page.wait_for(f"maruleHooks.heldAfter === {TITLE_FRAME}",
+                                  f"the game held after frame {TITLE_FRAME}")
+                    shown = page.evaluate(LAYOUT)
+                    for label, seen in shown["labels"].items():
+                        self.assertEqual((seen["lines"], seen["fits"]), (1, True),
+                                         f"{label}: {seen}")
+                    self.assertEqual(shown["screen"][1], 0, f"the picture's top: {shown}")
+                    self.assertIn(line_says[language], shown["line"] or "", shown)
+                    page.load("about:blank")
+
+    def test_esc_on_the_title_starts_anew_and_in_a_match_goes_back(self):
+        # A tab has no program to end: Esc on the title, a key or a tap on the on-screen
+        # Esc, starts the game again at its opening, the page saying nothing of an end.
+        for how, by_touch in [("a key", False), ("a tap", True)]:
+            with self.subTest(esc=how), self.browser.page() as page:
+                page.emulate_phone(390, 844)
+                page.load(self.site.url + "?holdAfter=0")
+                page.wait_started()
+                with open(COMPARE_JS) as f:
+                    page.evaluate(f.read())
+
+                def same_as(capture, what):
+                    def check():
+                        found = page.evaluate(
+                            f"maruleCompare.differences('{capture}', [], [])")
+                        self.assertEqual(found["count"], 0, f"{what}: {found['first']}")
+                    return check
+
+                page.play(f"{TITLE_FRAME + 1} Esc down\n", by_touch=by_touch)
+                page.release()
+                # The page for tests holds the new run before its first frame, as it held
+                # the first one. The Esc still held then is let go in it: the new run sees
+                # nothing of it, and plays on as the runner's from its start.
+                page.wait_for("maruleHooks.runs === 2 && maruleHooks.heldAfter === 0",
+                              "a new run of the game held before its first frame")
+                (page.send_touch if by_touch else page.send_key)("Esc", "up")
+                page.play(WALK_KEYS, {
+                    OPENING_FRAME: same_as(f"captures/walk{OPENING_FRAME}.png", "the opening"),
+                    TITLE_FRAME: same_as(f"captures/walk{TITLE_FRAME}.png", "the title"),
+                    TITLE_AGAIN_FRAME: same_as(f"captures/walk{TITLE_AGAIN_FRAME}.png",
+                                               "back on the title from a match")},
+                    by_touch=by_touch)
+                shown = page.evaluate("""({runs: maruleHooks.runs, ended: maruleHooks.ended,
+                    message: !document.getElementById('message').hidden,
+                    canvas: !document.getElementById('screen').hidden})""")
+                self.assertEqual(shown, {"runs": 2, "ended": False, "message": False,
+                                         "canvas": True}, "Esc in a match went back")
                 self.assertEqual(page.errors, [])
                 page.load("about:blank")
 

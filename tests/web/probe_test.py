@@ -89,7 +89,7 @@ class ProbePage(unittest.TestCase):
         self.page.evaluate("""window.unhandled = [];
             window.addEventListener('keydown', (e) => {
               if (!e.defaultPrevented) window.unhandled.push(e.key); });""")
-        for index, name in enumerate(KEY_NAMES[:-1]):  # Esc ends the program
+        for index, name in enumerate(KEY_NAMES[:-1]):  # Esc ends the run
             with self.subTest(key=name):
                 self.page.key(name, "down")
                 self.assertTrue(self.logged(f"key {name} down"))
@@ -346,9 +346,12 @@ class ProbePage(unittest.TestCase):
         finally:
             self.page.remove_init_script(script)
 
-    def test_esc_ends_the_program_with_a_message(self):
+    def test_esc_ends_the_run_and_the_page_says_no_end(self):
+        # A tab has no program to end: the page stops the run's sound and waits for the
+        # next run (the game's page starts one at once), with no message of an end.
         self.page.key("Esc")
-        self.assertIn("ended", self.page.wait_for(MESSAGE, "the page's message"))
+        self.page.wait_for("maruleHooks.runs === 2", "the run ended")
+        self.assertFalse(self.page.evaluate(MESSAGE))
 
 
 class MissingData(unittest.TestCase):

@@ -62,6 +62,18 @@ window.maruleHooks = (() => {
     }
   }
 
+  // The game's run has ended and a new one follows, numbered from frame 1 again as the
+  // runner numbers a run. On the page for tests, a hold that the address asked for holds
+  // the new run as it held the first, so a test plays it from its start too.
+  let runs = 1;
+  function runEnded() {
+    runs++;
+    frame = 0;
+    shownFrame = 0;
+    resumeHeld = null;
+    holdAfterFrame = holdFromAddress();
+  }
+
   // Lets the game run through frame `last` and hold when the next one begins (Infinity:
   // run on). False when the game is already past that frame.
   function holdAfter(last) {
@@ -89,8 +101,10 @@ window.maruleHooks = (() => {
   }
 
   return {
-    stats, frameBegins, holdAfter, presented, slept,
+    stats, frameBegins, holdAfter, presented, slept, runEnded,
     get frame() { return frame; },
+    // The runs of the game so far: 1, and one more each time it starts anew.
+    get runs() { return runs; },
     get shownFrame() { return shownFrame; },
     // The last frame the game ran before it was held, or null while it runs.
     get heldAfter() { return resumeHeld ? frame - 1 : null; },

@@ -12,10 +12,12 @@ const maruleLayout = (() => {
   // messages shown in its place.
   const kWords = {
     en: {
-      keys: 'Cursor keys move \u00b7 Z or space chooses and sets \u00b7 Esc goes back \u00b7 F11',
+      keys: 'Cursor keys move \u00b7 Z or space chooses and sets \u00b7 Esc goes back, on the ' +
+          'title starts over \u00b7 F11',
+      touchKeys: '\u25c0\u25b2\u25bc\u25b6 move \u00b7 Z chooses and sets \u00b7 Esc goes back, on ' +
+          'the title starts over',
       fullscreen: 'fullscreen',
       cannotStart: 'The game cannot start. Reload the page to try again.',
-      ended: 'marule has ended. Reload the page to play again.',
       internalError: 'marule stopped after an internal error. Reload the page to start again.',
       noProgram: 'marule cannot start: its program (marule.js) could not be loaded.',
       noCode: 'marule cannot start: its compiled code (marule.wasm) could not be loaded.',
@@ -25,10 +27,13 @@ const maruleLayout = (() => {
           'it (too little storage?).',
     },
     ja: {
-      keys: 'カーソルキーで移動 \u00b7 Z かスペースキーで決定・設置 \u00b7 Esc で戻る \u00b7 F11',
-      fullscreen: '全画面表示',
+      keys: 'カーソルキーで移動 \u00b7 Z かスペースキーで決定・設置 \u00b7 Esc で戻る' +
+          '（タイトルでは最初から） \u00b7 F11',
+      touchKeys: '\u25c0\u25b2\u25bc\u25b6 で移動 \u00b7 Z で決定・設置 \u00b7 Esc で戻る' +
+          '（タイトルでは最初から）',
+      // Short enough for its button beside Z on a phone, in one line.
+      fullscreen: '全画面',
       cannotStart: 'ゲームを開始できません。ページを再読み込みして、もう一度お試しください。',
-      ended: 'marule は終了しました。もう一度遊ぶには、ページを再読み込みしてください。',
       internalError: '内部エラーのため marule が停止しました。ページを再読み込みして、' +
           '始め直してください。',
       noProgram: 'marule を開始できません。プログラム（marule.js）を読み込めませんでした。',
@@ -61,6 +66,7 @@ const maruleLayout = (() => {
   const stage = document.getElementById('stage');
   const message = document.getElementById('message');
   const help = document.getElementById('help');
+  const view = document.getElementById('view');
   const keysLine = document.getElementById('keys');
   const soundNote = document.getElementById('sound-note');
   const offlineNote = document.getElementById('offline-note');
@@ -106,20 +112,25 @@ const maruleLayout = (() => {
   const kGap = 12;
 
   // Places the picture, the line under it and, on a touch screen, the controls: beside the
-  // picture ("side") or under it ("under"), whichever lets it grow more. The line under the
-  // picture names the keys; with the controls it folds into them (the fullscreen button goes
-  // with Esc) and shows only its notes. The note on how to start the sound takes the keys'
-  // place, the one that the game will not play offline goes under them. In fullscreen
-  // without controls the line gives way when the picture grows a step without it.
+  // picture ("side") or under it ("under"), whichever lets it grow more, the picture at the
+  // top as a phone game's is and the controls towards the thumbs. The line names the keys,
+  // or on a touch screen how the controls play; there it sits over the pad when the
+  // controls are beside the picture, taking none of its height, and the fullscreen button
+  // goes with Esc. The note on how to start the sound takes the keys' place, the one that
+  // the game will not play offline goes under them. In fullscreen without controls the
+  // line gives way when the picture grows a step without it.
   function layout() {
     const touch = touchScreen();
     const noteShown = !soundNote.hidden || !offlineNote.hidden;
     pad.hidden = actions.hidden = !touch;
     (touch ? actions : help).appendChild(fullscreenButton);
     fullscreenButton.hidden = !stage.requestFullscreen;
-    keysLine.hidden = touch || !soundNote.hidden;
+    keysLine.textContent = touch ? words.touchKeys : words.keys;
+    keysLine.hidden = !soundNote.hidden;
     help.classList.toggle('note', noteShown);
-    help.hidden = touch && !noteShown;
+    help.classList.toggle('touch', touch);
+    help.hidden = false;
+    view.appendChild(help);
     const width = window.innerWidth;
     const height = window.innerHeight;
     let scale;
@@ -134,7 +145,7 @@ const maruleLayout = (() => {
         const room = 3 * size + 2 * kGap;
         const picks = [];
         if (height >= room) {
-          picks.push({scale: cssScale(width - 2 * room, height - line), arrangement: 'side'});
+          picks.push({scale: cssScale(width - 2 * room, height), arrangement: 'side'});
         }
         if (width >= 2 * room) {
           picks.push({scale: cssScale(width, height - room - line), arrangement: 'under'});
@@ -159,11 +170,12 @@ const maruleLayout = (() => {
       }
     }
     stage.className = arrangement;
+    if (arrangement === 'side') stage.appendChild(help);
     stage.style.setProperty('--key', `${key}px`);
     stage.style.setProperty('--gap', `${kGap}px`);
     canvas.style.width = `${kWidth * scale}px`;
     canvas.style.height = `${kHeight * scale}px`;
-    help.style.maxWidth = canvas.style.width;
+    help.style.maxWidth = arrangement === 'side' ? '' : canvas.style.width;
     message.style.width = canvas.style.width;
     message.style.minHeight = canvas.style.height;
   }
@@ -262,7 +274,6 @@ const maruleLayout = (() => {
     canvas.width = kWidth;
     canvas.height = kHeight;
     document.documentElement.lang = language;
-    keysLine.textContent = words.keys;
     soundNote.textContent = words.soundNote;
     fullscreenButton.textContent = words.fullscreen;
     // A finger anywhere shows the controls, on a screen that did not say it has touch.

@@ -1,5 +1,5 @@
 // The page's start-up: the program and its data fetched side by side, the page's parts
-// listening, the game's end and failures said on the page, and `maruleHost`, all that the
+// listening, the game's failures said on the page, a new run after its end, and `maruleHost`, all that the
 // game's own code (library.js) calls. The rest of the page lies beside this script:
 // guard.js (the watch over the start-up), layout.js (what it shows and says), input.js,
 // clock.js (the clock and a hidden page), audio.js, hooks.js (what tests and benchmarks
@@ -23,10 +23,12 @@ const maruleHost = (() => {
     maruleAudio.stopAll();
   }
 
+  // The game's run has ended (Esc on the title): a tab has no program to close, so the
+  // game starts anew at its title, as the program started again would (main_web.cpp).
+  // Nothing of the run goes on: its sound stops, its frames are counted from 1 again.
   function close() {
-    if (maruleLayout.ended) return;  // a message that says why the game stopped stays
-    maruleLayout.end(words.ended);
     maruleAudio.stopAll();
+    maruleHooks.runEnded();
   }
 
   // Once the program is in, the service worker caches the rest of the site for play

@@ -31,7 +31,8 @@ void marule_host_sleep_until(double deadline);
 // Frame wait number `frame` (1, 2, ...) begins. Returns at once unless a test holds the
 // game there (the stack is kept by asyncify meanwhile).
 void marule_host_frame_begins(uint32_t frame);
-// The game has ended: the page says so in place of the picture.
+// The game's run has ended: its sound stops. A page runs the game anew after that (its
+// window opens again, its frames numbered from 1), as starting the program again would.
 void marule_host_close();
 // The game cannot go on: the page shows `text` in place of the picture.
 void marule_host_fatal(const char* text);

@@ -31,6 +31,18 @@ uint32_t WebPlatform::TimeOfDayMs() {
 }
 
 bool WebPlatform::OpenWindow(const char* caption, int width, int height, std::string*) {
+  if (closed_) {
+    // The game runs anew in the same page, as a program started again: its frames are
+    // numbered from 1 once more, and nothing pressed or held for the run before (the Esc
+    // that ended it, a finger, a pad's button) reaches this one until it is pressed again.
+    // The pads' last reading stays, so a button still held is not taken as a new press.
+    closed_ = false;
+    frame_ = 0;
+    while (marule_host_next_input() >= 0) {
+    }
+    keys_.ForgetAll();
+    havePicture_ = false;
+  }
   marule_host_open(caption, width, height);
   open_ = true;
   return true;

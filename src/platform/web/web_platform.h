@@ -2,13 +2,13 @@
 //
 // Implements: the clock (the page's monotonic clock less the time it spent hidden, in
 // whole ms, wrapping at 2^32); the window as the page's canvas (the caption titles the
-// page; closing leaves the page's message in its place); the keyboard, from the page's key
-// events, let go when the page loses focus; gamepads in the standard layout (kWebPadSlots
-// of them), read at every pump once the page has seen one; presenting as RGBA only the
-// boxes where the picture changed (none when nothing did), looked for among the tiles the
-// surface marks as written; frame waits that sleep to the deadline through asyncify (the
-// page parks them while it is hidden); the fatal message on the page and standard error;
-// the time of day, its time zone read once a minute.
+// page; closing ends the run, and a window opened after that starts the next one afresh);
+// the keyboard, from the page's key events, let go when the page loses focus; gamepads in
+// the standard layout (kWebPadSlots of them), read at every pump once the page has seen
+// one; presenting as RGBA only the boxes where the picture changed (none when nothing did),
+// looked for among the tiles the surface marks as written; frame waits that sleep to the
+// deadline through asyncify (the page parks them while it is hidden); the fatal message on
+// the page and standard error; the time of day, its time zone read once a minute.
 // Lacks: ending a frame wait early when a message comes (the page has nothing the game
 // must handle before its next frame); the close box and fullscreen, which are the page's
 // own (web/page/).
