@@ -81,7 +81,8 @@ add_custom_target(marule_windows_data ALL DEPENDS ${DATA_FILES})
 
 # The headless runner: the very source of the native one, its text from the bake.
 add_executable(marule-headless tools/headless/main.cpp tools/headless/trace.cpp
-  tools/headless/png.cpp tools/headless/host_win32.cpp tools/headless/output_file.cpp
+  tools/headless/png.cpp tools/headless/host_win32.cpp tools/headless/host_baked_text.cpp
+  tools/headless/output_file.cpp
   tests/support/key_script.cpp)
 marule_sees(marule-headless app draw draw/baked files lang match platform platform/headless
   render sound title)

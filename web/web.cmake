@@ -185,7 +185,8 @@ add_custom_target(marule_web_data ALL DEPENDS ${SITE_ALL})
 # which shows the WebAssembly build playing the same game frame for frame.
 marule_layer(platform/headless USES platform draw match)
 add_executable(marule_headless_node tools/headless/main.cpp tools/headless/trace.cpp
-  tools/headless/png.cpp tools/headless/host_node.cpp tools/headless/output_file.cpp
+  tools/headless/png.cpp tools/headless/host_node.cpp tools/headless/host_baked_text.cpp
+  tools/headless/output_file.cpp
   tests/support/key_script.cpp)
 marule_sees(marule_headless_node app draw draw/baked files lang match platform platform/headless
   render sound title)

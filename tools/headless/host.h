@@ -1,7 +1,8 @@
 // What the runner takes from where it runs: its text, and where its own executable lies.
 // On the desktop (host_desktop.cpp) the text is rendered with the fonts, as the game's is;
-// under node (host_node.cpp, the runner compiled with emscripten) it comes from the bake
-// the browser draws with, which holds the very same pixels.
+// under node (host_node.cpp, the runner compiled with emscripten) and on Windows
+// (host_win32.cpp) it comes from the bake the browser draws with, which holds the very same
+// pixels (host_baked_text.cpp).
 #pragma once
 
 #include <filesystem>

@@ -1,17 +1,7 @@
-#include "draw/baked/baked_glyphs.h"
+// The runner under node: its text from the bake (host_baked_text.cpp).
 #include "host.h"
 
 namespace marule {
-
-std::unique_ptr<TextRenderer> OpenRunnerText(const std::filesystem::path& data, std::string* why) {
-  auto text = std::make_unique<BakedText>();
-  if (!text->glyphs().LoadFile(data, "text.bake", why)) {
-    *why = "cannot load " + (data / "text.bake").string() + ": " + *why;
-    return nullptr;
-  }
-  text->glyphs().onMissing = BakedGlyphs::WarnMissing;
-  return text;
-}
 
 // Under node the program is a script run by node: /proc/self/exe would name node itself.
 std::filesystem::path RunnerExecutable() {
