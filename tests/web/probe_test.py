@@ -156,17 +156,37 @@ class ProbePage(unittest.TestCase):
         self.page.wait_for("maruleHooks.audioChannel(0).time > 0.1", "the tune to go on")
         self.assertFalse(self.page.evaluate("maruleHooks.audioChannel(0).failed"))
 
+    def press_until_fullscreen(self, press):
+        """Presses until the page is in fullscreen: a request the browser refuses (its
+        fullscreenerror event), as it may do just after leaving fullscreen, is pressed
+        again, as a player would, at most five times."""
+        self.page.evaluate("window.refusals = window.refusals || 0; window.counting ||"
+                           " document.addEventListener('fullscreenerror', () => refusals++);"
+                           " window.counting = true")
+        for _ in range(5):
+            refused = self.page.evaluate("refusals")
+            press()
+            if self.page.wait_for(f"document.fullscreenElement !== null ? 'in' : "
+                                  f"refusals > {refused} ? 'refused' : ''",
+                                  "fullscreen, or its refusal") == "in":
+                return
+        self.fail("the browser refused fullscreen five times")
+
     def test_f11_and_the_button_toggle_fullscreen(self):
+        # The browser refuses a request for fullscreen while it is still leaving it (the
+        # window not yet back to its size), so each new request waits until the window
+        # is as it was; a loaded machine takes its time over that.
+        width, height = self.page.evaluate("[innerWidth, innerHeight]")
+        windowed = (f"document.fullscreenElement === null && innerWidth === {width} && "
+                    f"innerHeight === {height}")
         self.page.key("F11")
         self.page.wait_for("document.fullscreenElement === document.getElementById('stage')")
         self.page.key("F11")
-        self.page.wait_for("document.fullscreenElement === null")
-        self.page.key("Enter", modifiers=1)  # Alt+Enter
-        self.page.wait_for("document.fullscreenElement !== null")
+        self.page.wait_for(windowed, "the window back from fullscreen")
+        self.press_until_fullscreen(lambda: self.page.key("Enter", modifiers=1))  # Alt+Enter
         self.page.evaluate("document.exitFullscreen()")
-        self.page.wait_for("document.fullscreenElement === null")
-        self.page.click("#fullscreen")
-        self.page.wait_for("document.fullscreenElement !== null")
+        self.page.wait_for(windowed, "the window back from fullscreen")
+        self.press_until_fullscreen(lambda: self.page.click("#fullscreen"))
         # The button took no focus: space still goes to the program, not to the button.
         self.page.key("Space")
         self.assertTrue(self.logged("key Space down"))
