@@ -829,6 +829,17 @@ TEST_F(DiskAudio, ThePlayCommandsRestartAndSilenceTheRecording) {
       mark = Written();
       EXPECT_EQ(device.MusicPlaying(), c.restarted);
       ASSERT_TRUE(WaitForOutput(mark + kSecondBytes)) << "a second after the command";
+      // The disk device writes its buffers faster than they play, so the new player's loading (slow
+      // under the sanitizers) can take a second of its output: a restart is looked for
+      // until its top is all written, within 20 s of output.
+      if (c.restarted) {
+        ASSERT_TRUE(WaitFor([&] {
+          const auto written = WrittenFrom(out_, mark);
+          return written.size() > 20 * kSecondBytes / 2 ||
+                 std::search(written.begin(), written.end(), top.begin(), top.end()) !=
+                     written.end();
+        })) << "the tune's top after the play";
+      }
     }
     const auto after = WrittenFrom(out_, mark);
     ASSERT_GE(top.size(), 1000u);
