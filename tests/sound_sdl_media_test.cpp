@@ -813,7 +813,7 @@ TEST_F(DiskAudio, ThePlayCommandsRestartAndSilenceTheRecording) {
   std::vector<int16_t> top;  // the recording's first half second, from its first note
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    uintmax_t mark = 0;
+    uintmax_t before = 0, mark = 0;
     {
       SdlMediaDevice device(kBuild);
       RecordingMediaDevice media(&device);
@@ -825,23 +825,16 @@ TEST_F(DiskAudio, ThePlayCommandsRestartAndSilenceTheRecording) {
       ASSERT_TRUE(WaitFor([&] { return FindOnset(&scanned, &onset); })) << "the tune's first note";
       ASSERT_TRUE(WaitForOutput(onset + kSecondBytes)) << "a second of the tune";
       if (top.empty()) top = FromOnset(WrittenFrom(out_, onset), 0.5);
+      // The disk device writes a buffer a millisecond: a test held up for a moment after the
+      // command finds the new player's first buffers already written, so a restart is looked
+      // for from before the command, and silence only after it.
+      before = Written();
       c.act(channels);
       mark = Written();
       EXPECT_EQ(device.MusicPlaying(), c.restarted);
       ASSERT_TRUE(WaitForOutput(mark + kSecondBytes)) << "a second after the command";
-      // The disk device writes its buffers faster than they play, so the new player's loading (slow
-      // under the sanitizers) can take a second of its output: a restart is looked for
-      // until its top is all written, within 20 s of output.
-      if (c.restarted) {
-        ASSERT_TRUE(WaitFor([&] {
-          const auto written = WrittenFrom(out_, mark);
-          return written.size() > 20 * kSecondBytes / 2 ||
-                 std::search(written.begin(), written.end(), top.begin(), top.end()) !=
-                     written.end();
-        })) << "the tune's top after the play";
-      }
     }
-    const auto after = WrittenFrom(out_, mark);
+    const auto after = WrittenFrom(out_, c.restarted ? before : mark);
     ASSERT_GE(top.size(), 1000u);
     if (c.restarted) {
       EXPECT_NE(std::search(after.begin(), after.end(), top.begin(), top.end()), after.end())
