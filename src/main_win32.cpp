@@ -7,17 +7,14 @@
 #include <SDL.h>
 #include <timeapi.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "app/command_line.h"
 #include "app/game_window.h"
 #include "draw/baked/baked_glyphs.h"
 #include "files/executable_path.h"
-#include "files/printable.h"
 #include "lang/language.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sdl/windows_media.h"
@@ -83,50 +80,15 @@ void ReachConsole() {
   freopen_s(&ignored, "CONOUT$", "w", stderr);
 }
 
-std::string Usage(const std::filesystem::path& data) {
-  std::error_code ec;
-  const bool found = std::filesystem::exists(data / "chara.bmp", ec);
-  const std::u8string folder = data.u8string();
-  return "Usage: marule [--help | --version]\n"
-         "\n"
-         "marule is a small arcade game: you (the blue cursor, O pieces) race the computer\n"
-         "(the red cursor, X pieces) to set pieces on a 3 x 3 board. At \"SET!!\" the faster\n"
-         "press sets a piece on the cell under its cursor; the first to the target score wins.\n"
-         "\n"
-         "Keys: the cursor keys move, Z or space chooses and sets a piece, Esc leaves a match\n"
-         "and quits from the menus; F11 or Alt+Enter switches fullscreen. A gamepad plays as\n"
-         "the keyboard does: the D-pad or the left stick moves, the south button is Z, the\n"
-         "east button space, Start and Back are Esc.\n"
-         "\n"
-         "Two players: on the level select a second player presses the right Shift (or a\n"
-         "second gamepad's button) to play red. Blue then plays with W A S D and the left\n"
-         "Shift, red with the cursor keys and the right Shift. With two gamepads the first\n"
-         "is blue and the second red; with one, it is red's and blue keeps the keyboard.\n"
-         "\n"
-         "The game speaks Japanese, its own language, or English: the first of them among\n"
-         "the display languages chosen in Windows' settings decides, English when neither\n"
-         "is there.\n"
-         "\n"
-         "  --help     print this help and exit\n"
-         "  --version  print the version and exit\n"
-         "\n"
-         "The data (chara.bmp, text.bake, snd\\) lies in the folder of marule.exe.\n"
-         "Data folder: " +
-         marule::Printable(
-             std::string_view(reinterpret_cast<const char*>(folder.data()), folder.size())) +
-         (found ? "" : " (chara.bmp is missing there)") + "\n";
-}
-
-// Prints `text` on standard output and makes sure it got there. Returns the exit code.
-int Print(const std::string& text) {
-  errno = 0;
-  if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 && !std::ferror(stdout))
-    return 0;
-  const int error = errno;
-  std::fprintf(stderr, "marule: cannot write to standard output%s%s\n", error ? ": " : "",
-               error ? std::strerror(error) : "");
-  return 1;
-}
+// What the help says of this system.
+constexpr marule::UsageNotes kNotes = {
+    .language =
+        "The game speaks Japanese, its own language, or English: the first of them among\n"
+        "the display languages chosen in Windows' settings decides, English when neither\n"
+        "is there.\n",
+    .data = "The data (chara.bmp, text.bake, snd\\) lies in the folder of marule.exe.\n",
+    .more = "",
+};
 
 }  // namespace
 
@@ -134,16 +96,10 @@ int main(int argc, char** argv) {
   SDL_SetMainReady();
   // Beside marule.exe, wherever it was started from: a Windows game is one folder.
   const std::filesystem::path data = marule::FindDataDir(marule::ExecutablePath(), {});
-  if (argc > 1) {
-    ReachConsole();
-    const std::string_view arg = argv[1];
-    if (argc == 2 && arg == "--help") return Print(Usage(data));
-    if (argc == 2 && arg == "--version") return Print("marule " MARULE_VERSION "\n");
-    const std::string_view bad = arg == "--help" || arg == "--version" ? argv[2] : arg;
-    std::fprintf(stderr, "marule: unrecognised argument '%s'\n\n%s", marule::Printable(bad).c_str(),
-                 Usage(data).c_str());
-    return 2;
-  }
+  if (argc > 1) ReachConsole();
+  if (const auto answered =
+          marule::AnswerCommandLine(argc, argv, MARULE_VERSION, marule::Usage(kNotes, data)))
+    return *answered;
   const FineTimer timer;
   int code;
   {
