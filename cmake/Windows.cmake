@@ -90,6 +90,8 @@ target_include_directories(marule-headless PRIVATE tools tests)  # support/scrip
 target_link_libraries(marule-headless PRIVATE marule_app marule_platform_headless
   marule_draw_baked)
 add_dependencies(marule-headless marule_windows_data)
+# Its entry takes the arguments wide (wmain), so file names may hold any character.
+target_link_options(marule-headless PRIVATE -municode)
 
 # The files layer as a program of its own, which the tests run under Wine on folders they
 # make (tests/windows_files_test.cpp).

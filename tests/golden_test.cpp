@@ -45,6 +45,10 @@ struct Scenario {
   // from the environment as on the desktop.
   std::string locale = "C";
   Runner runner = Runner::Native;
+  // The run's files (data, keys and outputs) lie in folders named in Japanese, as they do
+  // for a player whose user folder is; it is held to the recording of `recorded`.
+  bool inJapaneseFolders = false;
+  std::string recorded = {};  // the recording it is held to, when not its own
 };
 
 // Names the run in test output instead of its bytes.
@@ -111,11 +115,20 @@ std::vector<Scenario> Scenarios() {
 std::vector<Scenario> On(Runner runner) {
   std::vector<Scenario> all = Scenarios();
   for (Scenario& s : all) s.runner = runner;
+  if (runner == Runner::Windows) {
+    // Windows names files in its ANSI code page unless a program asks wide.
+    Scenario demo = all[0];
+    demo.recorded = demo.name;
+    demo.name += "_in_Japanese_folders";
+    demo.inJapaneseFolders = true;
+    all.push_back(demo);
+  }
   return all;
 }
 
-// The command that starts the runner, before its arguments.
-std::string RunnerCommand(Runner runner) {
+// The command that starts the runner, before its arguments; `data` is the data folder when
+// not the build's own.
+std::string RunnerCommand(Runner runner, const std::filesystem::path& data = {}) {
   if (runner == Runner::Native) return (test::BuildDir() / "marule-headless").string();
   if (runner == Runner::Windows) {
     const auto exe = test::WindowsBuild() / "marule-headless.exe";
@@ -124,7 +137,7 @@ std::string RunnerCommand(Runner runner) {
       return {};
     }
     return test::WineCommand() + test::Quoted(exe) + " --data " +
-           test::Quoted(test::WindowsBuild());
+           test::Quoted(data.empty() ? test::WindowsBuild() : data);
   }
 #ifdef MARULE_WEB_HEADLESS
   if (!std::filesystem::exists(MARULE_WEB_HEADLESS)) {
@@ -240,20 +253,30 @@ Played Play(const Scenario& sc, const test::TempDir& dir) {
     frame += 2;
   }
   if (sc.lateKeyFrame) keys += std::to_string(sc.lateKeyFrame) + " " + sc.lateKey + " press\n";
-  dir.Write("keys", keys);
-  const auto p = dir.path();
-  const std::string runner = RunnerCommand(sc.runner);
+  std::filesystem::path p = dir.path(), data;
+  if (sc.inJapaneseFolders) {
+    p /= "ユーザー/ドキュメント";
+    data = p / "ゲームのデータ";
+    std::filesystem::create_directories(data);
+    for (const char* file : {"chara.bmp", "text.bake", "snd"})
+      std::filesystem::copy(test::WindowsBuild() / file, data / file,
+                            std::filesystem::copy_options::recursive);
+  }
+  std::ofstream(p / "keys", std::ios::binary) << keys;
+  const std::string runner = RunnerCommand(sc.runner, data);
   if (runner.empty()) return {};
   // Under node the program sees node's made-up environment, not ours, and Windows has no
-  // such locale: there the locale's language is named instead.
+  // such locale: there the locale's language is named instead. Wine reads the names it
+  // hands on in the locale's encoding: UTF-8, for the Japanese ones.
   const std::string language = sc.runner == Runner::Native
                                    ? ""
                                    : (sc.locale.rfind("en", 0) == 0 ? " --lang en" : " --lang ja");
   const std::string cmd = "env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=" + sc.locale + " " +
-                          runner + language + " --keys " + (p / "keys").string() + " --frames " +
+                          (sc.inJapaneseFolders ? "LC_ALL=C.UTF-8 " : "") + runner + language +
+                          " --keys " + test::Quoted(p / "keys") + " --frames " +
                           std::to_string(sc.frames) + " " + sc.extraArgs + " --trace " +
-                          (p / "trace").string() + " --sound-log " + (p / "sounds").string() +
-                          " --hashes 10:" + (p / "hashes").string();
+                          test::Quoted(p / "trace") + " --sound-log " + test::Quoted(p / "sounds") +
+                          " --hashes 10:" + test::Quoted(p / "hashes");
   std::string err;
   EXPECT_EQ(test::RunProgram(cmd, &err), 0) << cmd << "\n" << err;
   Played played{Lines(ReadFile(p / "trace")),
@@ -373,7 +396,7 @@ TEST_P(Golden, RunsAsRecorded) {
     GTEST_SKIP() << "recorded " << gz;
   }
 
-  const Recording want = ReadRecording(sc.name);
+  const Recording want = ReadRecording(sc.recorded.empty() ? sc.name : sc.recorded);
   ASSERT_FALSE(want.frames.empty());
   const std::string differences = Differences(want, played.run);
   EXPECT_TRUE(differences.empty()) << sc.name << " went otherwise than recorded:\n" << differences;

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "files/printable.h"
+#include "files/utf8_path.h"
 
 namespace marule {
 
@@ -143,7 +144,8 @@ bool ReadKeyFile(const std::string& file, std::vector<KeyEvent>* events, std::st
   // Blocking: a pipe's writer may take its time.
 #ifdef _WIN32
   // Windows' C library reads text mode unless told, and its descriptors are not inherited.
-  const int fd = ::open(file.c_str(), O_RDONLY | O_BINARY);
+  // The name is UTF-8, which only the wide call takes whole.
+  const int fd = ::_wopen(PathFromUtf8(file).c_str(), O_RDONLY | O_BINARY);
 #else
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
 #endif

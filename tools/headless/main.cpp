@@ -16,6 +16,7 @@
 
 #include "app/game_window.h"
 #include "files/printable.h"
+#include "files/utf8_path.h"
 #include "host.h"
 #include "lang/language.h"
 #include "output_file.h"
@@ -196,9 +197,8 @@ void Report(const std::string& message) {
   std::fprintf(stderr, "marule-headless: %s\n", message.c_str());
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The run, its arguments in UTF-8 on every system.
+int Run(int argc, char** argv) {
   Options options;
   std::string why;
   if (!ParseArgs(argc, argv, &options, &why)) {
@@ -224,7 +224,7 @@ int main(int argc, char** argv) {
   std::error_code ec;
   const std::filesystem::path data =
       options.data.empty() ? FindDataDir(RunnerExecutable(), std::filesystem::current_path(ec))
-                           : std::filesystem::path(options.data);
+                           : PathFromUtf8(options.data);
   const std::unique_ptr<TextRenderer> text = OpenRunnerText(data, &why);
   if (!text) return Report(why), 2;
 
@@ -286,3 +286,22 @@ int main(int argc, char** argv) {
     }
   return outputFailed && code == 0 ? 2 : code;
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// Windows hands a program its arguments wide; the narrow ones its C library makes of them
+// lose whatever the ANSI code page cannot write, such as a folder named in Japanese.
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 0; i < argc; ++i) arguments.push_back(Utf8FromPath(argv[i]));
+  std::vector<char*> pointers;
+  for (std::string& argument : arguments) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
+  return Run(argc, pointers.data());
+}
+#else
+int main(int argc, char** argv) {
+  return Run(argc, argv);
+}
+#endif

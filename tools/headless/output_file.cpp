@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "files/printable.h"
+#include "files/utf8_path.h"
 
 namespace marule {
 
@@ -24,7 +25,11 @@ bool OutputFile::Open(const std::string& file, std::string what, std::string* wh
   name_ = file;
   what_ = std::move(what);
   error_ = 0;
+#ifdef _WIN32
+  file_ = _wfopen(PathFromUtf8(file).c_str(), L"wb");
+#else
   file_ = std::fopen(file.c_str(), "wb");
+#endif
   if (!file_) return *why = Reason(what_, name_, errno), false;
   return true;
 }
