@@ -16,6 +16,7 @@
 #include "platform/headless/headless_platform.h"
 #include "platform/headless/recording_media.h"
 #include "render/draw_match.h"
+#include "test_support.h"
 
 namespace marule::testing_support {
 
@@ -56,20 +57,11 @@ inline void WriteFixtureSheet(const std::filesystem::path& dir) {
   SDL_FreeSurface(s);
 }
 
-inline std::filesystem::path FixtureDir() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "." + info->name();
-  for (char& c : name)
-    if (c == '/') c = '_';
-  return std::filesystem::path(::testing::TempDir()) / "marule_render" / name;
-}
-
 // The window after start-up, with the fixture sheet loaded and the match backdrop drawn.
 struct MatchScreen {
-  explicit MatchScreen(HeadlessConfig config = {})
-      : dir(FixtureDir()), platform(std::move(config), media) {
-    WriteFixtureSheet(dir);
-    window = std::make_unique<GameWindow>(platform, dir, text);
+  explicit MatchScreen(HeadlessConfig config = {}) : platform(std::move(config), media) {
+    WriteFixtureSheet(dir.path());
+    window = std::make_unique<GameWindow>(platform, dir.path(), text);
     window->OnLoad();
   }
 
@@ -119,7 +111,9 @@ struct MatchScreen {
   const Surface& back() const { return window->pics().PicBack; }
   const Surface& wall() const { return window->pics().PicWall; }
 
-  std::filesystem::path dir;
+  // A folder of this screen's own: the same test run at the same time elsewhere (another
+  // build folder's suite, another clone) must not read a sheet while it is rewritten.
+  test::TempDir dir;
   RecordingMediaDevice media;
   HeadlessPlatform platform;
   FontText text;

@@ -82,15 +82,21 @@ class DiskAudio : public testing::Test {
       setup(device, channels);
       start = Written();
       if (play) play(device, channels);
+      // The seconds count from what was written once the play returned (or from the onset):
+      // the mixer writes a buffer a millisecond, so seconds counted from before the play
+      // could all be written while the test is held up for a moment before it, and the
+      // device would close before the sound was ever mixed.
+      uintmax_t counted = Written();
       if (from == From::Onset) {
         uintmax_t scanned = start;
         EXPECT_TRUE(WaitFor([&] { return FindOnset(&scanned, &start); }))
             << "nothing sounded in the " << Written() - start << " bytes written";
+        counted = start;
       }
-      const auto want = start + static_cast<uintmax_t>(seconds * SdlMediaDevice::kOutputRate *
-                                                       SdlMediaDevice::kOutputChannels * 2);
+      const auto want = counted + static_cast<uintmax_t>(seconds * SdlMediaDevice::kOutputRate *
+                                                         SdlMediaDevice::kOutputChannels * 2);
       EXPECT_TRUE(WaitFor([&] { return Written() >= want; }))
-          << "the mixer wrote " << Written() - start << " of the " << want - start
+          << "the mixer wrote " << Written() - counted << " of the " << want - counted
           << " bytes wanted";
       if (finish) finish(device, channels);
     }

@@ -307,8 +307,12 @@ void RequestClose(Display* d, unsigned long window) {
 void TypeKey(Display* d, const char* keysym, int holdMs) {
   const KeyCode code = XKeysymToKeycode(d, XStringToKeysym(keysym));
   XTestFakeKeyEvent(d, code, True, CurrentTime);
-  XFlush(d);
-  if (holdMs > 0) SleepMs(holdMs);
+  // A tap's press goes out with its release, in one flush: a test held up between the two
+  // would otherwise leave the key down for as long.
+  if (holdMs > 0) {
+    XFlush(d);
+    SleepMs(holdMs);
+  }
   XTestFakeKeyEvent(d, code, False, CurrentTime);
   XFlush(d);
 }
