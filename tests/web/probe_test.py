@@ -156,6 +156,15 @@ class ProbePage(unittest.TestCase):
         self.page.wait_for("maruleHooks.audioChannel(0).time > 0.1", "the tune to go on")
         self.assertFalse(self.page.evaluate("maruleHooks.audioChannel(0).failed"))
 
+    def changes(self):
+        """How many fullscreenchange events the page has handled. The page lays itself out
+        again on each, moving its button back into place, and a click begun before that
+        would straddle the move and be lost: a step waits for the event, not only for
+        the state, which the browser shows a moment before it."""
+        return self.page.evaluate("window.changes === undefined ? (window.changes = 0,"
+                                  " document.addEventListener('fullscreenchange',"
+                                  " () => changes++), 0) : changes")
+
     def press_until_fullscreen(self, press):
         """Presses until the page is in fullscreen: a request the browser refuses (its
         fullscreenerror event), as it may do just after leaving fullscreen, is pressed
@@ -164,10 +173,10 @@ class ProbePage(unittest.TestCase):
                            " document.addEventListener('fullscreenerror', () => refusals++);"
                            " window.counting = true")
         for _ in range(5):
-            refused = self.page.evaluate("refusals")
+            refused, changed = self.page.evaluate("refusals"), self.changes()
             press()
-            if self.page.wait_for(f"document.fullscreenElement !== null ? 'in' : "
-                                  f"refusals > {refused} ? 'refused' : ''",
+            if self.page.wait_for(f"document.fullscreenElement !== null && changes > {changed}"
+                                  f" ? 'in' : refusals > {refused} ? 'refused' : ''",
                                   "fullscreen, or its refusal") == "in":
                 return
         self.fail("the browser refused fullscreen five times")
@@ -177,23 +186,29 @@ class ProbePage(unittest.TestCase):
         # window not yet back to its size), so each new request waits until the window
         # is as it was; a loaded machine takes its time over that.
         width, height = self.page.evaluate("[innerWidth, innerHeight]")
-        windowed = (f"document.fullscreenElement === null && innerWidth === {width} && "
-                    f"innerHeight === {height}")
+
+        def windowed():
+            return (f"document.fullscreenElement === null && changes > {self.changes()} && "
+                    f"innerWidth === {width} && innerHeight === {height}")
+
+        self.press_until_fullscreen(lambda: self.page.key("F11"))
+        self.assertEqual(self.page.evaluate("document.fullscreenElement.id"), "stage")
+        back = windowed()
         self.page.key("F11")
-        self.page.wait_for("document.fullscreenElement === document.getElementById('stage')")
-        self.page.key("F11")
-        self.page.wait_for(windowed, "the window back from fullscreen")
+        self.page.wait_for(back, "the window back from fullscreen")
         self.press_until_fullscreen(lambda: self.page.key("Enter", modifiers=1))  # Alt+Enter
+        back = windowed()
         self.page.evaluate("document.exitFullscreen()")
-        self.page.wait_for(windowed, "the window back from fullscreen")
+        self.page.wait_for(back, "the window back from fullscreen")
         self.press_until_fullscreen(lambda: self.page.click("#fullscreen"))
         # The button took no focus: space still goes to the program, not to the button.
         self.page.key("Space")
         self.assertTrue(self.logged("key Space down"))
         self.assertNotEqual(self.page.evaluate("document.activeElement.id"), "fullscreen")
         self.assertTrue(self.page.evaluate("document.fullscreenElement !== null"))
+        back = windowed()
         self.page.click("#fullscreen")
-        self.page.wait_for("document.fullscreenElement === null")
+        self.page.wait_for(back, "the window back from fullscreen")
 
     def test_the_picture_grows_by_whole_steps_centred_with_sharp_pixels(self):
         cases = [  # the window, the scale the picture takes in it
