@@ -155,17 +155,15 @@ class ProbePage(unittest.TestCase):
         self.assertFalse(self.page.evaluate("maruleHooks.audioChannel(0).failed"))
 
     def press_until_fullscreen(self, press):
-        """Presses until the page is in fullscreen: a request the browser refuses (its
-        fullscreenerror event), as it may do just after leaving fullscreen, is pressed
-        again, as a player would, at most five times."""
-        self.page.evaluate("window.refusals = window.refusals || 0; window.counting ||"
-                           " document.addEventListener('fullscreenerror', () => refusals++);"
-                           " window.counting = true")
+        """Presses until the page is in fullscreen and has heard so: a request the browser
+        refuses (its fullscreenerror event), as it may do just after leaving fullscreen, is
+        pressed again, as a player would, at most five times."""
         for _ in range(5):
-            refused = self.page.evaluate("refusals")
+            refused = self.page.evaluate("fullscreenRefusals")
             press()
-            if self.page.wait_for(f"document.fullscreenElement !== null ? 'in' : "
-                                  f"refusals > {refused} ? 'refused' : ''",
+            if self.page.wait_for(f"document.fullscreenElement !== null && "
+                                  f"fullscreenChanges % 2 === 1 ? 'in' : "
+                                  f"fullscreenRefusals > {refused} ? 'refused' : ''",
                                   "fullscreen, or its refusal") == "in":
                 return
         self.fail("the browser refused fullscreen five times")
@@ -173,12 +171,22 @@ class ProbePage(unittest.TestCase):
     def test_f11_and_the_button_toggle_fullscreen(self):
         # The browser refuses a request for fullscreen while it is still leaving it (the
         # window not yet back to its size), so each new request waits until the window
-        # is as it was; a loaded machine takes its time over that.
+        # is as it was; a loaded machine takes its time over that. Each press also waits
+        # until the page has heard of the last change: the browser fires fullscreenchange
+        # at its next rendering, after the change itself, and the page then lays itself out
+        # anew, putting the button back in its line, which loses a click pressed before
+        # that and released after. Every change, in or out, fires one.
+        self.page.evaluate("window.fullscreenRefusals = 0; window.fullscreenChanges = 0;"
+                           " document.addEventListener('fullscreenerror',"
+                           " () => fullscreenRefusals++);"
+                           " document.addEventListener('fullscreenchange',"
+                           " () => fullscreenChanges++)")
         width, height = self.page.evaluate("[innerWidth, innerHeight]")
-        windowed = (f"document.fullscreenElement === null && innerWidth === {width} && "
-                    f"innerHeight === {height}")
+        windowed = (f"document.fullscreenElement === null && fullscreenChanges % 2 === 0 && "
+                    f"innerWidth === {width} && innerHeight === {height}")
         self.page.key("F11")
-        self.page.wait_for("document.fullscreenElement === document.getElementById('stage')")
+        self.page.wait_for("document.fullscreenElement === document.getElementById('stage') && "
+                           "fullscreenChanges % 2 === 1", "fullscreen, heard by the page")
         self.page.key("F11")
         self.page.wait_for(windowed, "the window back from fullscreen")
         self.press_until_fullscreen(lambda: self.page.key("Enter", modifiers=1))  # Alt+Enter
@@ -191,7 +199,7 @@ class ProbePage(unittest.TestCase):
         self.assertNotEqual(self.page.evaluate("document.activeElement.id"), "fullscreen")
         self.assertTrue(self.page.evaluate("document.fullscreenElement !== null"))
         self.page.click("#fullscreen")
-        self.page.wait_for("document.fullscreenElement === null")
+        self.page.wait_for(windowed, "the window back from fullscreen")
 
     def test_the_picture_grows_by_whole_steps_centred_with_sharp_pixels(self):
         cases = [  # the window, the scale the picture takes in it
