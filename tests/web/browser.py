@@ -26,7 +26,11 @@ SERVE = os.path.join(SOURCE, "web", "serve.py")
 
 
 class Site:
-    """A static server for `folder`; `url` is its address."""
+    """A static server for `folder`; `url` is its address. It writes to the test's own
+    standard error, so one left running keeps the test's output open and CTest waits for
+    it until the test times out: a class that starts one in setUpClass ends it with
+    addClassCleanup, which runs however setUpClass ends (tearDownClass does not run when
+    a later part, the browser, fails to start)."""
 
     def __init__(self, folder, port=0, plain=False):
         """`port`: that one (a server started again on its address); `plain`: the files

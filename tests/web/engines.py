@@ -63,12 +63,20 @@ def finger_actions(finger, kind, at=None):
              "actions": steps}]
 
 
-def wait_for_file(path, what, process, timeout=60):
-    """Waits until `path` exists (written by `process` once it is ready)."""
+def wait_for_port(path, what, process, timeout=60):
+    """The port `process` writes into the file `path` once it listens. The file is there
+    before its number is (created empty, then written), so the wait is for the number."""
     deadline = time.monotonic() + timeout
-    while not os.path.exists(path):
+    while True:
+        try:
+            with open(path) as f:
+                written = f.read().strip()
+        except FileNotFoundError:
+            written = ""
+        if written.isdigit():
+            return int(written)
         if process.poll() is not None or time.monotonic() > deadline:
-            raise RuntimeError(f"{what} did not start (no {path})")
+            raise RuntimeError(f"{what} did not start (no port in {path}: {written!r})")
         time.sleep(0.05)
 
 
@@ -94,10 +102,8 @@ class Firefox:
              "--no-remote", "--profile", self.profile, "about:blank"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
-            port_file = os.path.join(self.profile, "MarionetteActivePort")
-            wait_for_file(port_file, "firefox-esr's Marionette", self.process)
-            with open(port_file) as f:
-                port = int(f.read().strip())
+            port = wait_for_port(os.path.join(self.profile, "MarionetteActivePort"),
+                                 "firefox-esr's Marionette", self.process)
             self.socket = socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT)
             self.reader = self.socket.makefile("rb")
             self.next_id = 0

@@ -108,7 +108,9 @@ def start_held(page, url):
 class GamePage(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
+        # Each part is ended however setUpClass ends (see Site).
         cls.folder = tempfile.mkdtemp(prefix="marule-web-")
+        cls.addClassCleanup(shutil.rmtree, cls.folder)
         cls.site_folder = os.path.join(cls.folder, "site")
         shutil.copytree(SITE, cls.site_folder)
         captures = os.path.join(cls.site_folder, "captures")
@@ -119,14 +121,10 @@ class GamePage(unittest.TestCase):
         shots = {f: f"captures/settings{f}.png" for f in [BOTH_OFF_FRAME, SILENT_BOARD_FRAME]}
         run_runner(cls.site_folder, SILENT_BOARD_FRAME + 1, shots, SETTINGS_KEYS)
         cls.site = Site(cls.site_folder)
+        cls.addClassCleanup(cls.site.close)
         # A Japanese browser: the game's own language.
         cls.browser = Browser(languages="ja")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.browser.close()
-        cls.site.close()
-        shutil.rmtree(cls.folder)
+        cls.addClassCleanup(cls.browser.close)
 
     def setUp(self):
         self.page = self.browser.page()
@@ -324,7 +322,9 @@ class Phone(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
+        # Each part is ended however setUpClass ends (see Site).
         cls.folder = tempfile.mkdtemp(prefix="marule-web-")
+        cls.addClassCleanup(shutil.rmtree, cls.folder)
         cls.site_folder = os.path.join(cls.folder, "site")
         shutil.copytree(SITE, cls.site_folder)
         os.mkdir(os.path.join(cls.site_folder, "captures"))
@@ -332,13 +332,9 @@ class Phone(unittest.TestCase):
                    {f: f"captures/walk{f}.png" for f in
                     [OPENING_FRAME, TITLE_FRAME, LEVEL_FRAME, TITLE_AGAIN_FRAME]}, WALK_KEYS)
         cls.site = Site(cls.site_folder)
+        cls.addClassCleanup(cls.site.close)
         cls.browser = Browser(languages="ja")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.browser.close()
-        cls.site.close()
-        shutil.rmtree(cls.folder)
+        cls.addClassCleanup(cls.browser.close)
 
     def check_layout(self, page, device_pixels):
         shown = page.evaluate(LAYOUT)

@@ -39,13 +39,11 @@ def test_colour(x, y):
 class ProbePage(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
+        # Each part is ended however setUpClass ends (see Site).
         cls.site = Site(SITE)
+        cls.addClassCleanup(cls.site.close)
         cls.browser = Browser()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.browser.close()
-        cls.site.close()
+        cls.addClassCleanup(cls.browser.close)
 
     def setUp(self):
         self.page = self.browser.page()

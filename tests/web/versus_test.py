@@ -57,7 +57,9 @@ FPS_BOX = [0, 0, 24, 16]
 class VersusPage(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
+        # Each part is ended however setUpClass ends (see Site).
         cls.folder = tempfile.mkdtemp(prefix="marule-web-versus-")
+        cls.addClassCleanup(shutil.rmtree, cls.folder)
         cls.site_folder = os.path.join(cls.folder, "site")
         shutil.copytree(SITE, cls.site_folder)
         os.mkdir(os.path.join(cls.site_folder, "captures"))
@@ -70,17 +72,13 @@ class VersusPage(unittest.TestCase):
             args += ["--capture", f"{frame}:{cls.capture(frame)}"]
         subprocess.run(args, check=True)
         cls.site = Site(cls.site_folder)
+        cls.addClassCleanup(cls.site.close)
         cls.browser = Browser(languages="ja")
+        cls.addClassCleanup(cls.browser.close)
 
     @classmethod
     def capture(cls, frame):
         return os.path.join(cls.site_folder, "captures", f"versus{frame}.png")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.browser.close()
-        cls.site.close()
-        shutil.rmtree(cls.folder)
 
     def setUp(self):
         self.page = self.browser.page()
