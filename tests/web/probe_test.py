@@ -208,6 +208,19 @@ class ProbePage(unittest.TestCase):
         self.page.click("#fullscreen")
         self.page.wait_for(back, "the window back from fullscreen")
 
+    def test_a_click_on_the_fullscreen_button_survives_a_layout(self):
+        # The page lays itself out on every resize; a click pressed before one and released
+        # after is still the player's click.
+        x, y = self.page.evaluate("""(() => {
+            const r = document.getElementById('fullscreen').getBoundingClientRect();
+            return [r.left + r.width / 2, r.top + r.height / 2]; })()""")
+        click = {"x": x, "y": y, "button": "left", "clickCount": 1}
+        self.page.send("Input.dispatchMouseEvent", {"type": "mousePressed", **click})
+        self.page.evaluate("window.dispatchEvent(new Event('resize'))")
+        self.page.send("Input.dispatchMouseEvent", {"type": "mouseReleased", **click})
+        self.page.wait_for("document.fullscreenElement !== null", "fullscreen from the click")
+        self.page.evaluate("document.exitFullscreen()")
+
     def test_the_picture_grows_by_whole_steps_centred_with_sharp_pixels(self):
         cases = [  # the window, the scale the picture takes in it
             ((1280, 800), 2), ((1920, 1200), 3), ((500, 400), 1),

@@ -121,16 +121,21 @@ const maruleLayout = (() => {
   // line gives way when the picture grows a step without it.
   function layout() {
     const touch = touchScreen();
+    // An element taken out of the page and put back loses a click begun on it: only what
+    // is not yet in its place moves.
+    const place = (parent, child) => {
+      if (parent.lastElementChild !== child) parent.appendChild(child);
+    };
     const noteShown = !soundNote.hidden || !offlineNote.hidden;
     pad.hidden = actions.hidden = !touch;
-    (touch ? actions : help).appendChild(fullscreenButton);
+    place(touch ? actions : help, fullscreenButton);
     fullscreenButton.hidden = !stage.requestFullscreen;
     keysLine.textContent = touch ? words.touchKeys : words.keys;
     keysLine.hidden = !soundNote.hidden;
     help.classList.toggle('note', noteShown);
     help.classList.toggle('touch', touch);
     help.hidden = false;
-    view.appendChild(help);
+    place(view, help);
     const width = window.innerWidth;
     const height = window.innerHeight;
     let scale;
@@ -170,7 +175,7 @@ const maruleLayout = (() => {
       }
     }
     stage.className = arrangement;
-    if (arrangement === 'side') stage.appendChild(help);
+    if (arrangement === 'side') place(stage, help);
     stage.style.setProperty('--key', `${key}px`);
     stage.style.setProperty('--gap', `${kGap}px`);
     canvas.style.width = `${kWidth * scale}px`;
