@@ -48,13 +48,38 @@ int InkOf(const Surface& s, int x0, int y0, int x1, int y1, Rgb colour) {
   return n;
 }
 
+// Pixels of `colour` in player k's box beside its score.
+int InkBesideScore(const Surface& s, int k, Rgb colour) {
+  const int x0 = k == 0 ? 0 : 365;
+  return InkOf(s, x0, 70, x0 + 114, 115, colour);
+}
+
+// Whether player k's "Penalty!" shows, in the player's colour beside its score.
+bool ShowsPenaltyOf(const Surface& s, int k) {
+  return InkBesideScore(s, k, k == 0 ? RGB(60, 90, 180) : RGB(180, 90, 60)) > 20;
+}
+
 // Whether player k has pressed in this round, as the screen says: "Penalty!" before
 // "SET!!", the big reaction time after it, each in the player's colour beside its score.
 bool ShowsPressOf(const Surface& s, int k) {
-  const int x0 = k == 0 ? 0 : 365, x1 = x0 + 114;
-  const Rgb penalty = k == 0 ? RGB(60, 90, 180) : RGB(180, 90, 60);
-  const Rgb time = k == 0 ? RGB(60, 60, 160) : RGB(160, 60, 60);
-  return InkOf(s, x0, 70, x1, 115, penalty) > 20 || InkOf(s, x0, 70, x1, 115, time) > 20;
+  return ShowsPenaltyOf(s, k) ||
+         InkBesideScore(s, k, k == 0 ? RGB(60, 60, 160) : RGB(160, 60, 60)) > 20;
+}
+
+// From the title at rest into a match of two: red joins on the level select with the right
+// Shift, Z starts the match, and the match has run two frames since.
+void WalkIntoAMatchOfTwo(Display* d, test::WindowView& view) {
+  const Surface title = test::TitleAtRest(), levels = test::LevelSelectAtRest();
+  ASSERT_TRUE(view.WaitForPicture(title)) << "no title at rest: " << view.DifferenceFrom(title);
+  ASSERT_TRUE(test::HoldKeyUntil(d, "z", [&] { return view.Shows(levels); }))
+      << "no level select: " << view.DifferenceFrom(levels);
+  // Red joins: the level select says so on its left, the rest as it was.
+  ASSERT_TRUE(test::HoldKeyUntil(d, "Shift_R", [&] { return !view.Shows(levels); }))
+      << "the right Shift did not let red join";
+  ASSERT_TRUE(test::HoldKeyUntil(d, "z", [&] { return test::ShowsBoard(view.Shot()); }))
+      << "no match after Z";
+  // Two new pictures, so the match has seen Z go up.
+  ASSERT_TRUE(view.WaitForNewPictures(2)) << "the match stands still";
 }
 
 // Two at one keyboard: red joins on the level select with the right Shift, and both
@@ -69,17 +94,8 @@ TEST(RealWindow, BothPlayersActionKeysAtOnceAreBothSeen) {
   test::WindowView view(x.display(), window->id);
   Display* d = x.display();
 
-  const Surface title = test::TitleAtRest(), levels = test::LevelSelectAtRest();
-  ASSERT_TRUE(view.WaitForPicture(title)) << "no title at rest: " << view.DifferenceFrom(title);
-  ASSERT_TRUE(test::HoldKeyUntil(d, "z", [&] { return view.Shows(levels); }))
-      << "no level select: " << view.DifferenceFrom(levels);
-  // Red joins: the level select says so on its left, the rest as it was.
-  ASSERT_TRUE(test::HoldKeyUntil(d, "Shift_R", [&] { return !view.Shows(levels); }))
-      << "the right Shift did not let red join";
-  ASSERT_TRUE(test::HoldKeyUntil(d, "z", [&] { return test::ShowsBoard(view.Shot()); }))
-      << "no match after Z";
-  // Nobody has pressed yet; two new pictures, so the match has seen Z go up.
-  ASSERT_TRUE(view.WaitForNewPictures(2)) << "the match stands still";
+  ASSERT_NO_FATAL_FAILURE(WalkIntoAMatchOfTwo(d, view));
+  // Nobody has pressed yet.
   ASSERT_FALSE(ShowsPressOf(view.last(), 0) || ShowsPressOf(view.last(), 1));
 
   // Held together for several frames: frames see both down at once. (The two downs reach
@@ -97,12 +113,6 @@ TEST(RealWindow, BothPlayersActionKeysAtOnceAreBothSeen) {
   EXPECT_EQ(*code, 0);
 }
 
-// Whether player k's "Penalty!" shows, in the player's colour beside its score.
-bool ShowsPenaltyOf(const Surface& s, int k) {
-  const int x0 = k == 0 ? 0 : 365;
-  return InkOf(s, x0, 70, x0 + 114, 115, k == 0 ? RGB(60, 90, 180) : RGB(180, 90, 60)) > 20;
-}
-
 // Each Shift alone is its own player's and nobody else's: real key events through XTEST,
 // each Shift by its own key code, in a match of two. (xdotool's `keydown Shift_R` sends the
 // left Shift first, which is a press of blue's: a tool that types a Shift must not add
@@ -117,15 +127,7 @@ TEST(RealWindow, EachShiftAloneIsOnlyItsOwnPlayersPress) {
   test::WindowView view(x.display(), window->id);
   Display* d = x.display();
 
-  const Surface title = test::TitleAtRest(), levels = test::LevelSelectAtRest();
-  ASSERT_TRUE(view.WaitForPicture(title)) << "no title at rest: " << view.DifferenceFrom(title);
-  ASSERT_TRUE(test::HoldKeyUntil(d, "z", [&] { return view.Shows(levels); }))
-      << "no level select: " << view.DifferenceFrom(levels);
-  ASSERT_TRUE(test::HoldKeyUntil(d, "Shift_R", [&] { return !view.Shows(levels); }))
-      << "the right Shift did not let red join";
-  ASSERT_TRUE(test::HoldKeyUntil(d, "z", [&] { return test::ShowsBoard(view.Shot()); }))
-      << "no match after Z";
-  ASSERT_TRUE(view.WaitForNewPictures(2)) << "the match stands still";
+  ASSERT_NO_FATAL_FAILURE(WalkIntoAMatchOfTwo(d, view));
 
   const struct {
     const char* key;
